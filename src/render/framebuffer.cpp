@@ -1,0 +1,44 @@
+// Frame, rink canvas and the camera that follows the local player.
+#include "render/framebuffer.h"
+
+#include <cstring>
+
+#include "world/world.h"
+
+Framebuffer g_fb;
+uint32_t g_field_canvas[FieldWidth * FieldHeight];
+int g_camera_x;
+int g_camera_y;
+
+void put_pixel(int x, int y, uint32_t colour)
+{
+    if (x < 0 || x >= g_fb.width || y < 0 || y >= g_fb.height) return;
+    g_fb.pixels[y * g_fb.width + x] = colour;
+}
+
+void camera_update()
+{
+    const Player& p = g_players[g_match.local_player];
+    int px = (int)p.x;
+    int py = (int)p.y;
+    int cx = px - g_fb.width / 2;
+    if (cx < 0) cx = 0;
+    if (cx > 2047 - g_fb.width) cx = 2047 - g_fb.width;
+    // Vertically the view may reach the last row; horizontally it stops one column short.
+    int cy = py - g_fb.height / 2;
+    if (cy < 0) cy = 0;
+    if (cy > 1023 - g_fb.height) cy = 1024 - g_fb.height;
+    g_camera_x = cx;
+    g_camera_y = cy;
+}
+
+void blit_field_view(int camera_x, int camera_y)
+{
+    const uint32_t* src = g_field_canvas + camera_y * FieldWidth + camera_x;
+    uint32_t* dst = g_fb.pixels;
+    for (int r = 0; r < g_fb.height; r++) {
+        memcpy(dst, src, sizeof(uint32_t) * g_fb.width);
+        src += FieldWidth;
+        dst += g_fb.width;
+    }
+}

@@ -1,0 +1,185 @@
+// Start-up, the frame loop, input handling and the switch between host and client.
+#include "shell/driver.h"
+
+#include "net/client.h"
+#include "net/host.h"
+#include "render/bitmaps.h"
+#include "render/framebuffer.h"
+#include "render/scene.h"
+#include "shell/config.h"
+#include "shell/platform.h"
+#include "world/match.h"
+#include "world/sound.h"
+#include "world/world.h"
+
+static bool s_window_open;
+
+void program_construct()
+{
+    g_mode.is_host = 0;
+    g_mode.quit_requested = 0;
+    config_read();
+    host_link_reset();
+    client_link_reset();
+    world_reset();
+}
+
+void frame_surface_create(bool flipped)
+{
+    g_fb.width = g_config.width;
+    g_fb.height = g_config.height;
+    g_fb.pixels = surface_create(flipped);
+}
+
+void mode_start_host()
+{
+    g_mode.is_host = 1;
+    match_init();
+    sound_collect();
+    sound_play();
+    faceoff_place();
+    g_match.player_count = g_config.max_players;
+    host_start();
+    faceoff_place();
+}
+
+void mode_start_client()
+{
+    g_mode.is_host = 0;
+    match_init();
+    sound_collect();
+    sound_play();
+    faceoff_place();
+    client_start();
+    faceoff_place();
+}
+
+void mode_stop()
+{
+    if (g_mode.quit_requested == 1) return;
+    if (g_mode.is_host) {
+        host_shutdown();
+    } else {
+        client_quit();
+    }
+    g_mode.quit_requested = 1;
+}
+
+void mode_step()
+{
+    if (g_host.in_game == 1 || g_client.in_game == 1) {
+        if (g_mode.is_host) {
+            match_tick();
+            sound_collect();
+            sound_play();
+            host_game_step();
+            if (g_host.in_game == 0) g_mode.quit_requested = 1;
+        } else {
+            client_game_step();
+            sound_play();
+            if (g_client.in_game == 0) g_mode.quit_requested = 1;
+        }
+    } else if (g_mode.is_host) {
+        host_lobby_step();
+    } else {
+        client_lobby_step();
+    }
+}
+
+void paint_frame()
+{
+    frame_timer_update();
+    render_frame();
+    surface_present();
+}
+
+void on_create()
+{
+    if (g_config.max_players > 0) {
+        mode_start_host();
+    } else {
+        mode_start_client();
+    }
+    frame_surface_create(false);
+    cursor_show(false);
+}
+
+void on_destroy()
+{
+    mode_stop();
+    surface_destroy();
+    g_fb.pixels = nullptr;
+    cursor_show(true);
+    window_close();
+    s_window_open = false;
+}
+
+void on_key(int code, bool down)
+{
+    g_input.key_down[code & 0xFF] = down ? 1 : 0;
+}
+
+void on_click(int x, int y)
+{
+    g_input.click_pending = 1;
+    g_input.click_x = x & 0xFFFF;
+    g_input.click_y = y & 0xFFFF;
+}
+
+static int input_bits_from_keys()
+{
+    const uint8_t* k = g_input.key_down;
+    int bits = 0;
+    if (k[KeyLeft]) bits += InputLeft;
+    if (k[KeyUp]) bits += InputUp;
+    if (k[KeyRight]) bits += InputRight;
+    if (k[KeyDown]) bits += InputDown;
+    if (k[KeyZ]) bits += InputShoot;
+    if (k[KeyX]) bits += InputSoftShot;
+    if (k[KeyC]) bits += InputSwing;
+    return bits;
+}
+
+bool on_paint()
+{
+    g_players[g_match.local_player].input_bits = input_bits_from_keys();
+    if (g_input.key_down[KeyD]) {
+        if (g_mode.is_host == 1) {
+            g_match.sound_event = 12;
+        } else {
+            client_taunt(12);
+        }
+    }
+    if (g_input.key_down[KeyS] && g_host.lobby_state == 1) g_host.lobby_state = 2;
+    paint_frame();
+    if (g_mode.quit_requested == 1) {
+        on_destroy();
+        return false;
+    }
+    return true;
+}
+
+int program_run()
+{
+    program_construct();
+    load_assets();
+    // Without a window there is nothing to play in; end as a failed start does.
+    if (!window_open(g_config.width, g_config.height, "Skarvel")) return 0;
+    s_window_open = true;
+    on_create();
+    while (s_window_open) {
+        WindowEvent e;
+        while (window_next_event(&e)) {
+            switch (e.type) {
+            case WindowEventType::KeyDown: on_key(e.key, true); break;
+            case WindowEventType::KeyUp: on_key(e.key, false); break;
+            case WindowEventType::Click: on_click(e.x, e.y); break;
+            case WindowEventType::Close:
+                on_destroy();
+                return 0;
+            }
+        }
+        if (!on_paint()) break;
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The program's spine: start-up, the window's events, one frame per paint, and the host/client mode.
+#pragma once
+
+// Constructs every record in start-up order, reading the settings file on the way.
+void program_construct();
+// The whole life of the program: construct, load, open the window, run frames until it closes.
+int program_run();
+
+// Window messages.
+void on_create();
+void on_destroy();
+void on_key(int code, bool down);
+void on_click(int x, int y);
+// One paint: input bits, taunt and start keys, paint_frame, the quit test. False once the window is gone.
+bool on_paint();
+
+void paint_frame();
+void mode_start_host();
+void mode_start_client();
+void mode_stop();
+void mode_step();
+
+// Re-makes the frame's pixel surface, flipped or not.
+void frame_surface_create(bool flipped);

@@ -1,0 +1,235 @@
+// The platform on SDL2: the game's window, keys and mouse, the pixel surface, cursor, sound and time.
+#include <SDL.h>
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/platform.h"
+
+namespace {
+
+struct Wav {
+    std::vector<uint8_t> bytes;  // converted to the device's format; empty when the file is unusable
+};
+
+struct Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    SDL_Cursor* crosshair = nullptr;
+    int width = 0;
+    int height = 0;
+    bool flipped = false;
+    std::vector<uint32_t> surface;
+    std::deque<WindowEvent> pending;
+    bool held[256] = {};
+    SDL_AudioDeviceID audio = 0;
+    bool audio_tried = false;
+    SDL_AudioSpec audio_spec{};
+    std::map<std::string, Wav> wavs;
+};
+
+Sdl g_sdl;
+
+// Virtual-key codes as the game knows them; 0 for keys it has no code for.
+int key_code(SDL_Keycode k)
+{
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return 112 + (k - SDLK_F1);
+    switch (k) {
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_SPACE: return 32;
+    case SDLK_RETURN: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 17;
+    case SDLK_LALT:
+    case SDLK_RALT: return 18;
+    default: return 0;
+    }
+}
+
+void push_key(int code, bool down)
+{
+    g_sdl.held[code & 0xFF] = down;
+    g_sdl.pending.push_back({down ? WindowEventType::KeyDown : WindowEventType::KeyUp, code, 0, 0});
+}
+
+// Keys held while the window loses focus would never see their release.
+void release_held_keys()
+{
+    for (int code = 0; code < 256; code++) {
+        if (g_sdl.held[code]) push_key(code, false);
+    }
+}
+
+void translate(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        g_sdl.pending.push_back({WindowEventType::Close, 0, 0, 0});
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) g_sdl.pending.push_back({WindowEventType::Close, 0, 0, 0});
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_held_keys();
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        int code = key_code(e.key.keysym.sym);
+        if (code != 0) push_key(code, e.type == SDL_KEYDOWN);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+            g_sdl.pending.push_back({WindowEventType::Click, 0, e.button.x, e.button.y});
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool audio_ready()
+{
+    if (g_sdl.audio_tried) return g_sdl.audio != 0;
+    g_sdl.audio_tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = 22050;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    g_sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &g_sdl.audio_spec, 0);
+    if (g_sdl.audio == 0) return false;
+    SDL_PauseAudioDevice(g_sdl.audio, 0);
+    return true;
+}
+
+// Each file is read and converted once, at its first play.
+const Wav& wav_for(const char* path)
+{
+    auto found = g_sdl.wavs.find(path);
+    if (found != g_sdl.wavs.end()) return found->second;
+    Wav& wav = g_sdl.wavs[path];
+    SDL_AudioSpec spec;
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(path, &spec, &data, &length)) return wav;
+    SDL_AudioCVT cvt;
+    const SDL_AudioSpec& out = g_sdl.audio_spec;
+    int rc = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, out.format, out.channels, out.freq);
+    if (rc >= 0) {
+        std::vector<uint8_t> buffer((size_t)length * (cvt.len_mult > 0 ? cvt.len_mult : 1));
+        memcpy(buffer.data(), data, length);
+        cvt.buf = buffer.data();
+        cvt.len = (int)length;
+        if (rc == 0 || SDL_ConvertAudio(&cvt) == 0) {
+            buffer.resize(rc == 0 ? length : (size_t)cvt.len_cvt);
+            wav.bytes.swap(buffer);
+        }
+    }
+    SDL_FreeWAV(data);
+    return wav;
+}
+
+}  // namespace
+
+bool window_open(int width, int height, const char* title)
+{
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+    g_sdl.width = width;
+    g_sdl.height = height;
+    g_sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+    if (!g_sdl.window) return false;
+    g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!g_sdl.renderer) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, 0);
+    if (!g_sdl.renderer) return false;
+    g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!g_sdl.texture) return false;
+    g_sdl.crosshair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+    if (g_sdl.crosshair) SDL_SetCursor(g_sdl.crosshair);
+    return true;
+}
+
+void window_close()
+{
+    if (g_sdl.audio) SDL_CloseAudioDevice(g_sdl.audio);
+    g_sdl.audio = 0;
+    if (g_sdl.texture) SDL_DestroyTexture(g_sdl.texture);
+    if (g_sdl.renderer) SDL_DestroyRenderer(g_sdl.renderer);
+    if (g_sdl.window) SDL_DestroyWindow(g_sdl.window);
+    if (g_sdl.crosshair) SDL_FreeCursor(g_sdl.crosshair);
+    g_sdl.texture = nullptr;
+    g_sdl.renderer = nullptr;
+    g_sdl.window = nullptr;
+    g_sdl.crosshair = nullptr;
+    SDL_Quit();
+}
+
+bool window_next_event(WindowEvent* event)
+{
+    SDL_Event e;
+    while (g_sdl.pending.empty() && SDL_PollEvent(&e)) translate(e);
+    if (g_sdl.pending.empty()) return false;
+    *event = g_sdl.pending.front();
+    g_sdl.pending.pop_front();
+    return true;
+}
+
+uint32_t* surface_create(bool flipped)
+{
+    g_sdl.flipped = flipped;
+    std::vector<uint32_t> fresh((size_t)g_sdl.width * g_sdl.height, 0);
+    g_sdl.surface.swap(fresh);
+    return g_sdl.surface.data();
+}
+
+void surface_destroy()
+{
+    g_sdl.surface.clear();
+    g_sdl.surface.shrink_to_fit();
+}
+
+void surface_present()
+{
+    if (!g_sdl.renderer || g_sdl.surface.empty()) return;
+    SDL_UpdateTexture(g_sdl.texture, nullptr, g_sdl.surface.data(), g_sdl.width * 4);
+    SDL_RenderClear(g_sdl.renderer);
+    SDL_RenderCopyEx(g_sdl.renderer, g_sdl.texture, nullptr, nullptr, 0.0, nullptr,
+                     g_sdl.flipped ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    SDL_RenderPresent(g_sdl.renderer);
+}
+
+void cursor_show(bool visible)
+{
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void sound_play_file(const char* path)
+{
+    if (!audio_ready()) return;
+    const Wav& wav = wav_for(path);
+    SDL_ClearQueuedAudio(g_sdl.audio);
+    if (!wav.bytes.empty()) SDL_QueueAudio(g_sdl.audio, wav.bytes.data(), (Uint32)wav.bytes.size());
+}
+
+int64_t counter_now()
+{
+    return (int64_t)SDL_GetPerformanceCounter();
+}
+
+int64_t counter_frequency()
+{
+    return (int64_t)SDL_GetPerformanceFrequency();
+}

@@ -1,0 +1,23 @@
+// The message ring: the last eight announcements, each shown for ten seconds of frames.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MessageSlots = 8;
+constexpr int MessageTextSize = 200;
+constexpr int MessageLifeMs = 10000;
+
+struct MessageRing {
+    int32_t next;
+    int32_t life_ms[MessageSlots];
+    char text[MessageSlots][MessageTextSize];
+};
+
+extern MessageRing g_messages;
+
+void message_add(const char* text);
+// Every life minus frame_ms, floored at 0.
+void messages_age(int frame_ms);
+void messages_reset();
+// Host only: sends the text to every client and adds it to the own ring.
+void announce(const char* text);

@@ -1,0 +1,65 @@
+// The single instances of the world records, their defaults and the random generator.
+#include "world/world.h"
+
+#include <cstring>
+
+#include "physics/puck.h"
+#include "world/powerups.h"
+
+Player g_players[MaxPlayers];
+Puck g_pucks[MaxPucks];
+PowerUpSpawner g_spawner;
+MatchState g_match;
+GameMode g_mode;
+InputState g_input;
+int32_t g_frame_sound;
+uint32_t g_rand_state = 1;
+
+const char RoleLabels[8][30] = {
+    "Attack (center)", "Attack   (high)", "Attack    (low)", "Keeper         ",
+    "Defense  (high)", "Defense   (low)", "Backup   (high)", "Backup    (low)",
+};
+
+const char InactivePlayerName[16] = "Inactive player";
+
+int random15()
+{
+    g_rand_state = g_rand_state * 214013u + 2531011u;
+    return (int)((g_rand_state >> 16) & 0x7FFF);
+}
+
+void player_init(Player& p)
+{
+    p.x = 100.0;
+    p.y = 100.0;
+    p.vx = 0.01;
+    p.vy = 0.0;
+    p.heading = 0.0;
+    p.stride_phase = 0.0;
+    p.input_bits = 0;
+    p.position_code = -1;
+    p.puck_control = 0;
+    p.sound_event = 0;
+    p.baseball_ms = 0;
+    p.axe_ms = 0;
+    p.mirror_ms = 0;
+    p.network_ms = 0;
+    p.invisibility_ms = 0;
+    p.baseball_swing_ms = 0;
+    p.axe_swing_ms = 0;
+}
+
+void world_reset()
+{
+    memset(&g_match, 0, sizeof g_match);
+    g_match.last_count = -1;
+    for (Player& p : g_players) {
+        memset(&p, 0, sizeof p);
+        player_init(p);
+    }
+    for (Puck& puck : g_pucks) puck_init(puck);
+    g_frame_sound = 0;
+    spawner_init(g_spawner);
+    memset(&g_input, 0, sizeof g_input);
+    g_rand_state = 1;
+}

@@ -1,0 +1,156 @@
+// The game's shared records: players, pucks, power-ups, match state, mode, input and the random source.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+constexpr int MaxPlayers = 16;
+constexpr int MaxPucks = 16;
+constexpr int MaxPowerUps = 4;
+
+constexpr int TeamBlue = 0;
+constexpr int TeamRed = 1;
+constexpr int RoleKeeper = 3;
+
+struct Player {
+    char name_a[32];
+    char name_b[32];
+    char nick[16];
+    double x, y;
+    double vx, vy;
+    double heading;
+    double stride_phase;
+    int32_t input_bits;
+    int32_t position_code;
+    int32_t health;
+    int16_t puck_control;
+    int32_t sound_event;
+    int32_t baseball_ms;
+    int32_t axe_ms;
+    int32_t mirror_ms;
+    int32_t network_ms;
+    int32_t invisibility_ms;
+    int32_t baseball_swing_ms;
+    int32_t axe_swing_ms;
+};
+
+struct Puck {
+    double x, y;
+    double vx, vy;
+    int32_t sound_event;
+    int32_t last_holder;
+    int32_t last_toucher;
+};
+
+enum PowerUpKind : uint8_t {
+    PowerUpBaseball = 0,
+    PowerUpAxe = 1,
+    PowerUpMirror = 2,
+    PowerUpGravityLeft = 3,
+    PowerUpGravityRight = 4,
+    PowerUpNetwork = 5,
+    PowerUpInvisibility = 6,
+};
+constexpr int PowerUpKindCount = 7;
+
+struct PowerUp {
+    int32_t x;
+    int32_t y;
+    uint8_t kind;
+};
+
+// Owns its power-ups: the first `count` items are live, the rest null.
+struct PowerUpList {
+    int32_t count;
+    std::unique_ptr<PowerUp> items[MaxPowerUps];
+};
+
+struct PowerUpSpawner {
+    int32_t countdown_ms;
+    PowerUpList list;
+};
+
+struct MatchState {
+    int64_t last_count;
+    int32_t frame_ms;
+    int32_t fps;
+    int32_t clock_ms;
+    int32_t period;
+    int32_t phase_timer;
+    int32_t player_count;
+    int32_t host_max_players;
+    int32_t was_tied;
+    int32_t blue_goals;
+    int32_t red_goals;
+    int32_t local_player;
+    int32_t sound_event;
+    int32_t mirror_flags;
+    int32_t gravity_left_ms;
+    int32_t gravity_right_ms;
+    int32_t network_flags;
+    int32_t blood_x;
+    int32_t blood_y;
+    double blood_angle;
+    int32_t blood_pending;
+};
+
+struct GameMode {
+    int32_t is_host;
+    int32_t quit_requested;
+};
+
+struct InputState {
+    uint8_t key_down[256];
+    int32_t click_pending;
+    int32_t click_x;
+    int32_t click_y;
+};
+
+// Virtual-key codes of the keys the game reads.
+enum KeyCode : int {
+    KeySpace = 32,
+    KeyLeft = 37,
+    KeyUp = 38,
+    KeyRight = 39,
+    KeyDown = 40,
+    KeyC = 67,
+    KeyD = 68,
+    KeyS = 83,
+    KeyX = 88,
+    KeyZ = 90,
+};
+
+// input_bits of a player.
+enum InputBit : int {
+    InputLeft = 1,
+    InputRight = 2,
+    InputUp = 4,
+    InputDown = 8,
+    InputShoot = 16,
+    InputSoftShot = 32,
+    InputSwing = 64,
+};
+
+extern Player g_players[MaxPlayers];
+extern Puck g_pucks[MaxPucks];
+extern PowerUpSpawner g_spawner;
+extern MatchState g_match;
+extern GameMode g_mode;
+extern InputState g_input;
+extern int32_t g_frame_sound;
+extern uint32_t g_rand_state;
+
+// Eight 30-byte cells, each a 15-character label padded with spaces.
+extern const char RoleLabels[8][30];
+extern const char InactivePlayerName[16];
+
+inline int team(int code) { return code & 1; }
+inline int role(int code) { return code / 2; }
+inline bool is_keeper(const Player& p) { return role(p.position_code) == RoleKeeper; }
+
+int random15();
+void player_init(Player& player);
+
+// Constructs the match records in start-up order: MatchState, the players, the pucks, frame_sound,
+// the spawner; also restarts the random generator. The settings and links are constructed by the shell.
+void world_reset();
