@@ -5,6 +5,7 @@
 #include "world/text.h"
 
 MessageRing g_messages;
+void (*g_announce_observer)(const char* text);
 
 void message_add(const char* text)
 {
@@ -30,6 +31,7 @@ void messages_reset()
 
 void announce(const char* text)
 {
+    if (g_announce_observer) g_announce_observer(text);
     host_broadcast_text(text);
     message_add(text);
 }

@@ -21,3 +21,5 @@ void messages_age(int frame_ms);
 void messages_reset();
 // Host only: sends the text to every client and adds it to the own ring.
 void announce(const char* text);
+// Called with every announced text when set; the trace tool lists a frame's announcements with it.
+extern void (*g_announce_observer)(const char* text);
