@@ -1,0 +1,58 @@
+// The message ring: order, overwrite, aging, bounds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "world/messages.h"
+
+namespace {
+
+TEST(MessageRing, TenAnnouncementsKeepTheLastEight)
+{
+    messages_reset();
+    for (int i = 0; i < 10; i++) message_add(("text " + std::to_string(i)).c_str());
+    EXPECT_EQ(g_messages.next, 2);
+    // Oldest first, read from next onwards.
+    for (int k = 0; k < MessageSlots; k++) {
+        EXPECT_EQ(g_messages.text[(g_messages.next + k) % MessageSlots], "text " + std::to_string(k + 2));
+        EXPECT_EQ(g_messages.life_ms[k], MessageLifeMs);
+    }
+}
+
+TEST(MessageRing, AgingFloorsAtZero)
+{
+    messages_reset();
+    message_add("a");
+    message_add("b");
+    g_messages.life_ms[0] = 30;
+    messages_age(100);
+    EXPECT_EQ(g_messages.life_ms[0], 0);
+    EXPECT_EQ(g_messages.life_ms[1], MessageLifeMs - 100);
+    EXPECT_EQ(g_messages.life_ms[2], 0);
+}
+
+TEST(MessageRing, LongTextIsCutTo199Characters)
+{
+    messages_reset();
+    std::string text(500, 'x');
+    message_add(text.c_str());
+    EXPECT_EQ(std::string(g_messages.text[0]), std::string(199, 'x'));
+}
+
+TEST(Announce, AddsToTheOwnRingAndReachesTheObserverInOrder)
+{
+    messages_reset();
+    static std::vector<std::string> seen;
+    seen.clear();
+    g_announce_observer = [](const char* t) { seen.emplace_back(t); };
+    announce("first");
+    announce("second");
+    g_announce_observer = nullptr;
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+    EXPECT_STREQ(g_messages.text[0], "first");
+    EXPECT_STREQ(g_messages.text[1], "second");
+    EXPECT_EQ(g_messages.next, 2);
+}
+
+}  // namespace
