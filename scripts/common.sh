@@ -1,0 +1,29 @@
+# Shared by the set-up scripts: install what is missing, then configure and build.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${SKARVEL_BUILD:-$ROOT/build}
+
+# Installs the named Debian packages that are not installed yet (as root, or through sudo).
+need_packages() {
+    local missing=()
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+BUILD_PACKAGES=(build-essential cmake libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
+                libfreetype-dev fonts-dejavu-core espeak-ng)
+
+build_all() {
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE="${SKARVEL_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+    cmake --build "$BUILD" -j"$(nproc)"
+}
