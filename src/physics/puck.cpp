@@ -1,6 +1,54 @@
 // Puck motion, bounces and goals.
 #include "physics/puck.h"
 
+#include <cmath>
+
+#include "physics/geometry.h"
+
+namespace {
+
+constexpr int SoundPuckBounce = 1;
+constexpr int32_t GoalPhaseMs = 8000;
+constexpr double DropX = 1028.0, DropY = 512.0;
+constexpr double DropSpread = 0.4;
+constexpr double RandomMax = 32767;
+constexpr double SpeedLossPerMs = 0.000001;
+constexpr double SpeedKeptPerMs = 0.9996;
+constexpr double GravityPull = 0.0001;
+constexpr double GravityLimit = 0.5;
+
+bool anyone_holds()
+{
+    for (int i = 0; i < g_match.player_count; i++)
+        if (g_players[i].puck_control > 0) return true;
+    return false;
+}
+
+// A free puck in a scoring zone is a goal; a carried one is not.
+void goal_test(int32_t& goals)
+{
+    if (anyone_holds()) return;
+    goals++;
+    g_match.phase_timer = GoalPhaseMs;
+}
+
+void frame_bounce(Puck& puck, const FrameBar (&bars)[5])
+{
+    for (const FrameBar& bar : bars) {
+        if (!rect_contains(bar.rect, puck.x, puck.y)) continue;
+        if (bar.reflect == Reflect::X) {
+            puck.x = puck.x - puck.vx;
+            puck.vx = -puck.vx;
+        } else {
+            puck.y = puck.y - puck.vy;
+            puck.vy = -puck.vy;
+        }
+        puck.sound_event = SoundPuckBounce;
+    }
+}
+
+}  // namespace
+
 void puck_init(Puck& puck)
 {
     puck.x = 100.0;
@@ -15,15 +63,57 @@ void puck_init(Puck& puck)
 void puck_drop(Puck& puck)
 {
     int r = random15();
-    puck.x = 1028.0;
-    puck.y = 512.0;
+    puck.x = DropX;
+    puck.y = DropY;
     puck.vx = 0.0;
-    puck.vy = ((double)r / 32767 - 0.5) * 0.4;
+    puck.vy = ((double)r / RandomMax - 0.5) * DropSpread;
     puck.last_holder = -1;
     puck.last_toucher = -1;
 }
 
+// Every test sees the position and velocity left by the ones before, so one step can reflect several times.
 void puck_step(Puck& puck)
 {
-    (void)puck;
+    if (rect_contains(LeftScoringZone, puck.x, puck.y)) goal_test(g_match.red_goals);
+    frame_bounce(puck, LeftFrame);
+    if (rect_contains(RightScoringZone, puck.x, puck.y)) goal_test(g_match.blue_goals);
+    frame_bounce(puck, RightFrame);
+
+    if (puck.x < PuckMinX) {
+        puck.vx = -puck.vx;
+        puck.x = PuckMinX;
+        puck.sound_event = SoundPuckBounce;
+    }
+    if (puck.x > PuckMaxX) {
+        puck.vx = -puck.vx;
+        puck.x = PuckMaxX;
+        puck.sound_event = SoundPuckBounce;
+    }
+    if (puck.y < PuckMinY) {
+        puck.vy = -puck.vy;
+        puck.y = PuckMinY;
+        puck.sound_event = SoundPuckBounce;
+    }
+    if (puck.y > PuckMaxY) {
+        puck.vy = -puck.vy;
+        puck.y = PuckMaxY;
+        puck.sound_event = SoundPuckBounce;
+    }
+
+    if (anyone_holds()) puck.sound_event = 0;
+
+    double w = std::sqrt(puck.vx * puck.vx + puck.vy * puck.vy);
+    if (w > 0) {
+        double a = (w - SpeedLossPerMs) * SpeedKeptPerMs;
+        if (a < 0) a = 0;
+        puck.vx = puck.vx * (a / w);
+        puck.vy = puck.vy * (a / w);
+    }
+
+    // Both gravities can run at once and then cancel.
+    if (g_match.gravity_left_ms != 0 && puck.vx > -GravityLimit) puck.vx = puck.vx - GravityPull;
+    if (g_match.gravity_right_ms != 0 && puck.vx < GravityLimit) puck.vx = puck.vx + GravityPull;
+
+    puck.x = puck.x + puck.vx;
+    puck.y = puck.y + puck.vy;
 }

@@ -1,0 +1,86 @@
+// Body contact between players, health loss and the "man down" announcement.
+#include "physics/contact.h"
+
+#include <cmath>
+
+#include "world/messages.h"
+#include "world/text.h"
+
+namespace {
+
+constexpr int SoundBodyCheck = 3;
+constexpr double ContactDistance = 45;
+constexpr double StepBack = 1.5;
+constexpr double PushApart = 5;
+
+}  // namespace
+
+int32_t trunc_i32(double v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return (int32_t)v;
+}
+
+int32_t impact_damage(double speed) { return trunc_i32(speed * ImpactDamagePerSpeed); }
+
+void apply_damage(Player& player, int32_t amount)
+{
+    if (is_keeper(player)) return;
+    // 64-bit so that the magnitude of INT32_MIN and a deep fall cannot overflow.
+    int64_t loss = amount < 0 ? -(int64_t)amount : (int64_t)amount;
+    int64_t before = player.health;
+    int64_t after = before - loss;
+    // The floor is applied with the loss; the fall is judged on the unclamped value, which has the same sign.
+    player.health = (int32_t)(after < HealthFloor ? HealthFloor : after);
+    if (before >= 0 && after < 0) {
+        char nick[sizeof player.nick];
+        text_copy_n(nick, sizeof nick, player.nick, sizeof player.nick);
+        char text[MessageTextSize];
+        text_format(text, sizeof text, "Man down!   %s is down!", nick);
+        announce(text);
+    }
+}
+
+// Pairs in the order (0,1), (0,2) … (1,2) …; each pair sees what the pairs before it changed.
+void body_contact_step()
+{
+    int n = g_match.player_count;
+    for (int i = 0; i < n; i++) {
+        for (int j = i + 1; j < n; j++) {
+            Player& a = g_players[i];
+            Player& b = g_players[j];
+            double d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+            if (!(d < ContactDistance)) continue;
+
+            a.x -= StepBack * a.vx;
+            a.y -= StepBack * a.vy;
+            b.x -= StepBack * b.vx;
+            b.y -= StepBack * b.vy;
+
+            double vx = a.vx, vy = a.vy;
+            a.vx = b.vx;
+            a.vy = b.vy;
+            b.vx = vx;
+            b.vy = vy;
+
+            a.sound_event = SoundBodyCheck;
+
+            double dx = a.x - b.x, dy = a.y - b.y;
+            double e = std::sqrt(dx * dx + dy * dy);
+            // Coinciding centres give no direction to push along; they stay where they are.
+            if (e > 0) {
+                a.x += PushApart * dx / e;
+                a.y += PushApart * dy / e;
+                b.x -= PushApart * dx / e;
+                b.y -= PushApart * dy / e;
+            }
+
+            int32_t amount = impact_damage(
+                std::sqrt((a.vx - b.vx) * (a.vx - b.vx) + (a.vy - b.vy) * (a.vy - b.vy)));
+            apply_damage(a, amount);
+            apply_damage(b, amount);
+        }
+    }
+}

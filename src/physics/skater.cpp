@@ -1,0 +1,181 @@
+// One millisecond of a skater: regeneration, impacts, friction, keys, gravity, turning, stride, move, timers.
+#include "physics/skater.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "physics/contact.h"
+#include "physics/geometry.h"
+
+namespace {
+
+constexpr int SoundBoardHit = 2;
+constexpr int SoundSwing = 19;
+
+struct SkaterKind {
+    double accel;
+    double limit;
+};
+// Indexed by is_keeper: skaters, then keepers, which push five times harder but top out lower.
+constexpr SkaterKind SkaterKinds[2] = {{0.0002, 0.2}, {0.001, 0.15}};
+constexpr double FrictionShare = 0.5;
+constexpr double GravityDrift = 0.00007;
+
+constexpr int NoTurn = -1;
+// Indexed by up + 2 × down + 4 × left + 8 × right; a target is t × 0.7854 radians.
+constexpr int TargetHeading[16] = {NoTurn, 0, 4, NoTurn, 6, 7, 5, 6, 2, 1, 3, 2, NoTurn, 0, 4, NoTurn};
+constexpr double EighthTurn = 0.7854;
+constexpr double HalfTurn = 3.1416;
+// The wrap uses 6.283, not 2π, so headings drift by whole turns of 6.283.
+constexpr double WholeTurn = 6.283;
+constexpr double TurnRate = 0.01;
+// A heading this far off is not a real one; the wrap loop would not end on it.
+constexpr double MaxTurnOffset = 1e9;
+
+constexpr double StrideRate = 0.015;
+constexpr double StrideStanding = 2.0;
+constexpr double StrideCycle = 8;
+constexpr double CarryStep = 0.85;
+constexpr int32_t SwingStartMs = 600;
+
+void impact(Player& p, double v)
+{
+    p.sound_event = SoundBoardHit;
+    apply_damage(p, impact_damage(std::fabs(v)));
+}
+
+void turn(Player& p)
+{
+    int bits = p.input_bits;
+    int i = ((bits & InputUp) ? 1 : 0) + ((bits & InputDown) ? 2 : 0) + ((bits & InputLeft) ? 4 : 0) +
+            ((bits & InputRight) ? 8 : 0);
+    int t = TargetHeading[i];
+    if (t < 0) return;
+    double d = t * EighthTurn - p.heading;
+    if (!(std::fabs(d) < MaxTurnOffset)) return;
+    while (d > HalfTurn) d = d - WholeTurn;
+    while (d < -HalfTurn) d = d + WholeTurn;
+    if (d > TurnRate)
+        p.heading = p.heading + TurnRate;
+    else
+        p.heading = p.heading + std::max(d, -TurnRate);
+}
+
+void swing(Player& p, int32_t& weapon_ms, int32_t& swing_ms)
+{
+    if ((p.input_bits & InputSwing) && weapon_ms > 0 && swing_ms == 0) {
+        swing_ms = SwingStartMs;
+        p.sound_event = SoundSwing;
+    }
+    if (swing_ms > 0) swing_ms--;
+    if (weapon_ms == 0)
+        swing_ms = 0;
+    else if (weapon_ms > 0)
+        weapon_ms--;
+}
+
+void count_down(int32_t& ms)
+{
+    if (ms != 0) ms--;
+}
+
+}  // namespace
+
+void skater_step(Player& p)
+{
+    const SkaterKind& kind = SkaterKinds[is_keeper(p) ? 1 : 0];
+    const double a = kind.accel;
+    const double limit = kind.limit;
+
+    if (p.health < HealthFull && !is_keeper(p)) p.health++;
+
+    // The goal boxes snap to the band's outer edge.
+    for (const BoxBand& band : GoalBoxBands) {
+        if (!rect_contains(band.rect, p.x, p.y)) continue;
+        if (band.reflect == Reflect::X) {
+            p.vx = -p.vx;
+            p.x = band.edge;
+            impact(p, p.vx);
+        } else {
+            p.vy = -p.vy;
+            p.y = band.edge;
+            impact(p, p.vy);
+        }
+    }
+
+    // The boards mirror the overshoot.
+    if (p.x < BoardMinX) {
+        p.x = 2 * BoardMinX - p.x;
+        p.vx = -p.vx;
+        impact(p, p.vx);
+    }
+    if (p.x > BoardMaxX) {
+        p.x = 2 * BoardMaxX - p.x;
+        p.vx = -p.vx;
+        impact(p, p.vx);
+    }
+    if (p.y < BoardMinY) {
+        p.y = 2 * BoardMinY - p.y;
+        p.vy = -p.vy;
+        impact(p, p.vy);
+    }
+    if (p.y > BoardMaxY) {
+        p.y = 2 * BoardMaxY - p.y;
+        p.vy = -p.vy;
+        impact(p, p.vy);
+    }
+
+    // Friction acts on the speed, not on each component.
+    double w = std::sqrt(p.vx * p.vx + p.vy * p.vy);
+    double w2 = w - a * FrictionShare;
+    if (w2 < 0) w2 = 0;
+    if (w > 0) {
+        p.vx = p.vx * (w2 / w);
+        p.vy = p.vy * (w2 / w);
+    }
+
+    // Health as left by the impacts: a hit that takes the player down removes control at once.
+    bool up = p.health >= 0;
+    if (up) {
+        // The limit is tested before adding, so a component can end up to one step above it.
+        if ((p.input_bits & InputLeft) && p.vx > -limit) p.vx = p.vx - a;
+        if ((p.input_bits & InputRight) && p.vx < limit) p.vx = p.vx + a;
+        if ((p.input_bits & InputUp) && p.vy > -limit) p.vy = p.vy - a;
+        if ((p.input_bits & InputDown) && p.vy < limit) p.vy = p.vy + a;
+    }
+
+    if (g_match.gravity_left_ms != 0 && p.vx > -limit) p.vx = p.vx - GravityDrift;
+    if (g_match.gravity_right_ms != 0 && p.vx < limit) p.vx = p.vx + GravityDrift;
+
+    if (up) {
+        turn(p);
+        if (p.stride_phase < StrideCycle) {
+            if (p.input_bits & (InputLeft | InputRight | InputUp | InputDown))
+                p.stride_phase = p.stride_phase + StrideRate;
+            else
+                p.stride_phase = StrideStanding;
+            if (p.stride_phase >= StrideCycle) p.stride_phase = p.stride_phase - StrideCycle;
+        }
+    }
+
+    // Carrying shortens the step but keeps the velocity.
+    double k = p.puck_control > 0 ? CarryStep : 1.0;
+    p.x = p.x + k * p.vx;
+    p.y = p.y + k * p.vy;
+
+    // A downed carrier keeps the puck only while it lies in a goal area.
+    if (p.health < 0 && p.puck_control > 0) {
+        Puck& puck = g_pucks[0];
+        if (!in_goal_area(puck.x, puck.y)) {
+            puck.vx = p.vx;
+            puck.vy = p.vy;
+            p.puck_control = 0;
+        }
+    }
+
+    swing(p, p.baseball_ms, p.baseball_swing_ms);
+    swing(p, p.axe_ms, p.axe_swing_ms);
+    count_down(p.mirror_ms);
+    count_down(p.network_ms);
+    count_down(p.invisibility_ms);
+}

@@ -1,0 +1,176 @@
+// The stick pass: keepers' kicks, taking, carrying and shooting the puck, bat and axe hits.
+#include "physics/stick.h"
+
+#include <cmath>
+
+#include "physics/contact.h"
+#include "physics/geometry.h"
+#include "world/messages.h"
+#include "world/text.h"
+
+namespace {
+
+constexpr int SoundShot = 4;
+constexpr int SoundHit = 20;
+
+constexpr double KeeperReach = 30;
+constexpr double KeeperClear = 31;
+constexpr double KeeperKickParts = 3;
+// The clearing leaves the square within about 190 moves; this only guards against wild positions.
+constexpr int KeeperClearMaxMoves = 4096;
+
+constexpr double BladeCatch = 9;
+constexpr int16_t HoldStart = 250;
+constexpr int16_t LostCooldown = -250;
+constexpr int16_t ShotCooldown = -500;
+constexpr double ShotSpeed = 0.65;
+constexpr double SoftShotFactor = 0.6;
+
+constexpr double HeadAhead = 50;
+constexpr double HeadRight = 12;
+constexpr double HitDistance = 40;
+constexpr double BatKnockSpeed = 0.3;
+constexpr int32_t BatDamage = 1500;
+constexpr double AxeKnockSpeed = 0.1;
+constexpr int32_t AxeDamage = 10000;
+
+// A nick as a terminated string even if its field were full.
+struct NickText {
+    char text[sizeof(Player::nick)];
+};
+NickText nick_of(const Player& p)
+{
+    NickText n;
+    text_copy_n(n.text, sizeof n.text, p.nick, sizeof p.nick);
+    return n;
+}
+
+void keeper_kick(int i, Player& keeper, Puck& puck)
+{
+    double dx = puck.x - keeper.x;
+    double dy = puck.y - keeper.y;
+    if (!(std::fabs(dx) < KeeperReach && std::fabs(dy) < KeeperReach)) return;
+    puck.last_toucher = i;
+    double d = std::sqrt(dx * dx + dy * dy);
+    if (d > 0) {
+        puck.vx = dx / (KeeperKickParts * d);
+        puck.vy = dy / (KeeperKickParts * d);
+    } else {
+        // Dead centre has no direction away from the keeper: kick it the way he faces.
+        puck.vx = std::sin(keeper.heading) / KeeperKickParts;
+        puck.vy = -std::cos(keeper.heading) / KeeperKickParts;
+    }
+    int moves = 0;
+    do {
+        puck.x = puck.x + puck.vx;
+        puck.y = puck.y + puck.vy;
+        moves++;
+    } while (keeper.x - KeeperClear < puck.x && puck.x < keeper.x + KeeperClear && keeper.y - KeeperClear < puck.y &&
+             puck.y < keeper.y + KeeperClear && moves < KeeperClearMaxMoves);
+}
+
+void take_puck(int i, Player& p, Puck& puck)
+{
+    if (p.puck_control > 1) p.puck_control--;
+    if (p.puck_control < 0) p.puck_control++;
+    if (p.puck_control != 0 || p.health <= 0) return;
+    BladePoint b = blade_point(p);
+    if (!(b.x - BladeCatch < puck.x && puck.x < b.x + BladeCatch && b.y - BladeCatch < puck.y &&
+          puck.y < b.y + BladeCatch))
+        return;
+    // Each blade that reaches the puck takes it from the one before.
+    for (int j = 0; j < g_match.player_count; j++)
+        if (g_players[j].puck_control > 0) g_players[j].puck_control = LostCooldown;
+    p.puck_control = HoldStart;
+    puck.last_holder = i;
+    puck.last_toucher = i;
+}
+
+void carry_and_shoot(Player& p, Puck& puck)
+{
+    BladePoint b = blade_point(p);
+    puck.x = b.x;
+    puck.y = b.y;
+    if (!(p.input_bits & (InputShoot | InputSoftShot)) || p.health <= 0 || in_goal_area(puck.x, puck.y)) return;
+    p.sound_event = SoundShot;
+    p.puck_control = ShotCooldown;
+    puck.vx = ShotSpeed * std::sin(p.heading);
+    puck.vy = ShotSpeed * -std::cos(p.heading);
+    if (p.input_bits & InputSoftShot) {
+        puck.vx = puck.vx * SoftShotFactor;
+        puck.vy = puck.vy * SoftShotFactor;
+    }
+}
+
+void bat_hit(Player& victim, double s, double c)
+{
+    victim.vx = BatKnockSpeed * s;
+    victim.vy = BatKnockSpeed * -c;
+    apply_damage(victim, BatDamage);
+    victim.sound_event = SoundHit;
+    char text[MessageTextSize];
+    text_format(text, sizeof text, "%s got the message...", nick_of(victim).text);
+    announce(text);
+}
+
+void axe_hit(const Player& attacker, Player& victim, double s, double c)
+{
+    victim.vx = victim.vx + AxeKnockSpeed * s;
+    victim.vy = victim.vy + AxeKnockSpeed * -c;
+    apply_damage(victim, AxeDamage);
+    g_match.blood_pending = 1;
+    g_match.blood_x = trunc_i32(victim.x);
+    g_match.blood_y = trunc_i32(victim.y);
+    g_match.blood_angle = attacker.heading;
+    victim.sound_event = SoundHit;
+    char text[MessageTextSize];
+    text_format(text, sizeof text, "%s has smashed %s with his axe.", nick_of(attacker).text, nick_of(victim).text);
+    announce(text);
+}
+
+void weapon_pass()
+{
+    int n = g_match.player_count;
+    for (int a = 0; a < n; a++) {
+        const Player& attacker = g_players[a];
+        bool bat = attacker.baseball_ms > 0 && attacker.baseball_swing_ms == SwingHitMs;
+        bool axe = attacker.axe_ms > 0 && attacker.axe_swing_ms == SwingHitMs;
+        if (!bat && !axe) continue;
+        // The pass changes only victims' velocities, so the attacker's head is the same for every victim.
+        double s = std::sin(attacker.heading), c = std::cos(attacker.heading);
+        double hx = attacker.x + HeadAhead * s + HeadRight * c;
+        double hy = attacker.y - HeadAhead * c + HeadRight * s;
+        for (int v = 0; v < n; v++) {
+            if (v == a) continue;
+            Player& victim = g_players[v];
+            double dist = std::sqrt((hx - victim.x) * (hx - victim.x) + (hy - victim.y) * (hy - victim.y));
+            if (!(dist < HitDistance)) continue;
+            if (bat) bat_hit(victim, s, c);
+            if (axe) axe_hit(attacker, victim, s, c);
+        }
+    }
+}
+
+}  // namespace
+
+BladePoint blade_point(const Player& p)
+{
+    double s = std::sin(p.heading), c = std::cos(p.heading);
+    return {p.x + (28 * s - 12 * c) * 1.28 + 3, p.y - 35.84 * c - 15.36 * s + 3};
+}
+
+void stick_step()
+{
+    Puck& puck = g_pucks[0];
+    int n = g_match.player_count;
+    for (int i = 0; i < n; i++) {
+        Player& p = g_players[i];
+        if (is_keeper(p))
+            keeper_kick(i, p, puck);
+        else
+            take_puck(i, p, puck);
+    }
+    for (int i = 0; i < n; i++)
+        if (g_players[i].puck_control > 0) carry_and_shoot(g_players[i], puck);
+    weapon_pass();
+}
