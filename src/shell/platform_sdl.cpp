@@ -30,7 +30,12 @@ struct Sdl {
     bool audio_tried = false;
     SDL_AudioSpec audio_spec{};
     std::map<std::string, Wav> wavs;
+    uint64_t last_present = 0;
 };
+
+// Without a display refresh to wait on (no vsync, or a virtual display) presents would spin a core;
+// frames are then held at least this far apart.
+constexpr double MinPresentSeconds = 1.0 / 250.0;
 
 Sdl g_sdl;
 
@@ -209,6 +214,14 @@ void surface_present()
     SDL_RenderCopyEx(g_sdl.renderer, g_sdl.texture, nullptr, nullptr, 0.0, nullptr,
                      g_sdl.flipped ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
     SDL_RenderPresent(g_sdl.renderer);
+    uint64_t frequency = SDL_GetPerformanceFrequency();
+    uint64_t now = SDL_GetPerformanceCounter();
+    double since = (double)(now - g_sdl.last_present) / (double)frequency;
+    if (g_sdl.last_present != 0 && since < MinPresentSeconds) {
+        SDL_Delay((Uint32)((MinPresentSeconds - since) * 1000.0) + 1);
+        now = SDL_GetPerformanceCounter();
+    }
+    g_sdl.last_present = now;
 }
 
 void cursor_show(bool visible)
