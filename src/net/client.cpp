@@ -1,22 +1,206 @@
-// The client link.
+// The client link: looks the host up, joins, follows the lobby, sends its keys and overwrites the
+// world with the host's newest snapshot.
 #include "net/client.h"
 
-#include <cstring>
+#include "shell/config.h"
+#include "world/messages.h"
+#include "world/text.h"
+#include "world/world.h"
 
 ClientLink g_client;
 
 void client_link_reset()
 {
-    memset(&g_client, 0, sizeof g_client);
+    udp_close(g_client.sock);
+    g_client = ClientLink{};
 }
 
-void client_start() {}
-void client_lobby_step() {}
-void client_choose_position(int code) { (void)code; }
-void client_taunt(int code) { (void)code; }
-void client_game_step() {}
+static void send_buffer(int len)
+{
+    if (g_client.sock >= 0 && len > 0) udp_send(g_client.sock, g_client.buffer, len);
+}
+
+void client_start()
+{
+    text_copy(g_client.host_text, g_config.host_name);
+    g_client.port = (uint16_t)(g_config.port & 0xFFFF);
+    NetAddress host;
+    if (!udp_lookup(g_client.host_text, &host)) return;
+    host.port = g_client.port;
+    g_client.host_address = host;
+    int sock = udp_open();
+    if (sock < 0) return;
+    if (!udp_connect(sock, host)) {
+        udp_close(sock);
+        return;
+    }
+    g_client.sock = sock;
+    // The join goes once and never again.
+    send_buffer(join_encode(g_client.buffer, sizeof g_client.buffer, g_config.name_a, g_config.name_b,
+                            g_config.nick));
+}
+
+static void names_apply(const WireNames* names, int count)
+{
+    for (int i = 0; i < count; i++) {
+        text_copy(g_players[i].name_a, names[i].name_a);
+        text_copy(g_players[i].name_b, names[i].name_b);
+        text_copy(g_players[i].nick, names[i].nick);
+    }
+}
+
+void client_handle_lobby_datagram(const uint8_t* bytes, int len)
+{
+    if (len < 1) return;
+    switch (bytes[0]) {
+    case WireLobbyList: {
+        LobbyListMsg m;
+        if (!lobby_list_decode(bytes, len, &m)) return;
+        g_match.player_count = m.count;
+        // The host seats a joiner in the last slot, so the first list names ours.
+        if (g_match.local_player == 0) g_match.local_player = m.count - 1;
+        g_match.host_max_players = m.max_players;
+        for (int i = 0; i < m.count; i++) g_players[i].position_code = m.position_code[i];
+        names_apply(m.names, m.count);
+        return;
+    }
+    case WireSlotList: {
+        SlotListMsg m;
+        if (!slot_list_decode(bytes, len, &m)) return;
+        g_match.player_count = m.count;
+        g_match.local_player = m.slot;
+        names_apply(m.names, m.count);
+        return;
+    }
+    case WirePositionList: {
+        PositionListMsg m;
+        if (!position_list_decode(bytes, len, &m)) return;
+        g_match.player_count = m.count;
+        for (int i = 0; i < m.count; i++) g_players[i].position_code = m.position_code[i];
+        g_client.in_game = 1;
+        g_client.last_heard_ms = net_now_ms();
+        return;
+    }
+    default: return;
+    }
+}
+
+void client_lobby_step()
+{
+    int len = udp_receive(g_client.sock, g_client.buffer, sizeof g_client.buffer, nullptr);
+    if (len < 0) return;
+    client_handle_lobby_datagram(g_client.buffer, len);
+}
+
+void client_choose_position(int code)
+{
+    send_buffer(position_choice_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player, code));
+}
+
+void client_taunt(int code)
+{
+    send_buffer(taunt_encode(g_client.buffer, sizeof g_client.buffer, code));
+}
+
+void snapshot_apply(const SnapshotMsg& s)
+{
+    int n = s.player_count;
+    for (int i = 0; i < n; i++) {
+        Player& p = g_players[i];
+        p.x = s.players[i].x;
+        p.y = s.players[i].y;
+        p.heading = s.players[i].heading;
+        p.stride_phase = s.players[i].stride_phase;
+        p.health = s.players[i].health;
+    }
+    g_pucks[0].x = s.puck_x;
+    g_pucks[0].y = s.puck_y;
+    g_frame_sound = s.sound;
+    g_match.blue_goals = s.blue_goals;
+    g_match.red_goals = s.red_goals;
+    g_match.clock_ms = s.clock_ms;
+    g_match.period = s.period;
+    PowerUpList& list = g_spawner.list;
+    for (auto& item : list.items) item.reset();
+    list.count = s.power_up_count;
+    for (int i = 0; i < s.power_up_count; i++) {
+        list.items[i] = std::make_unique<PowerUp>();
+        list.items[i]->x = s.power_ups[i].x;
+        list.items[i]->y = s.power_ups[i].y;
+        list.items[i]->kind = s.power_ups[i].kind;
+    }
+    // The client runs no tick: a timer of 100 only tells the renderer what to draw until the next
+    // snapshot clears or renews it. Swing timers keep their last value when no event renews them.
+    for (int i = 0; i < n; i++) {
+        Player& p = g_players[i];
+        const SnapshotEvents& e = s.events[i];
+        p.baseball_ms = e.baseball ? 100 : 0;
+        p.axe_ms = e.axe ? 100 : 0;
+        p.invisibility_ms = e.invisible ? 100 : 0;
+        if (e.baseball_swing_ms >= 0) p.baseball_swing_ms = e.baseball_swing_ms;
+        if (e.axe_swing_ms >= 0) p.axe_swing_ms = e.axe_swing_ms;
+    }
+    g_match.mirror_flags = s.mirror_flags;
+    g_match.network_flags = s.network_flags;
+    g_match.blood_pending = s.blood_pending;
+    if (s.blood_pending != 0) {
+        g_match.blood_x = s.blood_x;
+        g_match.blood_y = s.blood_y;
+        g_match.blood_angle = s.blood_angle;
+    }
+}
+
+void client_apply_game_datagram(const uint8_t* bytes, int len)
+{
+    if (len < 1) return;
+    switch (bytes[0]) {
+    case WireAnnouncement: {
+        AnnouncementMsg m;
+        if (announcement_decode(bytes, len, &m)) message_add(m.text);
+        return;
+    }
+    case WireSnapshot: {
+        // Decoded whole before anything is applied: a bad snapshot leaves the world as it was.
+        SnapshotMsg m;
+        if (snapshot_decode(bytes, len, g_match.player_count, &m)) snapshot_apply(m);
+        return;
+    }
+    case WireLeave: client_quit(); return;
+    default: return;
+    }
+}
+
+void client_game_step()
+{
+    if (g_client.sock < 0) {
+        g_client.in_game = 0;
+        return;
+    }
+    int slot = g_match.local_player;
+    int bits = slot >= 0 && slot < MaxPlayers ? g_players[slot].input_bits : 0;
+    send_buffer(input_encode(g_client.buffer, sizeof g_client.buffer, slot, bits));
+    // A silent host must not freeze the window: wait briefly, then draw the frame without news.
+    udp_wait(g_client.sock, ClientWaitMs);
+    int last_len = -1;
+    for (int taken = 0; taken < ClientGameDatagramsPerFrame; taken++) {
+        int len = udp_receive(g_client.sock, g_client.buffer, sizeof g_client.buffer, nullptr);
+        if (len < 0) break;
+        last_len = len;
+    }
+    int64_t now = net_now_ms();
+    if (last_len < 0) {
+        if (now - g_client.last_heard_ms >= g_client.silence_limit_ms) client_quit();
+        return;
+    }
+    g_client.last_heard_ms = now;
+    client_apply_game_datagram(g_client.buffer, last_len);
+}
 
 void client_quit()
 {
     g_client.in_game = 0;
+    if (g_client.sock < 0) return;
+    send_buffer(leave_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player));
+    udp_close(g_client.sock);
+    g_client.sock = -1;
 }

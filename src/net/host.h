@@ -3,7 +3,18 @@
 
 #include <cstdint>
 
+#include "net/udp.h"
+#include "net/wire.h"
+#include "world/world.h"
+
+// Datagrams taken per match frame; a flood cannot hold a frame up.
+constexpr int HostGameDatagramsPerFrame = 256;
+
 struct HostLink {
+    int32_t sock = -1;  // -1: closed (never started, start failed, or shut down)
+    uint8_t buffer[HostBufferSize];
+    uint16_t port;
+    NetAddress peer_address[MaxPlayers + 1];  // entry k: the client in slot k; entry 0 unused
     int32_t joined_count;
     int32_t in_game;
     int32_t lobby_state;  // 0 waiting, 1 ready, 2 start requested, 3 started
@@ -11,6 +22,7 @@ struct HostLink {
 
 extern HostLink g_host;
 
+// Closes an open socket and clears the link.
 void host_link_reset();
 void host_start();
 void host_lobby_step();
@@ -18,3 +30,10 @@ void host_choose_position(int code);
 void host_game_step();
 void host_broadcast_text(const char* text);
 void host_shutdown();
+
+// One received datagram, without the socket: what the lobby step and the match step do with it.
+void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from);
+// True when the datagram ends the frame's step (a leave message).
+bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from);
+// The slots of this match: max_players, kept within the records.
+int host_slots();

@@ -1,0 +1,145 @@
+// IPv4 UDP on POSIX sockets.
+#include "net/udp.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+static sockaddr_in to_sockaddr(NetAddress a)
+{
+    sockaddr_in s;
+    memset(&s, 0, sizeof s);
+    s.sin_family = AF_INET;
+    s.sin_addr.s_addr = htonl(a.ip);
+    s.sin_port = htons(a.port);
+    return s;
+}
+
+int udp_open()
+{
+    int sock = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    return sock < 0 ? -1 : sock;
+}
+
+bool udp_bind_address(int sock, NetAddress address)
+{
+    if (sock < 0) return false;
+    sockaddr_in s = to_sockaddr(address);
+    return bind(sock, (const sockaddr*)&s, sizeof s) == 0;
+}
+
+bool udp_bind(int sock, uint16_t port)
+{
+    return udp_bind_address(sock, NetAddress{INADDR_ANY, port});
+}
+
+uint16_t udp_local_port(int sock)
+{
+    if (sock < 0) return 0;
+    sockaddr_in s;
+    socklen_t len = sizeof s;
+    if (getsockname(sock, (sockaddr*)&s, &len) != 0 || s.sin_family != AF_INET) return 0;
+    return ntohs(s.sin_port);
+}
+
+bool udp_connect(int sock, NetAddress to)
+{
+    if (sock < 0) return false;
+    sockaddr_in s = to_sockaddr(to);
+    return connect(sock, (const sockaddr*)&s, sizeof s) == 0;
+}
+
+bool udp_lookup(const char* host, NetAddress* out)
+{
+    if (!host || !host[0]) return false;
+    in_addr a;
+    if (inet_pton(AF_INET, host, &a) == 1) {
+        *out = NetAddress{ntohl(a.s_addr), 0};
+        return true;
+    }
+    addrinfo hints;
+    memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return false;
+    bool ok = false;
+    for (addrinfo* i = found; i; i = i->ai_next) {
+        if (i->ai_family == AF_INET && i->ai_addrlen >= sizeof(sockaddr_in)) {
+            const sockaddr_in* s = (const sockaddr_in*)i->ai_addr;
+            *out = NetAddress{ntohl(s->sin_addr.s_addr), 0};
+            ok = true;
+            break;
+        }
+    }
+    freeaddrinfo(found);
+    return ok;
+}
+
+bool udp_send_to(int sock, const uint8_t* data, int len, NetAddress to)
+{
+    if (sock < 0 || len < 0) return false;
+    sockaddr_in s = to_sockaddr(to);
+    return sendto(sock, data, (size_t)len, MSG_NOSIGNAL, (const sockaddr*)&s, sizeof s) == len;
+}
+
+bool udp_send(int sock, const uint8_t* data, int len)
+{
+    if (sock < 0 || len < 0) return false;
+    return send(sock, data, (size_t)len, MSG_NOSIGNAL) == len;
+}
+
+int udp_receive(int sock, uint8_t* buffer, int cap, NetAddress* from)
+{
+    if (sock < 0 || cap < 0) return -1;
+    // A refused earlier send (a peer's closed port) is reported once by the next receive; it is not a
+    // datagram, so look again a few times before calling the queue empty.
+    for (int attempt = 0; attempt < 4; attempt++) {
+        sockaddr_in s;
+        socklen_t slen = sizeof s;
+        memset(&s, 0, sizeof s);
+        ssize_t n = recvfrom(sock, buffer, (size_t)cap, MSG_DONTWAIT, (sockaddr*)&s, &slen);
+        if (n >= 0) {
+            if (from) {
+                if (s.sin_family == AF_INET) {
+                    *from = NetAddress{ntohl(s.sin_addr.s_addr), ntohs(s.sin_port)};
+                } else {
+                    *from = NetAddress{0, 0};
+                }
+            }
+            return n > cap ? cap : (int)n;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;
+        if (errno != ECONNREFUSED && errno != EINTR) return -1;
+    }
+    return -1;
+}
+
+bool udp_wait(int sock, int timeout_ms)
+{
+    if (sock < 0) return false;
+    pollfd p;
+    p.fd = sock;
+    p.events = POLLIN;
+    p.revents = 0;
+    return poll(&p, 1, timeout_ms < 0 ? 0 : timeout_ms) > 0 && (p.revents & POLLIN);
+}
+
+void udp_close(int sock)
+{
+    if (sock >= 0) close(sock);
+}
+
+int64_t net_now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}

@@ -1,0 +1,43 @@
+// The socket layer: IPv4 UDP sockets, look-up and waiting. The only door to the system's sockets.
+#pragma once
+
+#include <cstdint>
+
+// An IPv4 address and port, both in host byte order.
+struct NetAddress {
+    uint32_t ip;
+    uint16_t port;
+};
+
+inline bool net_address_equal(const NetAddress& a, const NetAddress& b)
+{
+    return a.ip == b.ip && a.port == b.port;
+}
+
+constexpr uint32_t NetLoopback = 0x7F000001u;
+
+// A non-blocking UDP socket, or -1.
+int udp_open();
+// Binds to every local interface at port (0: any free port).
+bool udp_bind(int sock, uint16_t port);
+// Binds to one address; tests keep their traffic on the loopback interface with it.
+bool udp_bind_address(int sock, NetAddress address);
+// The port the socket is bound to, 0 when it is not bound.
+uint16_t udp_local_port(int sock);
+// Fixes the socket's peer: it then sends there and receives only from there.
+bool udp_connect(int sock, NetAddress to);
+// A dotted IPv4 address, or a name looked up for IPv4; port is left 0.
+bool udp_lookup(const char* host, NetAddress* out);
+// Sends one datagram; false when the system refused it.
+bool udp_send_to(int sock, const uint8_t* data, int len, NetAddress to);
+// Sends one datagram to the connected peer.
+bool udp_send(int sock, const uint8_t* data, int len);
+// Takes one waiting datagram without waiting: its length (0 is a datagram too, cut to cap), or -1
+// when none is waiting. from may be null.
+int udp_receive(int sock, uint8_t* buffer, int cap, NetAddress* from);
+// Waits at most timeout_ms for a datagram to be waiting; true when one is.
+bool udp_wait(int sock, int timeout_ms);
+void udp_close(int sock);
+
+// A monotonic clock in milliseconds for link timeouts.
+int64_t net_now_ms();

@@ -1,0 +1,526 @@
+// Encoding and decoding of every message; nothing here touches a socket or a global.
+#include "net/wire.h"
+
+#include <cstring>
+
+#include "world/text.h"
+
+int32_t wire_trunc(double v)
+{
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+    return (int32_t)v;
+}
+
+void put_i16(uint8_t* out, int32_t value)
+{
+    if (value < 0) value = 0;
+    out[0] = (uint8_t)(value & 0xFF);
+    out[1] = (uint8_t)((value / 256) & 0xFF);
+}
+
+int32_t get_i16(const uint8_t* in)
+{
+    return (int32_t)in[0] + (int32_t)(int8_t)in[1] * 256;
+}
+
+int32_t coordinate_to_wire(double v)
+{
+    return (int16_t)(uint16_t)((uint32_t)wire_trunc(v) & 0xFFFF);
+}
+
+uint8_t angle_to_byte(double angle)
+{
+    return (uint8_t)((uint32_t)wire_trunc(angle * AngleToWire) & 0xFF);
+}
+
+double angle_from_byte(uint8_t b)
+{
+    return (int8_t)b * AngleFromWire;
+}
+
+void clock_to_wire(uint8_t* out, int32_t clock_ms)
+{
+    // A goal in the clock's last millisecond leaves it below zero; the wire has no sign for it.
+    uint32_t c = clock_ms < 0 ? 0u : (uint32_t)clock_ms;
+    out[0] = (uint8_t)((c / 1000) & 0xFF);
+    out[1] = (uint8_t)((c / 256000) & 0xFF);
+}
+
+int32_t clock_from_wire(const uint8_t* in)
+{
+    return ((int32_t)in[0] + 256 * (int32_t)in[1]) * 1000;
+}
+
+uint8_t health_to_byte(int32_t health)
+{
+    return (uint8_t)((uint32_t)(health / 40) & 0xFF);
+}
+
+int32_t health_from_byte(uint8_t b)
+{
+    return (int8_t)b * 40;
+}
+
+uint8_t swing_to_byte(int32_t swing_ms)
+{
+    return swing_ms > 350 ? (uint8_t)((uint32_t)(swing_ms - 350) & 0xFF) : 0;
+}
+
+int32_t swing_from_byte(uint8_t b)
+{
+    return (int32_t)b + 350;
+}
+
+// Appends to a fixed buffer; once something does not fit the message is void.
+struct Writer {
+    uint8_t* out;
+    int cap;
+    int len;
+    bool full;
+};
+
+static void put_byte(Writer& w, int32_t v)
+{
+    if (w.len >= w.cap) {
+        w.full = true;
+        return;
+    }
+    w.out[w.len++] = (uint8_t)((uint32_t)v & 0xFF);
+}
+
+static void put_i16(Writer& w, int32_t v)
+{
+    if (w.len + 2 > w.cap) {
+        w.full = true;
+        return;
+    }
+    put_i16(w.out + w.len, v);
+    w.len += 2;
+}
+
+static void put_string(Writer& w, const char* s, int max_chars)
+{
+    int n = 0;
+    while (n < max_chars && s[n] != '\0') n++;
+    if (w.len + n + 1 > w.cap) {
+        w.full = true;
+        return;
+    }
+    memcpy(w.out + w.len, s, (size_t)n);
+    w.len += n;
+    w.out[w.len++] = 0;
+}
+
+static void put_names(Writer& w, const Player* players, int count)
+{
+    for (int i = 0; i < count; i++) {
+        put_string(w, players[i].name_a, WireNameMax);
+        put_string(w, players[i].name_b, WireNameMax);
+        put_string(w, players[i].nick, WireNameMax);
+    }
+}
+
+static int finish(const Writer& w)
+{
+    return w.full ? 0 : w.len;
+}
+
+static bool count_valid(int count)
+{
+    return count >= 0 && count <= MaxPlayers;
+}
+
+int join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick)
+{
+    Writer w{out, cap, 0, false};
+    put_byte(w, WireJoin);
+    // The names are single words; each is cut at its first space so the host splits them right.
+    const char* names[3] = {name_a, name_b, nick};
+    for (int i = 0; i < 3; i++) {
+        int n = 0;
+        while (n < WireNameMax && names[i][n] != '\0' && names[i][n] != ' ') n++;
+        for (int j = 0; j < n; j++) put_byte(w, names[i][j]);
+        put_byte(w, i < 2 ? ' ' : '\0');
+    }
+    return finish(w);
+}
+
+int lobby_list_encode(uint8_t* out, int cap, int count, int max_players, const Player* players)
+{
+    if (!count_valid(count)) return 0;
+    Writer w{out, cap, 0, false};
+    put_byte(w, WireLobbyList);
+    put_byte(w, count);
+    put_byte(w, max_players);
+    for (int i = 0; i < count; i++) put_byte(w, players[i].position_code);
+    put_names(w, players, count);
+    return finish(w);
+}
+
+int slot_list_encode(uint8_t* out, int cap, int count, int slot, const Player* players)
+{
+    if (!count_valid(count)) return 0;
+    Writer w{out, cap, 0, false};
+    put_byte(w, WireSlotList);
+    put_byte(w, count);
+    put_byte(w, slot);
+    put_names(w, players, count);
+    return finish(w);
+}
+
+int position_list_encode(uint8_t* out, int cap, int count, const Player* players)
+{
+    if (!count_valid(count)) return 0;
+    Writer w{out, cap, 0, false};
+    put_byte(w, WirePositionList);
+    put_byte(w, count);
+    for (int i = 0; i < count; i++) put_byte(w, players[i].position_code);
+    return finish(w);
+}
+
+static int encode3(uint8_t* out, int cap, int n, uint8_t type, int a, int b)
+{
+    Writer w{out, cap, 0, false};
+    put_byte(w, type);
+    if (n > 1) put_byte(w, a);
+    if (n > 2) put_byte(w, b);
+    return finish(w);
+}
+
+int position_choice_encode(uint8_t* out, int cap, int slot, int code)
+{
+    return encode3(out, cap, 3, WirePositionChoice, slot, code);
+}
+
+int input_encode(uint8_t* out, int cap, int slot, int bits)
+{
+    return encode3(out, cap, 3, WireInput, slot, bits);
+}
+
+int taunt_encode(uint8_t* out, int cap, int code)
+{
+    return encode3(out, cap, 2, WireTaunt, code, 0);
+}
+
+int leave_encode(uint8_t* out, int cap, int slot)
+{
+    return encode3(out, cap, 2, WireLeave, slot, 0);
+}
+
+int shutdown_encode(uint8_t* out, int cap)
+{
+    return encode3(out, cap, 1, WireLeave, 0, 0);
+}
+
+int announcement_encode(uint8_t* out, int cap, const char* text)
+{
+    Writer w{out, cap, 0, false};
+    put_byte(w, WireAnnouncement);
+    put_string(w, text, MessageTextSize - 1);
+    return finish(w);
+}
+
+int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, const Puck& puck,
+                    int frame_sound, const MatchState& match, const PowerUpList& power_ups)
+{
+    if (!count_valid(count)) return 0;
+    Writer w{out, cap, 0, false};
+    put_byte(w, WireSnapshot);
+    for (int i = 0; i < count; i++) {
+        const Player& p = players[i];
+        put_i16(w, coordinate_to_wire(p.x));
+        put_i16(w, coordinate_to_wire(p.y));
+        put_byte(w, angle_to_byte(p.heading));
+        put_byte(w, wire_trunc(p.stride_phase));
+        put_byte(w, health_to_byte(p.health));
+    }
+    put_i16(w, coordinate_to_wire(puck.x));
+    put_i16(w, coordinate_to_wire(puck.y));
+    put_byte(w, frame_sound);
+    put_byte(w, match.blue_goals);
+    put_byte(w, match.red_goals);
+    if (w.len + 2 <= w.cap) {
+        clock_to_wire(w.out + w.len, match.clock_ms);
+        w.len += 2;
+    } else {
+        w.full = true;
+    }
+    put_byte(w, match.period);
+    int pu_count = power_ups.count;
+    if (pu_count < 0) pu_count = 0;
+    if (pu_count > MaxPowerUps) pu_count = MaxPowerUps;
+    int live = 0;
+    for (int i = 0; i < pu_count; i++) live += power_ups.items[i] ? 1 : 0;
+    put_byte(w, live);
+    for (int i = 0; i < pu_count; i++) {
+        const PowerUp* pu = power_ups.items[i].get();
+        if (!pu) continue;
+        put_i16(w, pu->x);
+        put_i16(w, pu->y);
+        put_byte(w, pu->kind);
+    }
+    for (int i = 0; i < count; i++) {
+        const Player& p = players[i];
+        if (p.baseball_ms != 0) {
+            put_byte(w, i);
+            put_byte(w, swing_to_byte(p.baseball_swing_ms));
+            put_byte(w, WireEventBaseball);
+        }
+        if (p.axe_ms != 0) {
+            put_byte(w, i);
+            put_byte(w, swing_to_byte(p.axe_swing_ms));
+            put_byte(w, WireEventAxe);
+        }
+        if (p.invisibility_ms != 0) {
+            put_byte(w, i);
+            put_byte(w, 0);
+            put_byte(w, WireEventInvisible);
+        }
+    }
+    put_byte(w, WireEventEnd);
+    put_byte(w, match.mirror_flags);
+    put_byte(w, match.network_flags);
+    put_byte(w, match.blood_pending);
+    if ((match.blood_pending & 0xFF) != 0) {
+        put_i16(w, match.blood_x);
+        put_i16(w, match.blood_y);
+        put_byte(w, angle_to_byte(match.blood_angle));
+    }
+    return finish(w);
+}
+
+// Reads from the received bytes only; any read past them marks the message bad.
+struct Reader {
+    const uint8_t* in;
+    int len;
+    int pos;
+    bool bad;
+};
+
+static bool has(Reader& r, int n)
+{
+    if (r.bad || n < 0 || r.pos + n > r.len) {
+        r.bad = true;
+        return false;
+    }
+    return true;
+}
+
+static uint8_t get_u8(Reader& r)
+{
+    if (!has(r, 1)) return 0;
+    return r.in[r.pos++];
+}
+
+static int32_t get_s8(Reader& r)
+{
+    return (int8_t)get_u8(r);
+}
+
+static int32_t get_i16(Reader& r)
+{
+    if (!has(r, 2)) return 0;
+    int32_t v = get_i16(r.in + r.pos);
+    r.pos += 2;
+    return v;
+}
+
+// A NUL-terminated string that must fit dst (capacity cap, its NUL included).
+static void get_string(Reader& r, char* dst, int cap)
+{
+    if (r.bad) return;
+    int n = 0;
+    while (r.pos + n < r.len && r.in[r.pos + n] != 0) n++;
+    if (r.pos + n >= r.len || n + 1 > cap) {
+        r.bad = true;
+        return;
+    }
+    memcpy(dst, r.in + r.pos, (size_t)n);
+    dst[n] = '\0';
+    r.pos += n + 1;
+}
+
+static void get_names(Reader& r, WireNames* names, int count)
+{
+    for (int i = 0; i < count && !r.bad; i++) {
+        get_string(r, names[i].name_a, sizeof names[i].name_a);
+        get_string(r, names[i].name_b, sizeof names[i].name_b);
+        get_string(r, names[i].nick, sizeof names[i].nick);
+    }
+}
+
+static bool starts(const uint8_t* in, int len, uint8_t type)
+{
+    return in && len >= 1 && in[0] == type;
+}
+
+bool join_decode(const uint8_t* in, int len, JoinMsg* out)
+{
+    if (!starts(in, len, WireJoin)) return false;
+    const uint8_t* end = (const uint8_t*)memchr(in, 0, (size_t)len);
+    if (!end) return false;
+    const char* text = (const char*)in + 1;
+    const char* first = strchr(text, ' ');
+    if (!first) return false;
+    const char* second = strchr(first + 1, ' ');
+    if (!second) return false;
+    JoinMsg m;
+    text_copy_n(m.names.name_a, sizeof m.names.name_a, text,
+                (size_t)(first - text) < WireNameMax ? (size_t)(first - text) : WireNameMax);
+    size_t b = (size_t)(second - first - 1);
+    text_copy_n(m.names.name_b, sizeof m.names.name_b, first + 1, b < WireNameMax ? b : WireNameMax);
+    text_copy_n(m.names.nick, sizeof m.names.nick, second + 1, WireNameMax);
+    *out = m;
+    return true;
+}
+
+bool lobby_list_decode(const uint8_t* in, int len, LobbyListMsg* out)
+{
+    if (!starts(in, len, WireLobbyList)) return false;
+    Reader r{in, len, 1, false};
+    LobbyListMsg m;
+    m.count = get_s8(r);
+    m.max_players = get_s8(r);
+    if (r.bad || m.count < 1 || m.count > MaxPlayers) return false;
+    if (m.max_players < m.count || m.max_players > MaxPlayers) return false;
+    for (int i = 0; i < m.count; i++) {
+        m.position_code[i] = get_s8(r);
+        if (!position_code_valid(m.position_code[i])) return false;
+    }
+    get_names(r, m.names, m.count);
+    if (r.bad) return false;
+    *out = m;
+    return true;
+}
+
+bool slot_list_decode(const uint8_t* in, int len, SlotListMsg* out)
+{
+    if (!starts(in, len, WireSlotList)) return false;
+    Reader r{in, len, 1, false};
+    SlotListMsg m;
+    m.count = get_s8(r);
+    m.slot = get_s8(r);
+    // Slot 0 is the host's; a client owns one of the others.
+    if (r.bad || m.count < 1 || m.count > MaxPlayers || m.slot < 1 || m.slot >= m.count) return false;
+    get_names(r, m.names, m.count);
+    if (r.bad) return false;
+    *out = m;
+    return true;
+}
+
+bool position_list_decode(const uint8_t* in, int len, PositionListMsg* out)
+{
+    if (!starts(in, len, WirePositionList)) return false;
+    Reader r{in, len, 1, false};
+    PositionListMsg m;
+    m.count = get_s8(r);
+    if (r.bad || m.count < 1 || m.count > MaxPlayers) return false;
+    for (int i = 0; i < m.count; i++) {
+        m.position_code[i] = get_s8(r);
+        if (!position_code_valid(m.position_code[i])) return false;
+    }
+    if (r.bad) return false;
+    *out = m;
+    return true;
+}
+
+bool short_decode(const uint8_t* in, int len, ShortMsg* out)
+{
+    if (!in || len < 2) return false;
+    ShortMsg m{in[0], 0, 0};
+    switch (in[0]) {
+    case WirePositionChoice:
+    case WireInput:
+        if (len < 3) return false;
+        m.slot = (int8_t)in[1];
+        m.value = (int8_t)in[2];
+        if (in[0] == WirePositionChoice && !position_code_valid(m.value)) return false;
+        break;
+    case WireTaunt: m.value = (int8_t)in[1]; break;
+    case WireLeave: m.slot = (int8_t)in[1]; break;
+    default: return false;
+    }
+    *out = m;
+    return true;
+}
+
+bool announcement_decode(const uint8_t* in, int len, AnnouncementMsg* out)
+{
+    if (!starts(in, len, WireAnnouncement)) return false;
+    Reader r{in, len, 1, false};
+    AnnouncementMsg m;
+    get_string(r, m.text, sizeof m.text);
+    if (r.bad) return false;
+    *out = m;
+    return true;
+}
+
+bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out)
+{
+    if (!starts(in, len, WireSnapshot) || !count_valid(player_count)) return false;
+    Reader r{in, len, 1, false};
+    SnapshotMsg m;
+    m.player_count = player_count;
+    for (int i = 0; i < player_count; i++) {
+        SnapshotPlayer& p = m.players[i];
+        p.x = get_i16(r);
+        p.y = get_i16(r);
+        p.heading = angle_from_byte(get_u8(r));
+        p.stride_phase = get_s8(r);
+        p.health = health_from_byte(get_u8(r));
+    }
+    m.puck_x = get_i16(r);
+    m.puck_y = get_i16(r);
+    m.sound = get_s8(r);
+    m.blue_goals = get_s8(r);
+    m.red_goals = get_s8(r);
+    if (has(r, 2)) {
+        m.clock_ms = clock_from_wire(r.in + r.pos);
+        r.pos += 2;
+    }
+    m.period = get_s8(r);
+    m.power_up_count = get_s8(r);
+    if (r.bad || m.power_up_count < 0 || m.power_up_count > MaxPowerUps) return false;
+    for (int i = 0; i < m.power_up_count; i++) {
+        SnapshotPowerUp& pu = m.power_ups[i];
+        pu.x = get_i16(r);
+        pu.y = get_i16(r);
+        pu.kind = get_u8(r);
+        if (pu.kind >= PowerUpKindCount) return false;
+    }
+    for (SnapshotEvents& e : m.events) e = SnapshotEvents{0, 0, 0, -1, -1};
+    for (;;) {
+        uint8_t slot = get_u8(r);
+        if (r.bad) return false;
+        if (slot == WireEventEnd) break;
+        uint8_t value = get_u8(r);
+        uint8_t code = get_u8(r);
+        if (r.bad) return false;
+        if (code != WireEventBaseball && code != WireEventAxe && code != WireEventInvisible) continue;
+        if (slot >= player_count) return false;
+        SnapshotEvents& e = m.events[slot];
+        if (code == WireEventBaseball) {
+            e.baseball = 1;
+            e.baseball_swing_ms = swing_from_byte(value);
+        } else if (code == WireEventAxe) {
+            e.axe = 1;
+            e.axe_swing_ms = swing_from_byte(value);
+        } else {
+            e.invisible = 1;
+        }
+    }
+    m.mirror_flags = get_s8(r);
+    m.network_flags = get_s8(r);
+    m.blood_pending = get_s8(r);
+    m.blood_x = 0;
+    m.blood_y = 0;
+    m.blood_angle = 0.0;
+    if (m.blood_pending != 0) {
+        m.blood_x = get_i16(r);
+        m.blood_y = get_i16(r);
+        m.blood_angle = angle_from_byte(get_u8(r));
+    }
+    if (r.bad) return false;
+    *out = m;
+    return true;
+}

@@ -1,0 +1,155 @@
+// The messages between host and clients, byte for byte: pure encoders and decoders over byte spans.
+#pragma once
+
+#include <cstdint>
+
+#include "world/messages.h"
+#include "world/world.h"
+
+constexpr int HostBufferSize = 1024;
+constexpr int ClientBufferSize = 4096;
+// Longest name the host puts on the wire: the settings' name width.
+constexpr int WireNameMax = 15;
+constexpr int SnapshotMax = 297;
+
+enum WireType : uint8_t {
+    WireJoin = 'c',
+    WireLobbyList = 'p',
+    WireSlotList = '+',
+    WirePositionList = 'r',
+    WirePositionChoice = 'i',
+    WireInput = 'k',
+    WireTaunt = 'd',
+    WireLeave = 'q',  // also the host's one-byte shutdown notice
+    WireAnnouncement = 'm',
+    WireSnapshot = 's',
+};
+
+enum WireEvent : uint8_t {
+    WireEventBaseball = 1,
+    WireEventAxe = 2,
+    WireEventInvisible = 6,
+};
+constexpr uint8_t WireEventEnd = 0xFF;
+
+// Field encodings.
+constexpr double AngleToWire = 40.743570155334865;  // 128 / 3.1416
+constexpr double AngleFromWire = 0.02454375;        // 3.1416 / 128
+
+// Truncates toward zero; NaN and values beyond 32 bits give INT32_MIN, as the x86 conversion does.
+int32_t wire_trunc(double v);
+// Writes value (negative: 0) little-endian at out[0..1].
+void put_i16(uint8_t* out, int32_t value);
+int32_t get_i16(const uint8_t* in);
+int32_t coordinate_to_wire(double v);
+uint8_t angle_to_byte(double angle);
+double angle_from_byte(uint8_t b);
+void clock_to_wire(uint8_t* out, int32_t clock_ms);
+int32_t clock_from_wire(const uint8_t* in);
+uint8_t health_to_byte(int32_t health);
+int32_t health_from_byte(uint8_t b);
+uint8_t swing_to_byte(int32_t swing_ms);
+int32_t swing_from_byte(uint8_t b);
+
+struct WireNames {
+    char name_a[32];
+    char name_b[32];
+    char nick[16];
+};
+
+struct JoinMsg {
+    WireNames names;
+};
+
+struct LobbyListMsg {
+    int32_t count;
+    int32_t max_players;
+    int32_t position_code[MaxPlayers];
+    WireNames names[MaxPlayers];
+};
+
+struct SlotListMsg {
+    int32_t count;
+    int32_t slot;
+    WireNames names[MaxPlayers];
+};
+
+struct PositionListMsg {
+    int32_t count;
+    int32_t position_code[MaxPlayers];
+};
+
+// The two-byte and three-byte client messages: position choice, input, taunt, leave.
+struct ShortMsg {
+    uint8_t type;
+    int32_t slot;   // choice, input, leave
+    int32_t value;  // choice: code; input: bits; taunt: sound code
+};
+
+struct AnnouncementMsg {
+    char text[MessageTextSize];
+};
+
+struct SnapshotPlayer {
+    int32_t x, y;
+    double heading;
+    int32_t stride_phase;
+    int32_t health;
+};
+
+struct SnapshotPowerUp {
+    int32_t x, y;
+    uint8_t kind;
+};
+
+// What the events of a snapshot leave for each slot: the last entry of a code wins.
+struct SnapshotEvents {
+    uint8_t baseball, axe, invisible;
+    int32_t baseball_swing_ms;  // -1: no baseball entry
+    int32_t axe_swing_ms;       // -1: no axe entry
+};
+
+struct SnapshotMsg {
+    int32_t player_count;
+    SnapshotPlayer players[MaxPlayers];
+    int32_t puck_x, puck_y;
+    int32_t sound;
+    int32_t blue_goals, red_goals;
+    int32_t clock_ms;
+    int32_t period;
+    int32_t power_up_count;
+    SnapshotPowerUp power_ups[MaxPowerUps];
+    SnapshotEvents events[MaxPlayers];
+    int32_t mirror_flags, network_flags, blood_pending;
+    int32_t blood_x, blood_y;
+    double blood_angle;
+};
+
+// Encoders write into out (capacity cap) and return the message length, or 0 when it does not fit.
+int join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick);
+int lobby_list_encode(uint8_t* out, int cap, int count, int max_players, const Player* players);
+int slot_list_encode(uint8_t* out, int cap, int count, int slot, const Player* players);
+int position_list_encode(uint8_t* out, int cap, int count, const Player* players);
+int position_choice_encode(uint8_t* out, int cap, int slot, int code);
+int input_encode(uint8_t* out, int cap, int slot, int bits);
+int taunt_encode(uint8_t* out, int cap, int code);
+int leave_encode(uint8_t* out, int cap, int slot);
+int shutdown_encode(uint8_t* out, int cap);
+int announcement_encode(uint8_t* out, int cap, const char* text);
+int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, const Puck& puck,
+                    int frame_sound, const MatchState& match, const PowerUpList& power_ups);
+
+// Decoders read only in[0..len) and fill out only when the whole message is sound; false drops it.
+// Join: names cut to WireNameMax characters; it needs its two spaces and its NUL.
+bool join_decode(const uint8_t* in, int len, JoinMsg* out);
+bool lobby_list_decode(const uint8_t* in, int len, LobbyListMsg* out);
+bool slot_list_decode(const uint8_t* in, int len, SlotListMsg* out);
+bool position_list_decode(const uint8_t* in, int len, PositionListMsg* out);
+// Position choice (its code within -1..15), input, taunt or leave (with its slot byte; the one-byte
+// shutdown notice is not a leave).
+bool short_decode(const uint8_t* in, int len, ShortMsg* out);
+bool announcement_decode(const uint8_t* in, int len, AnnouncementMsg* out);
+// player_count is not carried: the receiver knows it from the lobby.
+bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out);
+
+inline bool position_code_valid(int code) { return code >= -1 && code < MaxPlayers; }
