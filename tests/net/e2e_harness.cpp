@@ -1,0 +1,335 @@
+// End-to-end harness: starts, watches and reaps skarvel-headless machines, and reads what they print.
+#include "net/e2e_harness.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "shell/config.h"
+
+namespace fs = std::filesystem;
+
+int64_t E2eDump::get(const std::string& key) const
+{
+    auto it = f.find(key);
+    return it == f.end() ? INT64_MIN : it->second;
+}
+
+const E2ePlayerRow* E2eDump::by_nick(const std::string& nick) const
+{
+    for (const E2ePlayerRow& p : players) {
+        if (p.nick == nick) return &p;
+    }
+    return nullptr;
+}
+
+int E2eOutput::sound_count(int code) const
+{
+    int n = 0;
+    for (const E2eTimed& s : sounds) n += s.code == code;
+    return n;
+}
+
+int E2eOutput::message_count(const std::string& text) const
+{
+    int n = 0;
+    for (const E2eTimed& m : messages) n += m.text == text;
+    return n;
+}
+
+const E2eDump* E2eOutput::dump_at(int64_t t) const
+{
+    const E2eDump* found = nullptr;
+    for (const E2eDump& d : dumps) {
+        if (d.get("t") <= t) found = &d;
+    }
+    return found;
+}
+
+namespace {
+
+// "key=value" words after the first; values are integers or decimals.
+void read_fields(std::istringstream& in, std::map<std::string, int64_t>* fields)
+{
+    std::string word;
+    while (in >> word) {
+        size_t eq = word.find('=');
+        if (eq == std::string::npos) continue;
+        (*fields)[word.substr(0, eq)] = strtoll(word.c_str() + eq + 1, nullptr, 10);
+    }
+}
+
+std::string after(const std::string& line, const std::string& marker)
+{
+    size_t at = line.find(marker);
+    return at == std::string::npos ? std::string() : line.substr(at + marker.size());
+}
+
+double field_real(const std::string& line, const std::string& key)
+{
+    std::string rest = after(line, " " + key + "=");
+    return rest.empty() ? 0 : strtod(rest.c_str(), nullptr);
+}
+
+}  // namespace
+
+E2eOutput e2e_parse(const std::string& text)
+{
+    E2eOutput out;
+    std::istringstream lines(text);
+    std::string line;
+    E2eDump* open = nullptr;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string head;
+        in >> head;
+        if (head == "start") {
+            out.started = true;
+        } else if (head == "game") {
+            std::map<std::string, int64_t> f;
+            read_fields(in, &f);
+            out.game_t = f["t"];
+        } else if (head == "dump") {
+            out.dumps.emplace_back();
+            open = &out.dumps.back();
+            read_fields(in, &open->f);
+        } else if (head == "player" && open) {
+            E2ePlayerRow p;
+            in >> p.slot;
+            std::map<std::string, int64_t> f;
+            read_fields(in, &f);
+            p.pos = (int)f["pos"];
+            p.health = (int)f["health"];
+            p.input = (int)f["input"];
+            p.x = field_real(line, "x");
+            p.y = field_real(line, "y");
+            p.heading = field_real(line, "heading");
+            p.nick = after(line, " nick=");
+            open->players.push_back(p);
+        } else if (head == "live" && open) {
+            std::string life;
+            in >> life;
+            std::string rest;
+            std::getline(in, rest);
+            open->live.push_back(rest.empty() ? rest : rest.substr(1));
+        } else if (head == "end-dump") {
+            open = nullptr;
+        } else if (head == "sound" || head == "message") {
+            std::map<std::string, int64_t> f;
+            std::string first;
+            in >> first;
+            std::istringstream t(first);
+            read_fields(t, &f);
+            E2eTimed e{f["t"], 0, ""};
+            if (head == "sound") {
+                in >> first;
+                std::istringstream c(first);
+                read_fields(c, &f);
+                e.code = (int)f["code"];
+                out.sounds.push_back(e);
+            } else {
+                e.text = after(line, " text=");
+                out.messages.push_back(e);
+            }
+        } else if (head == "end") {
+            std::map<std::string, int64_t> f;
+            std::string word;
+            while (in >> word) {
+                if (word.rfind("reason=", 0) == 0) out.end_reason = word.substr(7);
+                std::istringstream w(word);
+                read_fields(w, &f);
+            }
+            out.end_t = f["t"];
+            out.end_frames = f["frames"];
+        }
+    }
+    return out;
+}
+
+int64_t E2eMachine::now_ms() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched)
+        .count();
+}
+
+int e2e_free_udp_port()
+{
+    // Let the system pick a free port and give it back; racing runs get different ones.
+    for (int attempt = 0; attempt < 20; attempt++) {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0) break;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = 0;
+        socklen_t len = sizeof a;
+        int port = 0;
+        if (bind(fd, (sockaddr*)&a, sizeof a) == 0 && getsockname(fd, (sockaddr*)&a, &len) == 0) {
+            port = ntohs(a.sin_port);
+        }
+        close(fd);
+        if (port > 1024) return port;
+    }
+    return 20000 + getpid() % 20000;
+}
+
+E2eLan::E2eLan()
+{
+    std::string pattern = (fs::temp_directory_path() / "skarvel-e2e-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data())) root = buf.data();
+    port = e2e_free_udp_port();
+}
+
+E2eLan::~E2eLan()
+{
+    for (size_t i = 0; i < machines.size(); i++) kill_hard((int)i);
+    if (!root.empty() && !getenv("SKARVEL_E2E_KEEP")) {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+}
+
+std::string E2eLan::program()
+{
+    std::string path = std::string(SKARVEL_RUN_DIR) + "/skarvel-headless";
+    return access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
+int E2eLan::add(const std::string& name, const E2eSettings& s, const std::string& script)
+{
+    E2eMachine m;
+    m.dir = root + "/" + name;
+    fs::create_directories(m.dir + "/system");
+    {
+        std::ofstream cfg(m.dir + "/" + ConfigPath);
+        cfg << s.name_a << "\n" << s.name_b << "\n" << s.nick << "\n0\n0\n127.0.0.1\n" << port << "\n"
+            << s.max_players << "\n" << s.sound_on << "\n" << s.resolution << "\n" << s.clock_step << "\n";
+    }
+    std::ofstream(m.dir + "/script.txt") << script;
+    std::error_code ec;
+    for (const char* data : {"bitmaps", "sounds"}) {
+        fs::create_directory_symlink(std::string(SKARVEL_RUN_DIR) + "/" + data, m.dir + "/" + data, ec);
+    }
+    machines.push_back(m);
+    return (int)machines.size() - 1;
+}
+
+void E2eLan::start(int index)
+{
+    E2eMachine& m = machines[index];
+    std::string exe = program();
+    pid_t parent = getpid();
+    m.launched = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        // A test that dies takes its machines with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        if (chdir(m.dir.c_str()) != 0) _exit(127);
+        if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(127);
+        execl(exe.c_str(), exe.c_str(), "script.txt", (char*)nullptr);
+        _exit(127);
+    }
+    m.pid = pid;
+    m.reaped = pid < 0;
+}
+
+void E2eLan::start_all()
+{
+    for (size_t i = 0; i < machines.size(); i++) start((int)i);
+}
+
+bool E2eLan::wait(int index, int64_t timeout_ms)
+{
+    E2eMachine& m = machines[index];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!m.reaped) {
+        int status = 0;
+        pid_t r = waitpid(m.pid, &status, WNOHANG);
+        if (r == m.pid || r < 0) {
+            m.reaped = true;
+            m.status = status;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool E2eLan::wait_all(int64_t timeout_ms)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    bool all = true;
+    for (size_t i = 0; i < machines.size(); i++) {
+        int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           deadline - std::chrono::steady_clock::now())
+                           .count();
+        all = wait((int)i, left > 0 ? left : 0) && all;
+    }
+    return all;
+}
+
+void E2eLan::kill_hard(int index)
+{
+    E2eMachine& m = machines[index];
+    if (m.reaped || m.pid <= 0) return;
+    kill(m.pid, SIGKILL);
+    int status = 0;
+    waitpid(m.pid, &status, 0);
+    m.reaped = true;
+    m.status = status;
+}
+
+bool E2eLan::exited_cleanly(int index) const
+{
+    const E2eMachine& m = machines[index];
+    return m.reaped && WIFEXITED(m.status) && WEXITSTATUS(m.status) == 0;
+}
+
+std::string E2eLan::output_text(int index) const
+{
+    std::ifstream in(machines[index].dir + "/out.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+E2eOutput E2eLan::output(int index) const
+{
+    return e2e_parse(output_text(index));
+}
+
+bool E2eLan::wait_for_line(int index, const std::string& prefix, int64_t timeout_ms) const
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        std::istringstream lines(output_text(index));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind(prefix, 0) == 0) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+int e2e_lobby_row_y(int height, int code)
+{
+    int team = code & 1, role = code / 2;
+    // Inside the row's 11 answering pixel rows.
+    return height / 2 - 166 + 190 * team + 13 * role + 6;
+}
