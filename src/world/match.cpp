@@ -1,8 +1,18 @@
 // The host's match: frame time, the millisecond tick and the phase sequence.
 #include "world/match.h"
 
+#include <climits>
+
+#include "physics/contact.h"
 #include "physics/puck.h"
+#include "physics/skater.h"
+#include "physics/stick.h"
+#include "shell/config.h"
 #include "shell/platform.h"
+#include "world/messages.h"
+#include "world/powerups.h"
+#include "world/sound.h"
+#include "world/text.h"
 #include "world/world.h"
 
 const FaceoffSpot FaceoffSpots[16] = {
@@ -10,6 +20,153 @@ const FaceoffSpot FaceoffSpots[16] = {
     {150, 512},  {1898, 512}, {250, 256},  {1798, 256}, {250, 768},  {1798, 768},
     {600, 350},  {1448, 350}, {600, 674},  {1448, 674},
 };
+
+namespace {
+
+constexpr int32_t HealthAtFaceoff = 2000;
+
+// The countdown before the drop: phase value reached and the match sound it raises.
+struct CountdownSound {
+    int32_t phase;
+    int32_t sound;
+};
+constexpr CountdownSound CountdownSounds[3] = {
+    {3000, SoundThree},
+    {2000, SoundTwo},
+    {1000, SoundOne},
+};
+
+constexpr const char* WhoDidThisText = "Who did this?";
+constexpr const char* ScoresText = "%s scores!!!";
+constexpr const char* AssistedText = "%s goes for it and %s scores!";
+constexpr const char* MatchOverText = "Match over.";
+constexpr const char* PeriodOverText = "Peroid over.";
+
+bool valid_slot(int slot)
+{
+    return slot >= 0 && slot < MaxPlayers;
+}
+
+// A nick is read through a bounded copy, so a field without its terminator cannot run on.
+struct Nick {
+    char text[sizeof(Player::nick) + 1];
+};
+Nick nick_of(int slot)
+{
+    Nick n;
+    text_copy_n(n.text, sizeof n.text, g_players[slot].nick, sizeof g_players[slot].nick);
+    return n;
+}
+
+void goal_message()
+{
+    const Puck& puck = g_pucks[0];
+    int h = puck.last_holder;
+    int t = puck.last_toucher;
+    char text[MessageTextSize];
+    if (!valid_slot(h)) {
+        text_copy(text, WhoDidThisText);
+    } else if (h == t || !valid_slot(t)) {
+        text_format(text, sizeof text, ScoresText, nick_of(h).text);
+    } else {
+        text_format(text, sizeof text, AssistedText, nick_of(h).text, nick_of(t).text);
+    }
+    announce(text);
+}
+
+void lead_sound()
+{
+    int32_t b = g_match.blue_goals;
+    int32_t r = g_match.red_goals;
+    int32_t& sound = g_match.sound_event;
+    if (b == r) {
+        sound = SoundTeamsTied;
+        if (random15() & 1) sound = SoundTiedLead;
+    }
+    if (b > r) sound = SoundBlueLeads;
+    if (b < r) sound = SoundRedLeads;
+    int32_t p = g_match.local_player & 1;
+    if (g_match.was_tied == 1 && b + p == r + (1 - p)) sound = SoundTakenLead;
+    g_match.was_tied = b == r ? 1 : 0;
+}
+
+void period_end()
+{
+    g_match.sound_event = SoundBuzzer;
+    announce(g_match.period >= LastPeriod ? MatchOverText : PeriodOverText);
+}
+
+// Holds the timer at 8997/8998 until the host's SPACE key continues the match.
+void hold()
+{
+    g_match.phase_timer = PhaseHold + 1;
+    if (g_input.key_down[KeySpace] != 1) return;
+    if (g_match.period >= LastPeriod) {
+        g_match.clock_ms = PeriodClockMs;
+        g_match.phase_timer = MatchStartPhaseMs;
+        g_match.sound_event = SoundPrepare;
+        g_match.was_tied = 1;
+        g_match.blue_goals = 0;
+        g_match.red_goals = 0;
+        g_match.period = 1;
+        puck_drop(g_pucks[0]);
+    } else {
+        puck_drop(g_pucks[0]);
+        g_match.phase_timer = PeriodStartPhaseMs;
+        g_match.clock_ms = PeriodClockMs;
+        g_match.period = g_match.period + 1;
+    }
+}
+
+void phase_actions()
+{
+    int32_t phase = g_match.phase_timer;
+    if (phase == PhaseScoreSound) {
+        g_match.sound_event = SoundScore;
+    } else if (phase == PhaseGoalMessage) {
+        goal_message();
+        lead_sound();
+    } else if (phase == PhaseBuzzer) {
+        period_end();
+    } else if (phase == PhaseHold) {
+        hold();
+    } else if (phase == PhasePlace) {
+        faceoff_place();
+    } else if (phase == PhaseDrop) {
+        puck_drop(g_pucks[0]);
+        g_match.sound_event = SoundFight;
+        faceoff_place();
+    } else {
+        for (const CountdownSound& c : CountdownSounds) {
+            if (phase == c.phase) g_match.sound_event = c.sound;
+        }
+    }
+}
+
+// Wide arithmetic, so an extreme clock_step from the settings cannot overflow the clock.
+void clock_run()
+{
+    int64_t c = (int64_t)g_match.clock_ms - g_config.clock_step;
+    if (c < INT32_MIN) c = INT32_MIN;
+    if (c > INT32_MAX) c = INT32_MAX;
+    g_match.clock_ms = (int32_t)c;
+}
+
+void live_play()
+{
+    spawner_step(g_spawner);
+    puck_step(g_pucks[0]);
+    for (int i = 0; i < g_match.player_count; i++) skater_step(g_players[i]);
+    body_contact_step();
+    stick_step();
+    clock_run();
+    // Written as "not >= 0" so that a NaN is caught too.
+    Puck& puck = g_pucks[0];
+    if (!(puck.x >= 0)) puck.x = 0;
+    if (!(puck.y >= 0)) puck.y = 0;
+}
+
+}  // namespace
 
 void frame_timer_update()
 {
@@ -32,11 +189,11 @@ void frame_timer_update()
 void match_init()
 {
     g_match.frame_ms = 0;
-    g_match.clock_ms = 1200000;
-    g_match.phase_timer = 4500;
+    g_match.clock_ms = PeriodClockMs;
+    g_match.phase_timer = MatchStartPhaseMs;
     g_match.local_player = 0;
     g_match.host_max_players = 0;
-    g_match.sound_event = 5;
+    g_match.sound_event = SoundPrepare;
     g_match.was_tied = 1;
     g_match.blue_goals = 0;
     g_match.red_goals = 0;
@@ -51,7 +208,8 @@ void faceoff_place()
     for (int i = 0; i < g_match.player_count; i++) {
         Player& p = g_players[i];
         int c = p.position_code;
-        if (c == -1) continue;
+        // Codes outside 0 … 15 have no spot; only −1 occurs in play.
+        if (c < 0 || c >= 16) continue;
         p.x = (double)FaceoffSpots[c].x;
         p.y = (double)FaceoffSpots[c].y;
         p.vx = 0.0;
@@ -60,10 +218,26 @@ void faceoff_place()
         p.stride_phase = 2.0;
         p.puck_control = 0;
         p.input_bits = 0;
-        p.health = role(c) == RoleKeeper ? 0 : 2000;
+        p.health = role(c) == RoleKeeper ? 0 : HealthAtFaceoff;
     }
+}
+
+void match_millisecond()
+{
+    if (g_match.phase_timer == 0) live_play();
+    if (g_match.phase_timer != 0) g_match.phase_timer--;
+    phase_actions();
+    if (g_match.clock_ms <= 0 && g_match.phase_timer == 0) {
+        g_match.clock_ms = 0;
+        g_match.phase_timer = PeriodEndPhaseMs;
+    }
+    powerup_pickups();
+    gravity_countdown();
+    network_pull();
 }
 
 void match_tick()
 {
+    for (int ms = 0; ms < g_match.frame_ms; ms++) match_millisecond();
+    team_flags_update();
 }

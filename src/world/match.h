@@ -1,13 +1,32 @@
 // Match flow: the frame timer, the host's millisecond tick, the period clock, phases and faceoffs.
 #pragma once
 
+#include <cstdint>
+
 struct FaceoffSpot {
     int x, y;
 };
 // Indexed by position_code.
 extern const FaceoffSpot FaceoffSpots[16];
 
+constexpr int32_t PeriodClockMs = 1200000;
+constexpr int32_t MatchStartPhaseMs = 4500;
+constexpr int32_t PeriodStartPhaseMs = 4000;
+constexpr int32_t PeriodEndPhaseMs = 10000;
+constexpr int32_t LastPeriod = 3;
+
+// Phase timer values that trigger an action when the timer reaches them.
+constexpr int32_t PhaseScoreSound = 7999;
+constexpr int32_t PhaseGoalMessage = 5700;
+constexpr int32_t PhaseBuzzer = 9999;
+constexpr int32_t PhaseHold = 8997;
+constexpr int32_t PhasePlace = 3500;
+constexpr int32_t PhaseDrop = 1;
+
 void frame_timer_update();
 void match_init();
 void faceoff_place();
+// frame_ms simulated milliseconds, then the team flags (also when frame_ms is 0).
 void match_tick();
+// One simulated millisecond of the tick.
+void match_millisecond();

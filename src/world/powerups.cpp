@@ -1,9 +1,153 @@
 // Power-ups lying on the ice and what taking them does.
 #include "world/powerups.h"
 
+#include "world/messages.h"
+#include "world/text.h"
+
+const PowerUpEffect PowerUpEffects[PowerUpKindCount] = {
+    {EffectTimer::Baseball, 20000, "%s got the baseball."},
+    {EffectTimer::Axe, 15000, "%s goes mad with his axe!"},
+    {EffectTimer::Mirror, 10000, "%s activated the mirror."},
+    {EffectTimer::GravityLeft, 20000, "%s makes the gravity a little bit tricky."},
+    {EffectTimer::GravityRight, 20000, "gravity set to the left by %s ."},
+    {EffectTimer::Network, 20000, "%s activated the network."},
+    {EffectTimer::Invisibility, 15000, "%s got the invisibility."},
+};
+
+namespace {
+
+constexpr int PlaceMinX = 500, PlaceSpanX = 1048;
+constexpr int PlaceMinY = 100, PlaceSpanY = 824;
+
+int32_t& effect_timer(EffectTimer timer, Player& p)
+{
+    switch (timer) {
+    case EffectTimer::Baseball: return p.baseball_ms;
+    case EffectTimer::Axe: return p.axe_ms;
+    case EffectTimer::Mirror: return p.mirror_ms;
+    case EffectTimer::GravityLeft: return g_match.gravity_left_ms;
+    case EffectTimer::GravityRight: return g_match.gravity_right_ms;
+    case EffectTimer::Network: return p.network_ms;
+    case EffectTimer::Invisibility: break;
+    }
+    return p.invisibility_ms;
+}
+
+bool in_reach(const PowerUp& item, const Player& p)
+{
+    return item.x - PickupReach < p.x && p.x < item.x + PickupReach && item.y - PickupReach < p.y &&
+           p.y < item.y + PickupReach;
+}
+
+void take(const PowerUp& item, Player& p)
+{
+    if (item.kind >= PowerUpKindCount) return;
+    const PowerUpEffect& e = PowerUpEffects[item.kind];
+    effect_timer(e.timer, p) += e.add_ms;
+    // A bounded copy of the nick, so a field without its terminator cannot run on.
+    char nick[sizeof p.nick + 1];
+    text_copy_n(nick, sizeof nick, p.nick, sizeof p.nick);
+    char text[MessageTextSize];
+    text_format(text, sizeof text, e.text, nick);
+    announce(text);
+}
+
+// Pulls i and prev toward each other; positions are left to the skaters' own steps.
+void pull_pair(Player& a, Player& b)
+{
+    a.vx += (b.x - a.x) * NetworkPull;
+    a.vy += (b.y - a.y) * NetworkPull;
+    b.vx += (a.x - b.x) * NetworkPull;
+    b.vy += (a.y - b.y) * NetworkPull;
+}
+
+// The netted team's players form a ring in slot order: last to first, first to second, and so on.
+void pull_team(int netted)
+{
+    int prev = -1;
+    for (int i = 0; i < g_match.player_count; i++) {
+        if (team(g_players[i].position_code) == netted) prev = i;
+    }
+    if (prev < 0) return;
+    for (int i = 0; i < g_match.player_count; i++) {
+        if (team(g_players[i].position_code) != netted) continue;
+        if (i != prev) pull_pair(g_players[i], g_players[prev]);
+        prev = i;
+    }
+}
+
+int32_t team_flags(int32_t Player::*timer)
+{
+    int32_t flags = 0;
+    for (int i = 0; i < g_match.player_count; i++) {
+        const Player& p = g_players[i];
+        if (p.*timer == 0) continue;
+        flags |= team(p.position_code) == TeamRed ? FlagRedRuns : FlagBlueRuns;
+    }
+    return flags;
+}
+
+}  // namespace
+
 void spawner_init(PowerUpSpawner& spawner)
 {
-    spawner.countdown_ms = 1000;
+    spawner.countdown_ms = SpawnerFirstMs;
     spawner.list.count = 0;
     for (auto& item : spawner.list.items) item.reset();
+}
+
+void spawner_step(PowerUpSpawner& spawner)
+{
+    spawner.countdown_ms = spawner.countdown_ms - 1;
+    if (spawner.countdown_ms != 0) return;
+    spawner.countdown_ms = SpawnerIntervalMs;
+    PowerUpList& list = spawner.list;
+    if (list.count >= MaxPowerUps) return;
+    list.items[list.count] = std::make_unique<PowerUp>();
+    power_up_place(*list.items[list.count]);
+    list.count++;
+}
+
+void power_up_place(PowerUp& power_up)
+{
+    int first = random15();
+    int second = random15();
+    int third = random15();
+    power_up.x = first % PlaceSpanX + PlaceMinX;
+    power_up.y = second % PlaceSpanY + PlaceMinY;
+    power_up.kind = (uint8_t)(third % PowerUpKindCount);
+}
+
+void powerup_pickups()
+{
+    PowerUpList& list = g_spawner.list;
+    // An item moved into slot j by a removal is looked at in the next millisecond.
+    for (int j = 0; j < list.count; j++) {
+        for (int n = g_match.player_count - 1; n >= 0; n--) {
+            if (!in_reach(*list.items[j], g_players[n])) continue;
+            take(*list.items[j], g_players[n]);
+            list.items[j].reset();
+            list.count--;
+            if (j != list.count) list.items[j] = std::move(list.items[list.count]);
+            break;
+        }
+    }
+}
+
+void gravity_countdown()
+{
+    if (g_match.gravity_left_ms != 0) g_match.gravity_left_ms--;
+    if (g_match.gravity_right_ms != 0) g_match.gravity_right_ms--;
+}
+
+void network_pull()
+{
+    if (g_match.network_flags & FlagRedRuns) pull_team(TeamBlue);
+    if (g_match.network_flags & FlagBlueRuns) pull_team(TeamRed);
+}
+
+void team_flags_update()
+{
+    g_match.mirror_flags = team_flags(&Player::mirror_ms);
+    g_match.network_flags = team_flags(&Player::network_ms);
 }

@@ -3,15 +3,32 @@
 
 #include "world/world.h"
 
+constexpr int32_t SpawnerFirstMs = 1000;
+constexpr int32_t SpawnerIntervalMs = 10000;
+// A player takes a power-up when his centre is strictly closer than this on both axes.
+constexpr int32_t PickupReach = 35;
+// Spring constant of the network pull, per pixel of distance per millisecond.
+constexpr double NetworkPull = 1.25e-7;
+
+// What taking a kind adds, and to which timer.
+enum class EffectTimer { Baseball, Axe, Mirror, GravityLeft, GravityRight, Network, Invisibility };
 struct PowerUpEffect {
+    EffectTimer timer;
     int32_t add_ms;
     const char* text;  // announcement, "%s" takes the taker's nick
 };
+// Indexed by PowerUpKind.
 extern const PowerUpEffect PowerUpEffects[PowerUpKindCount];
+
+// Bits of mirror_flags and network_flags: which team has a player whose power-up runs.
+constexpr int32_t FlagRedRuns = 1;
+constexpr int32_t FlagBlueRuns = 2;
 
 // Empties the list (releasing its power-ups) and restarts the countdown at 1000.
 void spawner_init(PowerUpSpawner& spawner);
+// One millisecond of live play: a new power-up every 10000 ms while fewer than four lie on the ice.
 void spawner_step(PowerUpSpawner& spawner);
+// Three random values: x, then y, then kind.
 void power_up_place(PowerUp& power_up);
 
 // Steps of the host's millisecond tick.

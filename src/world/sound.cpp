@@ -1,6 +1,10 @@
 // Picks and plays the frame's sound.
 #include "world/sound.h"
 
+#include "shell/config.h"
+#include "shell/platform.h"
+#include "world/world.h"
+
 const char* const SoundFiles[SoundEventCount] = {
     "sounds/bounce4.wav",  "sounds/bounce2.wav",   "sounds/bounce1.wav",   "sounds/bounce3.wav",
     "sounds/prepare.wav",  "sounds/three.wav",     "sounds/two.wav",       "sounds/one.wav",
@@ -9,10 +13,28 @@ const char* const SoundFiles[SoundEventCount] = {
     "sounds/redleads.wav", "sounds/teamstied.wav", "sounds/air1.wav",      "sounds/smash.wav",
 };
 
+namespace {
+
+// A later pending code replaces an earlier one; the pending field is emptied either way.
+void take(int32_t& pending)
+{
+    if (pending != SoundNone) g_frame_sound = pending;
+    pending = SoundNone;
+}
+
+}  // namespace
+
 void sound_collect()
 {
+    g_frame_sound = SoundNone;
+    for (int i = 0; i < g_match.player_count && i < MaxPlayers; i++) take(g_players[i].sound_event);
+    take(g_pucks[0].sound_event);
+    take(g_match.sound_event);
 }
 
 void sound_play()
 {
+    if (g_config.sound_on == 0) return;
+    if (g_frame_sound < 1 || g_frame_sound > SoundEventCount) return;
+    sound_play_file(SoundFiles[g_frame_sound - 1]);
 }
