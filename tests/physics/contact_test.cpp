@@ -1,0 +1,187 @@
+// Body contact and health: the contact distance, step back and exchange, push apart, damage and the fall message.
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "physics/contact.h"
+#include "physics_fixture.h"
+
+namespace {
+
+class Contact : public PhysicsTest {};
+
+struct DamageCase {
+    int32_t health, amount, end_health;
+    bool announced;
+};
+
+TEST_F(Contact, ApplyDamageCountsTheMagnitudeAndAnnouncesOncePerFall)
+{
+    const DamageCase cases[] = {
+        {2000, 300, 1700, false},  {2000, -300, 1700, false},   {100, 150, -50, true},
+        {-50, 150, -200, false},   {0, 0, 0, false},            {0, 1, -1, true},
+        {-4000, 10000, -5000, false}, {2000, INT32_MIN, -5000, true}, {2000, INT32_MAX, -5000, true},
+    };
+    for (const DamageCase& c : cases) {
+        SetUp();
+        Player& p = place(0, BlueAttack, 500, 500, 0, "Bjorn");
+        p.health = c.health;
+        apply_damage(p, c.amount);
+        SCOPED_TRACE(testing::Message() << c.health << " - " << c.amount);
+        EXPECT_EQ(p.health, c.end_health);
+        if (c.announced) {
+            ASSERT_EQ(g_announced.size(), 1u);
+            EXPECT_EQ(g_announced[0], "Man down!   Bjorn is down!");
+            EXPECT_STREQ(g_messages.text[0], "Man down!   Bjorn is down!");
+        } else {
+            EXPECT_TRUE(g_announced.empty());
+        }
+    }
+}
+
+TEST_F(Contact, SecondHitWhileDownIsSilent)
+{
+    Player& p = place(0, BlueAttack, 500, 500, 0, "Bjorn");
+    p.health = 100;
+    apply_damage(p, 150);
+    apply_damage(p, 150);
+    EXPECT_EQ(p.health, -200);
+    EXPECT_EQ(g_announced.size(), 1u);
+}
+
+TEST_F(Contact, KeepersTakeNoDamage)
+{
+    for (int code : {BlueKeeper, RedKeeper}) {
+        SetUp();
+        Player& k = place(0, code, 500, 500);
+        apply_damage(k, 10000);
+        EXPECT_EQ(k.health, 0);
+        EXPECT_TRUE(g_announced.empty());
+    }
+}
+
+TEST_F(Contact, FullNickIsAnnouncedWithoutOverrun)
+{
+    Player& p = place(0, BlueAttack, 500, 500);
+    memset(p.nick, 'N', sizeof p.nick);  // no terminator at all
+    p.health = 0;
+    apply_damage(p, 5);
+    ASSERT_EQ(g_announced.size(), 1u);
+    EXPECT_EQ(g_announced[0], "Man down!   " + std::string(15, 'N') + " is down!");
+}
+
+struct DistanceCase {
+    double gap;
+    bool touch;
+};
+
+TEST_F(Contact, PlayersTouchBelow45Pixels)
+{
+    const DistanceCase cases[] = {{44.9, true}, {45, false}, {40, true}, {0.5, true}};
+    for (const DistanceCase& c : cases) {
+        SetUp();
+        Player& a = place(0, BlueAttack, 500, 500);
+        Player& b = place(1, RedAttack, 500 + c.gap, 500);
+        body_contact_step();
+        SCOPED_TRACE(c.gap);
+        // Standing players: no step back or exchange in effect, 5 pixels each, no damage.
+        EXPECT_NEAR(a.x, c.touch ? 495 : 500, 1e-12);
+        EXPECT_NEAR(b.x, c.touch ? 505 + c.gap : 500 + c.gap, 1e-12);
+        EXPECT_EQ(a.y, 500);
+        EXPECT_EQ(a.sound_event, c.touch ? 3 : 0);
+        EXPECT_EQ(b.sound_event, 0);
+        EXPECT_EQ(a.health, 2000);
+        EXPECT_EQ(b.health, 2000);
+    }
+}
+
+TEST_F(Contact, StandingAt40ArePushedTo50AndThenApart)
+{
+    Player& a = place(0, BlueAttack, 500, 500);
+    Player& b = place(1, RedAttack, 500, 540);
+    body_contact_step();
+    EXPECT_EQ(a.y, 495);
+    EXPECT_EQ(b.y, 545);
+    a.sound_event = 0;
+    body_contact_step();
+    EXPECT_EQ(a.y, 495);
+    EXPECT_EQ(a.sound_event, 0);
+}
+
+TEST_F(Contact, MovingPairStepsBackExchangesAndBothLoseHealth)
+{
+    Player& a = place(0, BlueAttack, 500, 500, 0, "Ann");
+    Player& b = place(1, RedAttack, 540, 500, 0, "Bo");
+    a.vx = 0.2;
+    b.vx = -0.2;
+    a.health = 1500;
+    b.health = 1500;
+    body_contact_step();
+    EXPECT_EQ(a.vx, -0.2);
+    EXPECT_EQ(b.vx, 0.2);
+    // Stepped back to 499.7 and 540.3, then 5 pixels apart each.
+    EXPECT_NEAR(a.x, 494.7, 1e-12);
+    EXPECT_NEAR(b.x, 545.3, 1e-12);
+    EXPECT_EQ(a.health, -500);
+    EXPECT_EQ(b.health, -500);
+    EXPECT_EQ(g_announced, (std::vector<std::string>{"Man down!   Ann is down!", "Man down!   Bo is down!"}));
+}
+
+TEST_F(Contact, KeeperAndSkaterExchangeButOnlyTheSkaterIsHurt)
+{
+    Player& k = place(0, BlueKeeper, 500, 500);
+    Player& s = place(1, RedAttack, 530, 500);
+    k.vx = 0.2;
+    body_contact_step();
+    EXPECT_EQ(k.vx, 0);
+    EXPECT_EQ(s.vx, 0.2);
+    EXPECT_NEAR(k.x, 500 - 0.3 - 5, 1e-12);
+    EXPECT_NEAR(s.x, 535, 1e-12);
+    EXPECT_EQ(k.health, 0);
+    EXPECT_EQ(s.health, 1000);
+    EXPECT_EQ(k.sound_event, 3);
+}
+
+TEST_F(Contact, CoincidingCentresStayFinite)
+{
+    Player& a = place(0, BlueAttack, 500, 500);
+    Player& b = place(1, RedAttack, 500.15, 500);
+    b.vx = 0.1;  // steps back onto a's centre
+    body_contact_step();
+    EXPECT_EQ(a.x, 500);
+    EXPECT_EQ(b.x, 500);
+    EXPECT_EQ(a.vx, 0.1);
+    EXPECT_EQ(b.vx, 0);
+    EXPECT_EQ(a.sound_event, 3);
+    EXPECT_EQ(a.health, 1500);
+    EXPECT_EQ(b.health, 1500);
+}
+
+TEST_F(Contact, LaterPairsSeeEarlierPushes)
+{
+    // 1 is pushed away from 0 towards 2, whom it then touches.
+    Player& p0 = place(0, BlueAttack, 500, 500);
+    Player& p1 = place(1, BlueAttack, 540, 500);
+    Player& p2 = place(2, RedAttack, 589, 500);
+    body_contact_step();
+    EXPECT_EQ(p0.x, 495);
+    EXPECT_EQ(p1.x, 540);
+    EXPECT_EQ(p2.x, 594);
+    EXPECT_EQ(p1.sound_event, 3);
+}
+
+TEST_F(Contact, OnlyCountedSlotsTakePart)
+{
+    for (int count : {0, 1}) {
+        SetUp();
+        Player& a = place(0, BlueAttack, 500, 500);
+        Player& b = place(1, RedAttack, 510, 500);
+        g_match.player_count = count;
+        body_contact_step();
+        EXPECT_EQ(a.x, 500);
+        EXPECT_EQ(b.x, 510);
+        EXPECT_EQ(a.sound_event, 0);
+    }
+}
+
+}  // namespace
