@@ -1,21 +1,220 @@
-// Frame composition.
+// Frame composition: the decal, the mirror flip, the mode step, the match scene or lobby, and the HUD.
 #include "render/scene.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "net/client.h"
 #include "net/host.h"
 #include "render/framebuffer.h"
+#include "render/hud.h"
+#include "render/lobby.h"
+#include "render/raster.h"
+#include "render/sprites.h"
 #include "shell/driver.h"
+#include "shell/platform.h"
 #include "world/messages.h"
+#include "world/text.h"
 #include "world/world.h"
 
 bool g_surface_flipped;
 
+namespace {
+
+constexpr double KeeperScale = 1.1;
+constexpr double SkaterScale = 1.0;
+constexpr double ItemScale = 1.0;
+constexpr int PuckDrawOffset = 4;  // the puck is drawn centred this far up and left of its position
+
+// A weapon sits 15 pixels ahead of and 12 to the right of the player's centre, resting 1.4 radians
+// anticlockwise of the heading; a swing starts 2.5 radians further round and sweeps back over 250 ms.
+constexpr double WeaponForward = 15.0;
+constexpr double WeaponRight = 12.0;
+constexpr double WeaponRestAngle = 1.4;
+constexpr int SwingRestMs = 350;
+constexpr double SwingRadiansPerMs = 0.01;
+
+constexpr int MirrorFromRed = 1;   // bit 0: a RED player's mirror runs
+constexpr int MirrorFromBlue = 2;  // bit 1: a BLUE player's mirror runs
+constexpr int NetworkOnBlue = 1;
+constexpr int NetworkOnRed = 2;
+
+// The break after a period holds the timer at 10000 for its first second.
+constexpr int BannerPhaseAbove = 9000;
+constexpr int LastPeriod = 3;
+struct Banner {
+    const char* text;
+    int dx;  // the shadow's x from the window's centre
+};
+constexpr Banner MatchOverBanner = {"Match over. Press SPACE to restart", -130};
+constexpr Banner ContinueBanner = {"Press SPACE to continue", -100};
+constexpr int BannerY = 51;
+constexpr uint32_t BannerColour = 0xD05020;
+
+bool match_running()
+{
+    return g_host.in_game == 1 || g_client.in_game == 1;
+}
+
+int slots_in_use()
+{
+    return std::clamp(g_match.player_count, 0, MaxPlayers);
+}
+
+// An invisible player is shown only on its own machine.
+bool sprite_visible(int slot)
+{
+    return g_players[slot].invisibility_ms == 0 || slot == g_match.local_player;
+}
+
+int screen_x(double x) { return rink_int(x) - g_camera_x; }
+int screen_y(double y) { return rink_int(y) - g_camera_y; }
+
+void draw_players()
+{
+    for (int i = 0; i < slots_in_use(); i++) {
+        if (!sprite_visible(i)) continue;
+        const Player& p = g_players[i];
+        bool keeper = is_keeper(p);
+        int frame = player_sprite_frame(team(p.position_code), keeper, p.stride_phase);
+        draw_player_sprite(screen_x(p.x), screen_y(p.y), p.heading, keeper ? KeeperScale : SkaterScale, frame,
+                           health_bar(p.health));
+    }
+}
+
+void draw_network_ring(int side)
+{
+    int segments[MaxRingSegments][2];
+    int n = network_ring(side, segments);
+    for (int s = 0; s < n; s++) {
+        const Player& a = g_players[segments[s][0]];
+        const Player& b = g_players[segments[s][1]];
+        draw_line((float)screen_x(a.x), (float)screen_y(a.y), (float)screen_x(b.x), (float)screen_y(b.y));
+    }
+}
+
+double swing_angle(double heading, int swing_ms)
+{
+    return heading - WeaponRestAngle + std::max(0.0, (swing_ms - SwingRestMs) * SwingRadiansPerMs);
+}
+
+void draw_weapons()
+{
+    for (int i = 0; i < slots_in_use(); i++) {
+        if (!sprite_visible(i)) continue;
+        const Player& p = g_players[i];
+        if (p.baseball_ms == 0 && p.axe_ms == 0) continue;
+        double h = p.heading;
+        double ox = WeaponForward * std::sin(h) + WeaponRight * std::cos(h);
+        double oy = WeaponRight * std::sin(h) - WeaponForward * std::cos(h);
+        int cx = rink_int(p.x - g_camera_x + ox);
+        int cy = rink_int(p.y - g_camera_y + oy);
+        if (p.baseball_ms != 0) {
+            draw_item_sprite(cx, cy, swing_angle(h, p.baseball_swing_ms), ItemScale, 2 * PowerUpBaseball);
+        }
+        if (p.axe_ms != 0) draw_item_sprite(cx, cy, swing_angle(h, p.axe_swing_ms), ItemScale, 2 * PowerUpAxe);
+    }
+}
+
+void draw_power_ups()
+{
+    const PowerUpList& list = g_spawner.list;
+    int count = std::clamp(list.count, 0, MaxPowerUps);
+    for (int i = 0; i < count; i++) {
+        const PowerUp* u = list.items[i].get();
+        if (!u || u->kind >= PowerUpKindCount) continue;
+        draw_item_sprite(u->x - g_camera_x, u->y - g_camera_y, 0.0, ItemScale, 2 * u->kind);
+    }
+}
+
+void draw_name_labels()
+{
+    for (int i = 0; i < slots_in_use(); i++) {
+        const Player& p = g_players[i];
+        if (p.invisibility_ms != 0) continue;  // hidden on every machine, its own included
+        char nick[sizeof p.nick];
+        text_copy_n(nick, sizeof nick, p.nick, sizeof p.nick);
+        draw_label(screen_x(p.x), screen_y(p.y), nick, LabelColours[team(p.position_code)]);
+    }
+}
+
+void draw_match_scene()
+{
+    const Puck& puck = g_pucks[0];
+    draw_puck_sprite(screen_x(puck.x) - PuckDrawOffset, screen_y(puck.y) - PuckDrawOffset);
+    draw_players();
+    if (g_match.network_flags & NetworkOnBlue) draw_network_ring(TeamBlue);
+    if (g_match.network_flags & NetworkOnRed) draw_network_ring(TeamRed);
+    draw_weapons();
+    draw_power_ups();
+    draw_name_labels();
+    draw_period_text();
+    draw_scoreboard();
+}
+
+void draw_period_banner()
+{
+    if (!g_mode.is_host || g_match.phase_timer <= BannerPhaseAbove) return;
+    const Banner& b = g_match.period == LastPeriod ? MatchOverBanner : ContinueBanner;
+    draw_shadowed_text(g_fb.width / 2 + b.dx, BannerY, b.text, BannerColour, -1);
+}
+
+}  // namespace
+
+bool mirror_wanted()
+{
+    int local = g_match.local_player;
+    // No position (or no valid slot) counts as RED.
+    int local_team = local >= 0 && local < MaxPlayers ? team(g_players[local].position_code) : TeamRed;
+    return ((g_match.mirror_flags & MirrorFromBlue) && local_team == TeamRed) ||
+           ((g_match.mirror_flags & MirrorFromRed) && local_team == TeamBlue);
+}
+
+int network_ring(int side, int segments[MaxRingSegments][2])
+{
+    int count = slots_in_use();
+    int prev = -1;
+    for (int i = 0; i < count; i++) {
+        if (team(g_players[i].position_code) == side) prev = i;
+    }
+    int n = 0;
+    for (int i = 0; i < count; i++) {
+        if (team(g_players[i].position_code) != side) continue;
+        if (i != prev) {
+            segments[n][0] = i;
+            segments[n][1] = prev;
+            n++;
+        }
+        prev = i;
+    }
+    return n;
+}
+
 void render_frame()
 {
-    random15();
+    random15();  // every frame advances the shared generator, on host and client alike
     messages_age(g_match.frame_ms);
+    if (g_match.blood_pending == 1) {
+        stamp_blood_decal((double)g_match.blood_x, (double)g_match.blood_y, g_match.blood_angle);
+        g_match.blood_pending = 0;
+    }
+    // Read before this frame's mode step, so the picture turns one frame after the flags change.
+    bool flip = mirror_wanted();
+    if (flip != g_surface_flipped) {
+        g_surface_flipped = flip;
+        surface_destroy();
+        frame_surface_create(g_surface_flipped);
+    }
     mode_step();
     camera_update();
     blit_field_view(g_camera_x, g_camera_y);
+    bool running = match_running();
+    if (running) draw_match_scene();
+    draw_fps_text();
+    draw_period_banner();
+    cursor_show(!running);
+    if (!running) draw_lobby_screen();
     g_input.click_pending = 0;
+    draw_minimap();
+    draw_message_list();
 }

@@ -4,3 +4,10 @@
 extern bool g_surface_flipped;
 
 void render_frame();
+
+// Whether this machine's view is to be shown upside down: a player of the other team has a running mirror.
+bool mirror_wanted();
+
+// The segments of one side's network ring as slot pairs (from, to), in drawing order; returns their count.
+constexpr int MaxRingSegments = 16;
+int network_ring(int side, int segments[MaxRingSegments][2]);

@@ -1,0 +1,193 @@
+// Text and HUD: glyphs from the font strip, labels, scoreboard, frame rate, minimap and message list.
+#include "render/hud.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/bitmaps.h"
+#include "render/framebuffer.h"
+#include "world/messages.h"
+#include "world/text.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int GlyphRows = 12;
+// The marker search gives up at the last column, so a glyph never reaches past the strip.
+constexpr int LastFontColumn = TextFontWidth - 1;
+
+constexpr int DigitCell = 32;
+constexpr int SeparatorCell = 10;
+constexpr int ScoreboardTop = 2;
+constexpr int ScoreLeftOffset = -173;  // from the window's centre column
+constexpr int ClockLeftOffset = 7;
+constexpr uint32_t BlueScoreInk = 0x0000FF;
+constexpr uint32_t RedScoreInk = 0xFF0000;
+constexpr uint32_t SeparatorInk = 0xFFFFFF;
+constexpr uint32_t ClockInk = 0x00FF00;
+// Two digits a team: larger scores stay on 99 so no cell falls beyond the separator.
+constexpr int MaxShownScore = 99;
+
+constexpr uint32_t PeriodColour = 0x2050C0;
+constexpr uint32_t FpsColour = 0x00C000;
+constexpr uint32_t MessageColour = 0xA060A0;
+constexpr uint32_t PuckDotColour = 0xFFFF80;
+
+constexpr int MinimapLeft = 2;
+constexpr int MinimapBottomOffset = 105;  // the map's top row is height - 105
+constexpr int MinimapScale = 10;
+
+constexpr int MessageLeft = 216;
+constexpr int MessageTopOffset = 96;  // the oldest line's shadow is at height - 96
+constexpr int MessageLineHeight = 12;
+static_assert((MessageSlots & (MessageSlots - 1)) == 0, "the ring index is masked");
+
+int next_marker(int column)
+{
+    int c = column + 1;
+    while (c < LastFontColumn && TextFont[c] == 0) c++;
+    return c;
+}
+
+// One 32 x 32 cell of the digit font, its last file row at the top; only ink that survives the AND is written.
+void draw_digit_cell(int left, int cell, uint32_t ink)
+{
+    cell = std::clamp(cell, 0, SeparatorCell);
+    for (int i = 0; i < DigitCell; i++) {
+        int y = ScoreboardTop + i;
+        if (y < 0 || y >= g_fb.height) continue;
+        const uint32_t* src = DigitFont + (DigitCell - 1 - i) * DigitFontWidth + cell * DigitCell;
+        uint32_t* dst = g_fb.pixels + y * g_fb.width;
+        for (int k = 0; k < DigitCell; k++) {
+            int x = left + k;
+            uint32_t p = src[k] & ink;
+            if (p != 0 && x >= 0 && x < g_fb.width) dst[x] = p;
+        }
+    }
+}
+
+void draw_dot(int mx, int my, uint32_t colour, bool large)
+{
+    put_pixel(mx, my, colour);
+    put_pixel(mx + 1, my, colour);
+    put_pixel(mx, my - 1, colour);
+    put_pixel(mx + 1, my - 1, colour);
+    if (!large) return;
+    put_pixel(mx, my - 2, colour);
+    put_pixel(mx + 1, my - 2, colour);
+    put_pixel(mx + 2, my - 2, colour);
+    put_pixel(mx + 2, my - 1, colour);
+    put_pixel(mx + 2, my, colour);
+}
+
+void map_dot(double x, double y, uint32_t colour, bool large)
+{
+    int mx = rink_int(x) / MinimapScale + MinimapLeft;
+    int my = rink_int(y) / MinimapScale + g_fb.height - MinimapBottomOffset;
+    draw_dot(mx, my, colour, large);
+}
+
+}  // namespace
+
+int draw_glyph(int x, int y, int code, uint32_t colour)
+{
+    int s = 0;
+    int count = (int8_t)code;  // bytes 128-255 are negative and select glyph 0
+    for (int i = 0; i < count && s < LastFontColumn; i++) s = next_marker(s);
+    int e = next_marker(s);
+    for (int k = 0; k < e - s; k++) {
+        int X = x + k;
+        if (X < 0 || X >= g_fb.width) continue;
+        for (int r = 1; r <= GlyphRows; r++) {
+            int Y = y + r;
+            if (Y < 0 || Y >= g_fb.height) continue;
+            if (TextFont[r * TextFontWidth + s + k] != 0) g_fb.pixels[Y * g_fb.width + X] = colour;
+        }
+    }
+    return x + (e - s);
+}
+
+void draw_text(int x, int y, const char* text, uint32_t colour)
+{
+    for (const char* c = text; *c != '\0'; c++) x = draw_glyph(x, y, (unsigned char)*c, colour);
+}
+
+void draw_shadowed_text(int x, int y, const char* text, uint32_t colour, int colour_dy)
+{
+    draw_text(x, y, text, ShadowColour);
+    draw_text(x - 1, y + colour_dy, text, colour);
+}
+
+void draw_label(int x, int y, const char* text, uint32_t colour)
+{
+    int n = (int)strlen(text);
+    draw_text(x - 5 * n, y - 32, text, ShadowColour);
+    draw_text(x - 5 * n - 1, y - 33, text, colour);
+}
+
+void draw_scoreboard()
+{
+    int blue = std::clamp(g_match.blue_goals, 0, MaxShownScore);
+    int red = std::clamp(g_match.red_goals, 0, MaxShownScore);
+    int x0 = g_fb.width / 2 + ScoreLeftOffset;
+    const int score_cells[5] = {blue / 10, blue % 10, SeparatorCell, red / 10, red % 10};
+    const uint32_t score_inks[5] = {BlueScoreInk, BlueScoreInk, SeparatorInk, RedScoreInk, RedScoreInk};
+    for (int k = 0; k < 5; k++) draw_digit_cell(x0 + DigitCell * k, score_cells[k], score_inks[k]);
+
+    // A clock run past zero shows 00:00.
+    int clock = std::max(g_match.clock_ms, 0);
+    int c0 = g_fb.width / 2 + ClockLeftOffset;
+    const int clock_cells[5] = {(clock / 600000) % 10, (clock / 60000) % 10, SeparatorCell, (clock / 10000) % 6,
+                                (clock / 1000) % 10};
+    for (int k = 0; k < 5; k++) draw_digit_cell(c0 + DigitCell * k, clock_cells[k], ClockInk);
+}
+
+void draw_period_text()
+{
+    char text[32];
+    text_format(text, sizeof text, "peroid: %d", g_match.period);
+    draw_shadowed_text(g_fb.width - 80, 3, text, PeriodColour, -1);
+}
+
+void draw_fps_text()
+{
+    char text[32];
+    text_format(text, sizeof text, "%d fps", g_match.fps);
+    draw_shadowed_text(4, 3, text, FpsColour, -1);
+}
+
+void draw_minimap()
+{
+    int top = g_fb.height - MinimapBottomOffset;
+    int r0 = std::max(0, -top);
+    int r1 = std::min(MinimapRows, g_fb.height - top);
+    int c1 = std::min(MinimapCols, g_fb.width - MinimapLeft);
+    for (int r = r0; r < r1; r++) {
+        uint32_t* row = g_fb.pixels + (top + r) * g_fb.width + MinimapLeft;
+        const uint8_t* cells = MinimapMask + r * MinimapCols;
+        for (int c = 0; c < c1; c++) {
+            uint32_t p = row[c];
+            uint32_t half = (p >> 1) & 0x7F7F7F;
+            row[c] = cells[c] ? half + ((p >> 2) & 0x3F3F3F) : half;
+        }
+    }
+    int count = std::clamp(g_match.player_count, 0, MaxPlayers);
+    for (int i = 0; i < count; i++) {
+        const Player& p = g_players[i];
+        map_dot(p.x, p.y, MinimapDotColours[team(p.position_code)], i == g_match.local_player);
+    }
+    map_dot(g_pucks[0].x, g_pucks[0].y, PuckDotColour, false);
+}
+
+void draw_message_list()
+{
+    char line[MessageTextSize];
+    for (int k = 0; k < MessageSlots; k++) {
+        int slot = (g_messages.next + k) & (MessageSlots - 1);
+        if (g_messages.life_ms[slot] == 0) continue;
+        // Texts may come from the network; never read past the slot.
+        text_copy_n(line, sizeof line, g_messages.text[slot], MessageTextSize);
+        int y = g_fb.height - MessageTopOffset + MessageLineHeight * k;
+        draw_shadowed_text(MessageLeft, y, line, MessageColour, 1);
+    }
+}

@@ -1,0 +1,131 @@
+// The lobby screen: status line, the two teams' position rows with their holders, prompts, the row click.
+#include "render/lobby.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "net/client.h"
+#include "net/host.h"
+#include "render/framebuffer.h"
+#include "render/hud.h"
+#include "shell/config.h"
+#include "world/text.h"
+#include "world/world.h"
+
+namespace {
+
+// A fixed lobby text: its shadow's place relative to the window's centre and its colour; the coloured copy
+// lies one pixel left of and above the shadow.
+struct LobbyText {
+    const char* text;
+    int dx, dy;
+    uint32_t colour;
+};
+
+constexpr int StatusDx = -100, StatusDy = -205;
+constexpr uint32_t StatusColour = 0xE0C000;
+constexpr LobbyText TeamHeadings[2] = {
+    {"BLUE Team:", -240, -180, 0x0060FF},
+    {"RED Team:", -236, 11, 0xFF6000},
+};
+constexpr LobbyText Prompt = {"Select your team and position.", -126, 171, 0x40FF40};
+constexpr LobbyText StartPrompt = {"Press S to start", -56, 191, 0xC0A050};
+constexpr int LobbyReady = 1;
+
+constexpr int RowDx = -300;
+constexpr int FirstRowDy = -166;
+constexpr int TeamRowsApart = 190;
+// A click counts strictly inside (Y, Y + 12); the two pixel rows between neighbours answer none.
+constexpr int RowClickSpan = 12;
+constexpr uint32_t FreeRowColour = 0x808080;
+constexpr uint32_t HeldRowColours[2] = {0x2060C0, 0xC06020};
+constexpr const char* FreeName = "------";
+
+// Label 15 + 4 spaces + nick 15 + " (" + two names of 31 + " " + ")" is 100 characters.
+constexpr size_t RowTextSize = 128;
+constexpr size_t StatusTextSize = 64;
+
+void draw_fixed(const LobbyText& t, int w, int h)
+{
+    draw_shadowed_text(w + t.dx, h + t.dy, t.text, t.colour, -1);
+}
+
+int holder_of(int code)
+{
+    int count = std::clamp(g_match.player_count, 0, MaxPlayers);
+    int holder = -1;
+    for (int i = 0; i < count; i++) {
+        if (g_players[i].position_code == code) holder = i;
+    }
+    return holder;
+}
+
+void draw_position_row(int t, int k, int w, int h)
+{
+    int code = t + 2 * k;
+    int y = h + lobby_row_offset(t, k);
+    int holder = holder_of(code);
+
+    // Names may come from the network unterminated; each is cut to its field.
+    char label[sizeof RoleLabels[0]];
+    char nick[sizeof g_players[0].nick];
+    char name_a[sizeof g_players[0].name_a];
+    char name_b[sizeof g_players[0].name_b];
+    text_copy_n(label, sizeof label, RoleLabels[k], sizeof RoleLabels[k]);
+    if (holder >= 0) {
+        const Player& p = g_players[holder];
+        text_copy_n(nick, sizeof nick, p.nick, sizeof p.nick);
+        text_copy_n(name_a, sizeof name_a, p.name_a, sizeof p.name_a);
+        text_copy_n(name_b, sizeof name_b, p.name_b, sizeof p.name_b);
+    } else {
+        text_copy(nick, FreeName);
+        text_copy(name_a, FreeName);
+        text_copy(name_b, FreeName);
+    }
+    char row[RowTextSize];
+    text_format(row, sizeof row, "%s    %s (%s %s)", label, nick, name_a, name_b);
+    uint32_t colour = holder >= 0 ? HeldRowColours[t] : FreeRowColour;
+    // Unlike the other lobby texts, the coloured copy lies one pixel below its shadow.
+    draw_shadowed_text(w + RowDx, y, row, colour, 1);
+
+    if (g_input.click_pending && y < g_input.click_y && g_input.click_y < y + RowClickSpan) {
+        if (g_mode.is_host) {
+            host_choose_position(code);
+        } else {
+            client_choose_position(code);
+        }
+    }
+}
+
+}  // namespace
+
+int lobby_row_offset(int t, int k)
+{
+    return FirstRowDy + TeamRowsApart * t + LobbyRowHeight * k;
+}
+
+void lobby_status_text(char* text, size_t cap)
+{
+    if (g_mode.is_host) {
+        text_format(text, cap, "Players connected: %d / %d", g_host.joined_count, g_config.max_players);
+    } else if (g_match.host_max_players >= 1) {
+        text_format(text, cap, "Players connected: %d / %d", g_match.player_count, g_match.host_max_players);
+    } else {
+        text_copy(text, cap, "     Server not found.");
+    }
+}
+
+void draw_lobby_screen()
+{
+    int w = g_fb.width / 2;
+    int h = g_fb.height / 2;
+    char status[StatusTextSize];
+    lobby_status_text(status, sizeof status);
+    draw_shadowed_text(w + StatusDx, h + StatusDy, status, StatusColour, -1);
+    for (const LobbyText& heading : TeamHeadings) draw_fixed(heading, w, h);
+    draw_fixed(Prompt, w, h);
+    for (int t = 0; t < 2; t++) {
+        for (int k = 0; k < LobbyRoles; k++) draw_position_row(t, k, w, h);
+    }
+    if (g_host.lobby_state == LobbyReady) draw_fixed(StartPrompt, w, h);
+}

@@ -1,0 +1,286 @@
+// The font walk and clipping, labels, scoreboard cells and clamps, the minimap and the message list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "render/bitmaps.h"
+#include "render/framebuffer.h"
+#include "render/hud.h"
+#include "render/text_probe.h"
+#include "world/messages.h"
+#include "world/text.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t Background = 0x123456;
+constexpr uint32_t Ink = 0xABCDEF;
+
+// A frame of the smallest window size over a plain background, with the fonts and map table restored after.
+class Hud : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::copy(std::begin(TextFont), std::end(TextFont), saved_text_.begin());
+        std::copy(std::begin(DigitFont), std::end(DigitFont), saved_digits_.begin());
+        std::copy(std::begin(MinimapMask), std::end(MinimapMask), saved_map_.begin());
+        pixels_.assign((size_t)W * H, Background);
+        g_fb = {pixels_.data(), W, H};
+    }
+    void TearDown() override
+    {
+        std::copy(saved_text_.begin(), saved_text_.end(), TextFont);
+        std::copy(saved_digits_.begin(), saved_digits_.end(), DigitFont);
+        std::copy(saved_map_.begin(), saved_map_.end(), MinimapMask);
+        messages_reset();
+        world_reset();
+    }
+    uint32_t at(int x, int y) const { return pixels_[(size_t)y * W + x]; }
+    bool row_untouched(int y) const
+    {
+        return std::all_of(pixels_.begin() + (size_t)y * W, pixels_.begin() + (size_t)(y + 1) * W,
+                           [](uint32_t p) { return p == Background; });
+    }
+    bool shows(int x, int y, const char* text, uint32_t colour) const
+    {
+        return probe::shows_text(pixels_.data(), W, H, x, y, text, colour);
+    }
+    static constexpr int W = 634;
+    static constexpr int H = 436;
+    std::vector<uint32_t> pixels_;
+    std::vector<uint32_t> saved_text_ = std::vector<uint32_t>(TextFontWidth * TextFontHeight);
+    std::vector<uint32_t> saved_digits_ = std::vector<uint32_t>(DigitFontWidth * DigitFontHeight);
+    std::vector<uint8_t> saved_map_ = std::vector<uint8_t>(MinimapCols * MinimapRows);
+};
+
+struct GlyphCase {
+    int code;
+    int width;
+};
+
+TEST_F(Hud, GlyphWidthsFollowTheMarkerRowAndStayInsideTheStrip)
+{
+    std::fill(std::begin(TextFont), std::end(TextFont), 0u);
+    for (int column : {3, 7, 8, 20}) TextFont[column] = 0x010000;
+    const GlyphCase cases[] = {
+        {0, 3}, {1, 4}, {2, 1}, {3, 12},
+        {4, 1003},  // the last marker's glyph runs to where the search gives up
+        {5, 1},     // past the last marker: one column at the strip's end
+        {127, 1},
+        {200, 3},  // bytes 128-255 select glyph 0
+        {255, 3},
+    };
+    for (const GlyphCase& c : cases) {
+        EXPECT_EQ(draw_glyph(-5000, 0, c.code, Ink), -5000 + c.width) << "code " << c.code;
+    }
+}
+
+TEST_F(Hud, GlyphRowsOneToTwelveAreDrawnBelowTheTextY)
+{
+    std::fill(std::begin(TextFont), std::end(TextFont), 0u);
+    for (int column : {3, 7}) TextFont[column] = 1;
+    TextFont[1 * TextFontWidth + 3] = 0xFF;   // glyph 1, its first column, top row
+    TextFont[12 * TextFontWidth + 6] = 0xFF;  // its last column, bottom row
+    EXPECT_EQ(draw_glyph(100, 50, 1, Ink), 104);
+    EXPECT_EQ(at(100, 51), Ink);
+    EXPECT_EQ(at(103, 62), Ink);
+    EXPECT_EQ(at(101, 51), Background);
+    EXPECT_TRUE(row_untouched(50));  // the marker row is never ink
+    EXPECT_TRUE(row_untouched(63));
+}
+
+TEST_F(Hud, TextIsClippedPerPixelAtEveryEdge)
+{
+    probe::install_font();
+    draw_text(-20, 100, "abc", Ink);  // 24 columns from x = -20: only the third glyph's last 4 show
+    std::vector<int> ink = probe::ink_of(W + 40, H, 20, 100, "abc");
+    int shown = 0;
+    for (int i : ink) {
+        int x = i % (W + 40) - 40, y = i / (W + 40);
+        if (x >= 0) {
+            EXPECT_EQ(at(x, y), Ink);
+            shown++;
+        }
+    }
+    EXPECT_GT(shown, 0);
+    for (int y = 100; y < 114; y++) {
+        for (int x = 4; x < 40; x++) EXPECT_EQ(at(x, y), Background) << x << "," << y;
+    }
+    // Right and bottom edges: nothing written outside the frame, the last pixels still inked.
+    draw_text(W - 3, H - 12, "\x7F\x7F", Ink);
+    EXPECT_EQ(at(W - 3, H - 11), Ink);
+    EXPECT_EQ(at(W - 3, H - 5), Ink);
+}
+
+TEST_F(Hud, AByteAbove127DrawsGlyphZero)
+{
+    probe::install_font();
+    std::vector<int> glyph0 = probe::ink_of(W, H, 50, 50, "\x80");
+    draw_text(50, 50, "\xC8", Ink);  // 200
+    int inked = 0;
+    for (size_t i = 0; i < pixels_.size(); i++) inked += pixels_[i] == Ink;
+    EXPECT_EQ(inked, (int)glyph0.size());
+    for (int i : glyph0) EXPECT_EQ(pixels_[i], Ink);
+}
+
+TEST_F(Hud, LabelIsCentredTenPixelsACharacterAndThirtyTwoAbove)
+{
+    probe::install_font();
+    draw_label(300, 200, "Skater", Ink);
+    EXPECT_TRUE(shows(270, 168, "Skater", ShadowColour));
+    EXPECT_TRUE(shows(269, 167, "Skater", Ink));
+}
+
+// Digit cell k of the test font holds the value k + 1 in every channel, k + 17 on its top file row, and
+// nothing in its first column.
+void install_digit_font()
+{
+    for (int r = 0; r < DigitFontHeight; r++) {
+        for (int x = 0; x < DigitFontWidth; x++) {
+            int cell = x / 32;
+            uint32_t v = (uint32_t)(cell + 1 + (r == 31 ? 16 : 0));
+            DigitFont[r * DigitFontWidth + x] = x % 32 == 0 ? 0 : v * 0x010101;
+        }
+    }
+}
+
+struct ScoreCase {
+    int blue, red, clock_ms;
+    int score_cells[5];
+    int clock_cells[5];
+};
+
+const ScoreCase ScoreCases[] = {
+    {0, 0, 1200000, {0, 0, 10, 0, 0}, {2, 0, 10, 0, 0}},
+    {0, 0, 59999, {0, 0, 10, 0, 0}, {0, 0, 10, 5, 9}},
+    {0, 0, 999, {0, 0, 10, 0, 0}, {0, 0, 10, 0, 0}},
+    {7, 12, 754321, {0, 7, 10, 1, 2}, {1, 2, 10, 3, 4}},
+    {150, 100, -1, {9, 9, 10, 9, 9}, {0, 0, 10, 0, 0}},  // shown as 99 and 00:00
+    {-4, 99, -1200000, {0, 0, 10, 9, 9}, {0, 0, 10, 0, 0}},
+};
+
+class Scoreboard : public Hud, public testing::WithParamInterface<ScoreCase> {};
+
+TEST_P(Scoreboard, CellsShowScoresAndClockInTheirChannels)
+{
+    const ScoreCase& c = GetParam();
+    install_digit_font();
+    g_match.blue_goals = c.blue;
+    g_match.red_goals = c.red;
+    g_match.clock_ms = c.clock_ms;
+    draw_scoreboard();
+    const uint32_t score_shift[5] = {0, 0, 0, 16, 16};
+    for (int k = 0; k < 5; k++) {
+        int x = W / 2 - 173 + 32 * k;
+        uint32_t expect = k == 2 ? 11u * 0x010101 : (uint32_t)(c.score_cells[k] + 1) << score_shift[k];
+        EXPECT_EQ(at(x + 5, 20), expect) << "score cell " << k;
+        if (k != 2) {
+            EXPECT_EQ(at(x + 5, 2) & 0xFF00, 0u) << "score digits carry no green";
+        }
+        EXPECT_EQ(at(x, 20), Background) << "ink 0 leaves the pixel";
+        int cx = W / 2 + 7 + 32 * k;
+        EXPECT_EQ(at(cx + 5, 20), (uint32_t)(c.clock_cells[k] + 1) << 8) << "clock cell " << k;
+        EXPECT_EQ(at(cx + 5, 2), (uint32_t)(c.clock_cells[k] + 17) << 8) << "the last file row is on top";
+    }
+    EXPECT_TRUE(row_untouched(1));
+    EXPECT_TRUE(row_untouched(34));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hud, Scoreboard, testing::ValuesIn(ScoreCases));
+
+TEST_F(Hud, MinimapDarkensByCellAndDrawsDots)
+{
+    std::fill(std::begin(MinimapMask), std::end(MinimapMask), (uint8_t)1);
+    MinimapMask[50 * MinimapCols + 60] = 0;
+    std::fill(pixels_.begin(), pixels_.end(), 0x808080u);
+    g_match.player_count = 3;
+    g_match.local_player = 1;
+    g_players[0].x = 0.0;
+    g_players[0].y = 0.0;
+    g_players[0].position_code = 0;
+    g_players[1].x = 1000.9;
+    g_players[1].y = 500.0;
+    g_players[1].position_code = 3;
+    g_players[2].x = 1500.0;
+    g_players[2].y = 200.0;
+    g_players[2].position_code = -1;  // no position shows as RED
+    g_players[2].invisibility_ms = 5000;
+    g_pucks[0].x = 2047.9;
+    g_pucks[0].y = 1023.9;
+    draw_minimap();
+
+    EXPECT_EQ(at(62, H - 105 + 50), 0x404040u);  // dark cell: half
+    EXPECT_EQ(at(100, H - 105 + 20), 0x606060u);  // ice: three quarters
+    EXPECT_EQ(at(1, H - 50), 0x808080u);
+    EXPECT_EQ(at(207, H - 50), 0x808080u);
+    EXPECT_EQ(at(100, H - 106 - 1), 0x808080u);
+    EXPECT_EQ(at(100, H - 2), 0x808080u);
+
+    // A BLUE player at (0, 0): 2 x 2 on columns 2, 3 of rows height - 106 and - 105.
+    for (int x : {2, 3}) {
+        for (int y : {H - 106, H - 105}) EXPECT_EQ(at(x, y), 0x6060FFu);
+    }
+    EXPECT_EQ(at(4, H - 105), 0x606060u);
+    EXPECT_EQ(at(2, H - 104), 0x606060u);
+    // The local RED player: 3 x 3 with its bottom-left at (102, 50 + height - 105).
+    int my = 50 + H - 105;
+    for (int x = 102; x <= 104; x++) {
+        for (int y = my - 2; y <= my; y++) EXPECT_EQ(at(x, y), 0xFF6060u);
+    }
+    EXPECT_EQ(at(152, 20 + H - 105), 0xFF6060u);   // invisible players are on the map
+    EXPECT_EQ(at(207, 102 + H - 105), 0xFFFF80u);  // the puck
+    EXPECT_EQ(at(206, 101 + H - 105), 0xFFFF80u);
+}
+
+struct MessageCase {
+    int next;
+    int alive;
+    int line;
+};
+
+TEST_F(Hud, MessageLinesKeepTheirPlacesOldestOnTop)
+{
+    const MessageCase cases[] = {{3, 2, 7}, {3, 3, 0}, {0, 7, 7}, {5, 0, 3}};
+    probe::install_font();
+    for (const MessageCase& c : cases) {
+        std::fill(pixels_.begin(), pixels_.end(), Background);
+        messages_reset();
+        g_messages.next = c.next;
+        text_copy(g_messages.text[c.alive], "goal");
+        g_messages.life_ms[c.alive] = 30;
+        draw_message_list();
+        int y = H - 96 + 12 * c.line;
+        EXPECT_TRUE(shows(216, y, "goal", ShadowColour)) << "next " << c.next << " slot " << c.alive;
+        EXPECT_TRUE(shows(215, y + 1, "goal", 0xA060A0));
+        int inked = 0;
+        for (uint32_t p : pixels_) inked += p != Background;
+        EXPECT_EQ(inked, 2 * (int)probe::ink_of(W, H, 216, y, "goal").size()) << "one line only";
+    }
+}
+
+TEST_F(Hud, AMessageOutlivedByTheFrameDisappears)
+{
+    probe::install_font();
+    messages_reset();
+    message_add("gone");
+    g_messages.life_ms[0] = 30;
+    messages_age(100);
+    EXPECT_EQ(g_messages.life_ms[0], 0);
+    draw_message_list();
+    EXPECT_TRUE(std::all_of(pixels_.begin(), pixels_.end(), [](uint32_t p) { return p == Background; }));
+}
+
+TEST_F(Hud, PeriodAndFrameRateTextsAreFormattedInTheirCorners)
+{
+    probe::install_font();
+    g_match.period = 2;
+    g_match.fps = 437;
+    draw_period_text();
+    draw_fps_text();
+    EXPECT_TRUE(probe::shows_text(pixels_.data(), W, H, W - 81, 2, "peroid: 2", 0x2050C0));
+    EXPECT_TRUE(probe::shows_text(pixels_.data(), W, H, 3, 2, "437 fps", 0x00C000));
+    EXPECT_EQ(at(4 + 8 * 3 + 7, 3 + 12), ShadowColour);  // the shadow's row-12 pixel of the space
+}
+
+}  // namespace
