@@ -25,7 +25,11 @@ static sockaddr_in to_sockaddr(NetAddress a)
 int udp_open()
 {
     int sock = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    return sock < 0 ? -1 : sock;
+    if (sock < 0) return -1;
+    // Room for a frame's worth from 15 clients and more; the system may grant less.
+    int size = 1 << 20;
+    setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    return sock;
 }
 
 bool udp_bind_address(int sock, NetAddress address)

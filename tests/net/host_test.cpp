@@ -1,0 +1,391 @@
+// The host link on loopback: joins, the conflict rule, the start sequence, the match step's rules on
+// inputs, leaves, taunts and senders, and malformed datagrams.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "net/host.h"
+#include "net/peer.h"
+#include "shell/config.h"
+#include "world/text.h"
+#include "world/world.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Host : ::testing::Test {
+    std::unique_ptr<Peer> peers[4];
+
+    void start(int max_players)
+    {
+        world_reset();
+        config_defaults();
+        text_copy(g_config.nick, "Boss");
+        g_config.port = 0;  // any free port; host_start records the one it got
+        g_config.max_players = max_players;
+        g_match.player_count = max_players;
+        host_link_reset();
+        host_start();
+        ASSERT_GE(g_host.sock, 0);
+        ASSERT_NE(g_host.port, 0);
+        for (auto& p : peers) p = std::make_unique<Peer>();
+    }
+    void TearDown() override { host_link_reset(); }
+
+    void join(int i, const char* nick)
+    {
+        ASSERT_TRUE(peers[i]->send(g_host.port, join_bytes("First", "Last", nick)));
+        host_lobby_step();
+    }
+    // Joins clients 0..n-1 and drains the lobby lists they were sent.
+    void join_all(int n)
+    {
+        const char* nicks[4] = {"Ann", "Bo", "Cy", "Di"};
+        for (int i = 0; i < n; i++) join(i, nicks[i]);
+        ASSERT_EQ(g_host.joined_count, n + 1);
+        for (int i = 0; i < n; i++) peers[i]->drain();
+    }
+    void choose(int i, int code)
+    {
+        peers[i]->send(g_host.port, Bytes{'i', (uint8_t)(i + 1), (uint8_t)code});
+        host_lobby_step();
+    }
+};
+
+TEST_F(Host, JoinTakesTheNextSlotAndEveryClientHearsTheList)
+{
+    start(4);
+    join(0, "Ann");
+    ASSERT_EQ(g_host.joined_count, 2);
+    EXPECT_STREQ(g_players[1].name_a, "First");
+    EXPECT_STREQ(g_players[1].name_b, "Last");
+    EXPECT_STREQ(g_players[1].nick, "Ann");
+    EXPECT_EQ(g_players[1].position_code, -1);
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[1], peers[0]->address));
+
+    Bytes list = peers[0]->receive();
+    ASSERT_GE(list.size(), 5u);
+    EXPECT_EQ(list[0], 'p');
+    EXPECT_EQ(list[1], 2);
+    EXPECT_EQ(list[2], 4);
+
+    join(1, "Bo");
+    EXPECT_EQ(peers[0]->receive()[1], 3);  // the earlier client hears the new list too
+    EXPECT_EQ(peers[1]->receive()[1], 3);
+    EXPECT_STREQ(g_players[2].nick, "Bo");
+}
+
+TEST_F(Host, OneDatagramAFrameInTheLobbyAndAnEmptyOneDoesNotBlockTheQueue)
+{
+    start(4);
+    peers[0]->send(g_host.port, Bytes{});
+    peers[0]->send(g_host.port, join_bytes("a", "b", "c"));
+    peers[1]->send(g_host.port, join_bytes("d", "e", "f"));
+    host_lobby_step();
+    EXPECT_EQ(g_host.joined_count, 1);  // the empty datagram took this frame
+    host_lobby_step();
+    EXPECT_EQ(g_host.joined_count, 2);
+    host_lobby_step();
+    EXPECT_EQ(g_host.joined_count, 3);
+}
+
+TEST_F(Host, FullLobbyAndMalformedJoinsAreDroppedWithoutReply)
+{
+    start(2);
+    peers[0]->send(g_host.port, Bytes{'c', 'a', ' ', 'b', 0});  // one space only
+    host_lobby_step();
+    peers[0]->send(g_host.port, Bytes{'c', 'a', ' ', 'b', ' ', 'c'});  // no NUL
+    host_lobby_step();
+    EXPECT_EQ(g_host.joined_count, 1);
+    EXPECT_TRUE(peers[0]->silent());
+
+    join(0, "Ann");
+    EXPECT_EQ(g_host.joined_count, 2);
+    peers[0]->drain();
+    join(1, "Late");
+    EXPECT_EQ(g_host.joined_count, 2);
+    EXPECT_TRUE(peers[1]->silent());
+    EXPECT_TRUE(peers[0]->silent());
+    EXPECT_STRNE(g_players[2].nick, "Late");
+}
+
+TEST_F(Host, ConflictRuleLeavesTheLaterOrRepeatedRequesterWithoutAPosition)
+{
+    start(4);
+    join_all(2);
+    choose(0, 5);
+    EXPECT_EQ(g_players[1].position_code, 5);
+    choose(1, 5);
+    EXPECT_EQ(g_players[1].position_code, 5);
+    EXPECT_EQ(g_players[2].position_code, -1);
+
+    for (int i = 0; i < 2; i++) peers[i]->drain();
+    choose(0, 5);  // its own row again gives it up
+    EXPECT_EQ(g_players[1].position_code, -1);
+    for (int i = 0; i < 2; i++) {
+        Bytes list = peers[i]->receive();
+        ASSERT_GE(list.size(), 6u);
+        EXPECT_EQ(list[0], 'p');
+        EXPECT_EQ(list[4], 0xFF);  // slot 1's code
+    }
+
+    choose(1, 7);
+    host_choose_position(7);  // the host's player clicks a client's row
+    EXPECT_EQ(g_players[0].position_code, -1);
+    EXPECT_EQ(g_players[2].position_code, 7);
+    host_choose_position(2);
+    EXPECT_EQ(g_players[0].position_code, 2);
+}
+
+TEST_F(Host, PositionChoicesActOnlyFromTheSlotsOwnAddress)
+{
+    start(4);
+    join_all(2);
+    struct Case {
+        const char* name;
+        int peer;
+        Bytes b;
+    } cases[] = {
+        {"another client's slot", 1, {'i', 1, 4}},
+        {"the host's slot", 0, {'i', 0, 4}},
+        {"a slot nobody holds", 0, {'i', 3, 4}},
+        {"a negative slot", 0, {'i', 0xFF, 4}},
+        {"a code beyond the positions", 0, {'i', 1, 16}},
+        {"too short", 0, {'i', 1}},
+    };
+    for (const Case& c : cases) {
+        peers[c.peer]->send(g_host.port, c.b);
+        host_lobby_step();
+        for (int s = 0; s < 4; s++) EXPECT_EQ(g_players[s].position_code, -1) << c.name << " slot " << s;
+        EXPECT_TRUE(peers[0]->silent(5)) << c.name;
+    }
+    Peer stranger;
+    stranger.send(g_host.port, Bytes{'i', 1, 4});
+    host_lobby_step();
+    EXPECT_EQ(g_players[1].position_code, -1);
+    choose(0, 4);
+    EXPECT_EQ(g_players[1].position_code, 4);
+}
+
+TEST_F(Host, StartNeedsAFullLobbyThenSendsSlotAndPositionLists)
+{
+    start(4);
+    join_all(2);
+    host_choose_position(0);
+    choose(0, 1);
+    choose(1, 2);
+    host_lobby_step();
+    EXPECT_EQ(g_host.lobby_state, 0);  // three of four: slot 3 has no position
+    g_host.lobby_state = 2;            // what S would do in the ready state
+    host_lobby_step();
+    EXPECT_EQ(g_host.lobby_state, 0);
+    EXPECT_EQ(g_host.in_game, 0);
+
+    join(2, "Cy");
+    choose(2, 3);
+    for (int i = 0; i < 3; i++) peers[i]->drain();
+    host_lobby_step();
+    EXPECT_EQ(g_host.lobby_state, 1);
+    g_host.lobby_state = 2;
+    host_lobby_step();
+    EXPECT_EQ(g_host.lobby_state, 3);
+    EXPECT_EQ(g_host.in_game, 1);
+
+    for (int i = 0; i < 3; i++) {
+        Bytes slots = peers[i]->receive();
+        ASSERT_GE(slots.size(), 3u);
+        EXPECT_EQ(slots[0], '+');
+        EXPECT_EQ(slots[1], 4);
+        EXPECT_EQ(slots[2], i + 1);
+        EXPECT_EQ(std::string((const char*)slots.data() + 3), "Player");
+        EXPECT_EQ(peers[i]->receive(), (Bytes{'r', 4, 0, 1, 2, 3}));
+    }
+    host_lobby_step();  // started: the lobby takes nothing more
+    EXPECT_EQ(g_host.lobby_state, 3);
+}
+
+// A match of four slots with three clients.
+struct HostMatch : Host {
+    void SetUp() override
+    {
+        start(4);
+        join_all(3);
+        for (int s = 0; s < 4; s++) g_players[s].position_code = s;
+        g_host.lobby_state = 2;
+        host_lobby_step();
+        ASSERT_EQ(g_host.in_game, 1);
+        for (auto& p : peers) p->drain();
+    }
+    void send(int i, const Bytes& b) { ASSERT_TRUE(peers[i]->send(g_host.port, b)); }
+    bool snapshot_arrived(int i)
+    {
+        bool ok = false;
+        Bytes b = peers[i]->receive(&ok, 200);
+        return ok && !b.empty() && b[0] == 's';
+    }
+};
+
+TEST_F(HostMatch, InputsAndTauntsActOnlyFromTheirSenders)
+{
+    Peer stranger;
+    send(0, {'k', 1, 5});
+    send(1, {'k', 1, 9});  // client 2 claims client 1's slot
+    send(2, {'k', 3, 0xC1});
+    stranger.send(g_host.port, Bytes{'k', 2, 7});
+    stranger.send(g_host.port, Bytes{'d', 12});
+    send(0, {'k', 0, 3});  // nobody steers the host's player
+    send(0, {'k', 4, 3});
+    host_game_step();
+    EXPECT_EQ(g_players[1].input_bits, 5);
+    EXPECT_EQ(g_players[2].input_bits, 0);
+    EXPECT_EQ(g_players[3].input_bits, (int8_t)0xC1);
+    EXPECT_EQ(g_players[0].input_bits, 0);
+    EXPECT_EQ(g_match.sound_event, 0);
+
+    send(1, {'d', 12});
+    host_game_step();
+    EXPECT_EQ(g_match.sound_event, 12);
+}
+
+TEST_F(HostMatch, EverySnapshotIsTheWorldEncoded)
+{
+    g_players[2].x = 333.3;
+    g_match.clock_ms = -1;  // a goal in the clock's last millisecond
+    g_frame_sound = 12;
+    host_game_step();
+    uint8_t expect[SnapshotMax];
+    int len = snapshot_encode(expect, sizeof expect, g_players, 4, g_pucks[0], 12, g_match, g_spawner.list);
+    for (int i = 0; i < 3; i++) {
+        Bytes b = peers[i]->receive();
+        ASSERT_EQ(b, Bytes(expect, expect + len)) << "client " << i;
+        EXPECT_EQ(b[1 + 28 + 4 + 1 + 2], 0);  // clock seconds
+        EXPECT_EQ(b[1 + 28 + 4 + 1 + 3], 0);
+    }
+}
+
+TEST_F(HostMatch, LeaveEndsTheStepAndRenamesTheSlot)
+{
+    send(0, {'k', 1, 5});
+    send(1, {'q', 2});
+    send(2, {'k', 3, 6});
+    host_game_step();
+    EXPECT_EQ(g_players[1].input_bits, 5);
+    EXPECT_STREQ(g_players[2].nick, "Inactive player");
+    EXPECT_EQ(g_players[3].input_bits, 0);  // waits for the next frame
+    EXPECT_TRUE(peers[0]->silent());        // and no snapshot this frame
+
+    host_game_step();
+    EXPECT_EQ(g_players[3].input_bits, 6);
+    EXPECT_TRUE(snapshot_arrived(1));  // the slot keeps its address and its snapshots
+    EXPECT_EQ(g_players[2].position_code, 2);
+}
+
+TEST_F(HostMatch, SpoofedOrMalformedLeavesAndJoinsChangeNothing)
+{
+    Peer stranger;
+    stranger.send(g_host.port, Bytes{'q', 1});
+    send(1, {'q', 1});
+    send(0, {'q'});  // the host's own shutdown byte is no leave
+    send(0, {'q', 0});
+    send(0, {'c', 'a', ' ', 'b', ' ', 'c', 0});
+    send(0, {'i', 1, 9});
+    send(0, {});
+    host_game_step();
+    EXPECT_STREQ(g_players[1].nick, "Ann");
+    EXPECT_EQ(g_host.joined_count, 4);
+    EXPECT_EQ(g_players[1].position_code, 1);
+    EXPECT_TRUE(snapshot_arrived(0));
+}
+
+TEST_F(HostMatch, AtMost256DatagramsAFrame)
+{
+    // The 256th input is a 3 and the 257th a 2: the first frame ends on the 3 and still sends its
+    // snapshot; the 2 waits for the next frame.
+    for (int i = 0; i < 255; i++) send(0, {'k', 1, 1});
+    send(0, {'k', 1, 3});
+    send(0, {'k', 1, 2});
+    host_game_step();
+    EXPECT_EQ(g_players[1].input_bits, 3);
+    EXPECT_TRUE(snapshot_arrived(0));
+    host_game_step();
+    EXPECT_EQ(g_players[1].input_bits, 2);
+    EXPECT_TRUE(snapshot_arrived(0));
+}
+
+TEST_F(HostMatch, TextsAndShutdownReachEveryClient)
+{
+    host_broadcast_text("Goal for RED!");
+    const char text[] = "mGoal for RED!";
+    for (int i = 0; i < 3; i++) EXPECT_EQ(peers[i]->receive(), Bytes(text, text + sizeof text));
+    host_shutdown();
+    EXPECT_EQ(g_host.in_game, 0);
+    EXPECT_EQ(g_host.sock, -1);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(peers[i]->receive(), Bytes{'q'});
+    host_game_step();  // closed: nothing taken, nothing sent
+    host_broadcast_text("late");
+    EXPECT_TRUE(peers[0]->silent());
+}
+
+TEST(HostClosed, WithoutASocketTheStepsDoNoHarm)
+{
+    world_reset();
+    host_link_reset();
+    g_host.joined_count = 3;
+    g_host.in_game = 1;
+    g_match.player_count = 3;
+    g_players[1].input_bits = 4;
+    host_game_step();
+    host_broadcast_text("Faceoff");
+    host_shutdown();
+    EXPECT_EQ(g_players[1].input_bits, 4);
+    EXPECT_EQ(g_host.in_game, 0);
+}
+
+TEST(HostClosed, BusyPortStillLetsAOnePlayerHostPlay)
+{
+    Peer holder;  // holds a port on loopback, so a bind to every interface at it fails
+    for (int max_players : {1, 4}) {
+        world_reset();
+        config_defaults();
+        g_config.port = holder.address.port;
+        g_config.max_players = max_players;
+        g_match.player_count = max_players;
+        host_link_reset();
+        host_start();
+        EXPECT_EQ(g_host.sock, -1);
+        EXPECT_EQ(g_host.joined_count, max_players == 1 ? 1 : 0) << max_players;
+    }
+    // The lone player takes a position and starts.
+    world_reset();
+    g_config.max_players = 1;
+    g_match.player_count = 1;
+    host_link_reset();
+    host_start();
+    host_choose_position(6);
+    host_lobby_step();
+    ASSERT_EQ(g_host.lobby_state, 1);
+    g_host.lobby_state = 2;
+    host_lobby_step();
+    EXPECT_EQ(g_host.in_game, 1);
+    host_game_step();
+    host_link_reset();
+}
+
+TEST(HostClosed, OverlargePlayerCountIsKeptWithinTheSlots)
+{
+    world_reset();
+    config_defaults();
+    g_config.port = 0;
+    g_config.max_players = 40;
+    g_match.player_count = 40;
+    host_link_reset();
+    host_start();
+    EXPECT_EQ(g_match.player_count, MaxPlayers);
+    EXPECT_EQ(host_slots(), MaxPlayers);
+    host_lobby_step();
+    host_link_reset();
+}
+
+}  // namespace
