@@ -13,9 +13,9 @@ namespace {
 
 constexpr int WindowWidth = 1018;
 constexpr int WindowHeight = 724;
-constexpr double AngleStep = 0.37;  // turns each iteration so every orientation is sampled
+constexpr double AngleStep = 0.37; // turns each iteration so every orientation is sampled
 
-std::vector<uint32_t> g_window((size_t)WindowWidth * WindowHeight);
+std::vector<uint32_t> g_window((size_t)WindowWidth* WindowHeight);
 
 // Patterned pictures with a round cut-out, about what the real sprites show.
 void prepare_images()
@@ -61,7 +61,7 @@ void BM_FullWindowFill(benchmark::State& state)
 {
     prepare_images();
     const float w = WindowWidth, h = WindowHeight;
-    const std::vector<uint32_t> opaque(ImagePixels, 0xFFFFFF);  // every pixel is written
+    const std::vector<uint32_t> opaque(ImagePixels, 0xFFFFFF); // every pixel is written
     for (auto _ : state) {
         g_polygon = {{0, w, w, 0}, {h, h, 0, 0}, {1, 63, 63, 1}, {1, 1, 63, 63}};
         fill_polygon(4, PlayerFrames, opaque.data(), 6);
@@ -71,4 +71,4 @@ void BM_FullWindowFill(benchmark::State& state)
 }
 BENCHMARK(BM_FullWindowFill);
 
-}  // namespace
+} // namespace

@@ -45,12 +45,11 @@ int texel_clamped(double a, int last)
 
 struct SpanDest {
     uint32_t* pixels;
-    int width;  // also the row stride
-    int rows;   // rows that may be drawn, at most SpanRows
+    int width; // also the row stride
+    int rows;  // rows that may be drawn, at most SpanRows
 };
 
-template <bool Blend>
-inline void put_texel(uint32_t& dst, uint32_t texel)
+template <bool Blend> inline void put_texel(uint32_t& dst, uint32_t texel)
 {
     if constexpr (Blend)
         dst = ((dst >> 1) & HalfChannels) + ((texel >> 1) & HalfChannels);
@@ -156,7 +155,7 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     }
 }
 
-}  // namespace
+} // namespace
 
 void walk_edge(const EdgeEnd& first, const EdgeEnd& second, float row_limit)
 {

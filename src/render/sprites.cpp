@@ -22,8 +22,8 @@ constexpr Corner ItemCorners[4] = {{-60, 60, 1, 1}, {60, 60, 63, 1}, {60, -60, 6
 constexpr Corner PuckCorners[4] = {{-4, 4, 1, 1}, {4, 4, 15, 1}, {4, -4, 15, 15}, {-4, -4, 1, 15}};
 constexpr Corner BloodCorners[4] = {{-25, 35, 1, 1}, {25, 35, 63, 1}, {25, -35, 63, 63}, {-25, -35, 1, 63}};
 
-constexpr int ImageShift = 6;  // 64 × 64 pictures
-constexpr int PuckShift = 4;   // 16 × 16 puck
+constexpr int ImageShift = 6; // 64 × 64 pictures
+constexpr int PuckShift = 4;  // 16 × 16 puck
 constexpr int StrideFrameCount = 5;
 constexpr int MaskFrameBase = 10;
 constexpr int TeamFrameOffset = 5;
@@ -32,8 +32,8 @@ constexpr int HealthPerBarPixel = 40;
 
 constexpr uint32_t BarGreen = 0x50FF20;
 constexpr uint32_t BarRed = 0xFF5020;
-constexpr int BarLeftOffset = 25;  // the bar starts this far left of the centre
-constexpr int BarTopOffset = 19;   // and its first row this far above it
+constexpr int BarLeftOffset = 25; // the bar starts this far left of the centre
+constexpr int BarTopOffset = 19;  // and its first row this far above it
 constexpr int BarRows = 3;
 constexpr int BarRedMax = 50;
 
@@ -78,7 +78,7 @@ void draw_health_bar(int cx, int cy, int bar)
     }
 }
 
-}  // namespace
+} // namespace
 
 int player_sprite_frame(int team, bool keeper, double stride_phase)
 {

@@ -18,7 +18,10 @@ constexpr int Texels = Side * Side;
 // Every texel names its own index, so a drawn pixel tells which texel was sampled.
 constexpr uint32_t TexelTag = 0x100000;
 
-uint32_t texel_at(int row, int col) { return TexelTag | (uint32_t)(row * Side + col); }
+uint32_t texel_at(int row, int col)
+{
+    return TexelTag | (uint32_t)(row * Side + col);
+}
 
 struct Vertex {
     float x, y, u, v;
@@ -43,7 +46,7 @@ void set_sprite_quad(float x0, float y0, float x1, float y1)
 }
 
 class RasterFixture : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         texture_.resize(Texels);
@@ -59,7 +62,10 @@ protected:
         g_fb = {pixels_.data(), width, height};
     }
     uint32_t at(int x, int y) const { return pixels_[(size_t)y * g_fb.width + x]; }
-    int drawn() const { return (int)std::count_if(pixels_.begin(), pixels_.end(), [](uint32_t p) { return p != Background; }); }
+    int drawn() const
+    {
+        return (int)std::count_if(pixels_.begin(), pixels_.end(), [](uint32_t p) { return p != Background; });
+    }
     void fill(const std::vector<uint32_t>& mask) { fill_polygon(4, texture_.data(), mask.data(), 6); }
 
     std::vector<uint32_t> pixels_, texture_, white_;
@@ -146,7 +152,7 @@ TEST_F(RasterFixture, QuadEntirelyOutsideDrawsNothing)
 
 TEST_F(RasterFixture, MaskPassesOnlyPixelsWithTheLowBlueBit)
 {
-    std::vector<uint32_t> mask(Texels, 0xFFFFFE);  // bright, but bit 0 of blue clear
+    std::vector<uint32_t> mask(Texels, 0xFFFFFE); // bright, but bit 0 of blue clear
     set_sprite_quad(10, 10, 30, 30);
     fill(mask);
     EXPECT_EQ(drawn(), 0);
@@ -173,7 +179,9 @@ struct Sliver {
 
 const Sliver Slivers[] = {
     {"narrow column", {{10.9f, 30, 1, 1}, {11.1f, 30, 63, 1}, {11.1f, 20, 63, 63}, {10.9f, 20, 1, 63}}, 6},
-    {"narrow column at the image end", {{10.9f, 30, 62, 62}, {11.1f, 30, 63.9f, 63.9f}, {11.1f, 20, 63.9f, 63.9f}, {10.9f, 20, 62, 63.9f}}, 6},
+    {"narrow column at the image end",
+     {{10.9f, 30, 62, 62}, {11.1f, 30, 63.9f, 63.9f}, {11.1f, 20, 63.9f, 63.9f}, {10.9f, 20, 62, 63.9f}},
+     6},
     {"steep diagonal", {{40, 70, 1, 1}, {40.5f, 70, 63, 63}, {60.5f, 10, 63, 63}, {60, 10, 1, 63}}, 6},
     {"puck-sized", {{10.9f, 30, 1, 1}, {11.1f, 30, 15, 1}, {11.1f, 20, 15, 15}, {10.9f, 20, 1, 15}}, 4},
 };
@@ -196,13 +204,12 @@ TEST_P(SliverQuad, NeverSamplesOutsideTheImage)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Thin, SliverQuad, testing::ValuesIn(Slivers),
-                         [](const testing::TestParamInfo<Sliver>& i) {
-                             std::string n = i.param.name;
-                             for (char& c : n)
-                                 if (c == ' ' || c == '-') c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Thin, SliverQuad, testing::ValuesIn(Slivers), [](const testing::TestParamInfo<Sliver>& i) {
+    std::string n = i.param.name;
+    for (char& c : n)
+        if (c == ' ' || c == '-') c = '_';
+    return n;
+});
 
 TEST_F(RasterFixture, SliverSampleIsHeldAtTheLastTexel)
 {
@@ -266,8 +273,10 @@ TEST_P(BlendArithmetic, AddsTheHalvedChannels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, BlendArithmetic,
-                         testing::Values(BlendCase{0xFFFFFF, 0x000000, 0x7F7F7F}, BlendCase{0x010101, 0x010101, 0x000000},
-                                         BlendCase{0xFF0000, 0x808080, 0xBF4040}, BlendCase{0x030507, 0xFDFBF9, 0x7F7F7F}));
+                         testing::Values(BlendCase{0xFFFFFF, 0x000000, 0x7F7F7F},
+                                         BlendCase{0x010101, 0x010101, 0x000000},
+                                         BlendCase{0xFF0000, 0x808080, 0xBF4040},
+                                         BlendCase{0x030507, 0xFDFBF9, 0x7F7F7F}));
 
 struct LineCase {
     float x0, y0, x1, y1;
@@ -287,12 +296,12 @@ TEST_P(Lines, SetExactlyTheseBlackPixels)
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, Lines,
-    testing::Values(LineCase{0, 0, 10, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}}},
-                    LineCase{0, 0, 2.5f, 0, {{0, 0}, {1, 0}, {2, 0}}},  // n = 2.5: three pixels
-                    LineCase{5, 5, 5, 5, {{5, 5}}},
-                    LineCase{3, 3, 0, 0, {{3, 3}, {2, 2}, {1, 1}}},
-                    LineCase{-1, 17, 3, 21, {{0, 18}, {1, 19}}},  // cut by the frame's edges
-                    LineCase{-1e30f, 5, 1e30f, 5, {}},           // corrupt ends draw nothing and return
-                    LineCase{std::numeric_limits<float>::quiet_NaN(), 0, 3, 3, {}}));
+    testing::Values(
+        LineCase{0, 0, 10, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}}},
+        LineCase{0, 0, 2.5f, 0, {{0, 0}, {1, 0}, {2, 0}}}, // n = 2.5: three pixels
+        LineCase{5, 5, 5, 5, {{5, 5}}}, LineCase{3, 3, 0, 0, {{3, 3}, {2, 2}, {1, 1}}},
+        LineCase{-1, 17, 3, 21, {{0, 18}, {1, 19}}}, // cut by the frame's edges
+        LineCase{-1e30f, 5, 1e30f, 5, {}},           // corrupt ends draw nothing and return
+        LineCase{std::numeric_limits<float>::quiet_NaN(), 0, 3, 3, {}}));
 
-}  // namespace
+} // namespace

@@ -16,14 +16,20 @@ constexpr uint32_t Background = 0xABCDEF;
 constexpr uint32_t Green = 0x50FF20;
 constexpr uint32_t Red = 0xFF5020;
 constexpr uint32_t Opaque = 0xFFFFFF;
-constexpr uint32_t RowTag = 0x200000;  // picture rows are tagged with their index
+constexpr uint32_t RowTag = 0x200000; // picture rows are tagged with their index
 
-uint32_t* frame_image(int f) { return PlayerFrames + f * ImagePixels; }
-uint32_t* item_image(int k) { return ItemImages + k * ImagePixels; }
+uint32_t* frame_image(int f)
+{
+    return PlayerFrames + f * ImagePixels;
+}
+uint32_t* item_image(int k)
+{
+    return ItemImages + k * ImagePixels;
+}
 
 // The images are process-wide; each test starts from black ones and leaves them as it found them.
 class SpriteFixture : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         saved_frames_.assign(PlayerFrames, PlayerFrames + std::size(PlayerFrames));
@@ -61,7 +67,10 @@ void tag_rows(uint32_t* image, int side)
     for (int t = 0; t < side * side; t++) image[t] = RowTag | (uint32_t)(t / side);
 }
 
-int row_of(uint32_t pixel) { return (int)(pixel & ~RowTag); }
+int row_of(uint32_t pixel)
+{
+    return (int)(pixel & ~RowTag);
+}
 
 struct FrameCase {
     int team;
@@ -73,8 +82,8 @@ struct FrameCase {
 TEST(PlayerSpriteFrame, StrideTeamAndKeeperPickTheFrameAndItsMask)
 {
     const FrameCase cases[] = {
-        {0, false, 2.0, 2, 12},  {1, false, 2.0, 7, 12},  {0, true, 5.9, 18, 13},
-        {1, true, 7.99, 21, 11}, {1, false, 4.5, 9, 14},  {0, false, 0.0, 0, 10},
+        {0, false, 2.0, 2, 12},  {1, false, 2.0, 7, 12}, {0, true, 5.9, 18, 13},
+        {1, true, 7.99, 21, 11}, {1, false, 4.5, 9, 14}, {0, false, 0.0, 0, 10},
     };
     for (const FrameCase& c : cases) {
         int f = player_sprite_frame(c.team, c.keeper, c.stride_phase);
@@ -93,11 +102,11 @@ TEST_F(SpriteFixture, PlayerIsCutOutWithTheSkaterMaskOfItsStrideFrame)
     std::fill_n(frame_image(18), ImagePixels, 0x123456u);
     std::fill_n(frame_image(13), ImagePixels, Opaque);
     draw_player_sprite(100, 100, 0.0, 1.1, 18, 0);
-    EXPECT_EQ(count(0x123456), 88 * 88);  // a keeper is drawn 1.1 times larger
+    EXPECT_EQ(count(0x123456), 88 * 88); // a keeper is drawn 1.1 times larger
 
     use(200, 200);
     std::fill_n(frame_image(13), ImagePixels, 0u);
-    std::fill_n(frame_image(18), ImagePixels, Opaque);  // its own picture is no mask
+    std::fill_n(frame_image(18), ImagePixels, Opaque); // its own picture is no mask
     draw_player_sprite(100, 100, 0.0, 1.1, 18, 0);
     EXPECT_EQ(drawn(), 0);
 }
@@ -112,12 +121,12 @@ TEST_F(SpriteFixture, PlayerStandsUprightAndTurnsClockwise)
     EXPECT_NE(at(139, 139), Background);
     EXPECT_EQ(at(59, 100), Background);
     EXPECT_EQ(at(140, 100), Background);
-    EXPECT_GE(row_of(at(100, 60)), 61);  // the picture's last row at the top
+    EXPECT_GE(row_of(at(100, 60)), 61); // the picture's last row at the top
     EXPECT_LE(row_of(at(100, 139)), 2);
 
     use(200, 200);
     draw_player_sprite(100, 100, M_PI / 2, 1.0, 0, 0);
-    EXPECT_GE(row_of(at(139, 100)), 61);  // a quarter turn brings the top to the right
+    EXPECT_GE(row_of(at(139, 100)), 61); // a quarter turn brings the top to the right
     EXPECT_LE(row_of(at(60, 100)), 2);
 }
 
@@ -146,8 +155,9 @@ TEST_P(HealthBar, LengthAndColourFollowHealth)
 
 INSTANTIATE_TEST_SUITE_P(Health, HealthBar,
                          testing::Values(BarCase{2000, 0, Green, 50}, BarCase{39, 0, Green, 0}, BarCase{-79, 0, Red, 0},
-                                         BarCase{-120, 0, Red, 1}, BarCase{-5000, 0, Red, 50}, BarCase{-4000, 5, Red, 50},
-                                         BarCase{0, 15, Green, 0}, BarCase{1000, 20, Green, 25}));
+                                         BarCase{-120, 0, Red, 1}, BarCase{-5000, 0, Red, 50},
+                                         BarCase{-4000, 5, Red, 50}, BarCase{0, 15, Green, 0},
+                                         BarCase{1000, 20, Green, 25}));
 
 struct BarPlace {
     int cx, cy;
@@ -157,12 +167,12 @@ struct BarPlace {
 TEST_F(SpriteFixture, HealthBarIsCutPerPixelAndNeverTouchesRowZero)
 {
     const BarPlace places[] = {
-        {100, 19, 2 * 50},   // rows 0 … 2: row 0 is left alone
-        {100, 18, 1 * 50},   // rows −1 … 1
-        {100, 17, 0},        // rows −2 … 0
-        {10, 100, 3 * 35},   // columns −15 … 34
-        {200, 100, 3 * 25},  // columns 175 … 224
-        {100, 218, 1 * 50},  // rows 199 … 201
+        {100, 19, 2 * 50},  // rows 0 … 2: row 0 is left alone
+        {100, 18, 1 * 50},  // rows −1 … 1
+        {100, 17, 0},       // rows −2 … 0
+        {10, 100, 3 * 35},  // columns −15 … 34
+        {200, 100, 3 * 25}, // columns 175 … 224
+        {100, 218, 1 * 50}, // rows 199 … 201
         {-30, 100, 0},
     };
     for (const BarPlace& p : places) {
@@ -212,7 +222,7 @@ TEST_F(SpriteFixture, PuckIsAnEightPixelSquareOfTheSixteenPixelPicture)
 }
 
 class BloodFixture : public SpriteFixture {
-protected:
+  protected:
     void SetUp() override
     {
         SpriteFixture::SetUp();
@@ -245,7 +255,7 @@ TEST_F(BloodFixture, DecalBlendsIntoTheCanvasAndDeepensWhenStampedAgain)
     EXPECT_EQ(canvas(75, 165), 0xBF4040u);
     EXPECT_EQ(canvas(124, 234), 0xBF4040u);
     EXPECT_EQ(canvas(125, 200), 0x808080u);
-    EXPECT_EQ(drawn(), 0);  // the frame is not touched
+    EXPECT_EQ(drawn(), 0); // the frame is not touched
 
     stamp_blood_decal(100.0, 200.0, 0.0);
     EXPECT_EQ(canvas_count(0xDE2020), 50 * 70);
@@ -259,8 +269,8 @@ TEST_F(BloodFixture, TurnedDecalLiesAcrossAndIsCutAtTheCanvasEdge)
     EXPECT_EQ(canvas(134, 224), 0xBF4040u);
 
     std::fill(std::begin(g_field_canvas), std::end(g_field_canvas), 0x808080u);
-    stamp_blood_decal(2040.0, 1020.0, 0.0);  // columns 2015 … 2047, rows 985 … 1023
+    stamp_blood_decal(2040.0, 1020.0, 0.0); // columns 2015 … 2047, rows 985 … 1023
     EXPECT_EQ(canvas_count(0xBF4040), 33 * 39);
 }
 
-}  // namespace
+} // namespace
