@@ -24,8 +24,12 @@ void client_start()
 {
     text_copy(g_client.host_text, g_config.host_name);
     g_client.port = (uint16_t)(g_config.port & 0xFFFF);
+    // A name starts with a letter; anything else must be a dotted address and is never sent to a
+    // name server.
+    const char* text = g_client.host_text;
+    bool is_name = (text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z');
     NetAddress host;
-    if (!udp_lookup(g_client.host_text, &host)) return;
+    if (!(is_name ? udp_lookup_name(text, &host) : udp_parse_dotted(text, &host))) return;
     host.port = g_client.port;
     g_client.host_address = host;
     int sock = udp_open();

@@ -60,14 +60,17 @@ bool udp_connect(int sock, NetAddress to)
     return connect(sock, (const sockaddr*)&s, sizeof s) == 0;
 }
 
-bool udp_lookup(const char* host, NetAddress* out)
+bool udp_parse_dotted(const char* text, NetAddress* out)
+{
+    in_addr a;
+    if (!text || inet_pton(AF_INET, text, &a) != 1) return false;
+    *out = NetAddress{ntohl(a.s_addr), 0};
+    return true;
+}
+
+bool udp_lookup_name(const char* host, NetAddress* out)
 {
     if (!host || !host[0]) return false;
-    in_addr a;
-    if (inet_pton(AF_INET, host, &a) == 1) {
-        *out = NetAddress{ntohl(a.s_addr), 0};
-        return true;
-    }
     addrinfo hints;
     memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_INET;

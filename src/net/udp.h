@@ -26,8 +26,10 @@ bool udp_bind_address(int sock, NetAddress address);
 uint16_t udp_local_port(int sock);
 // Fixes the socket's peer: it then sends there and receives only from there.
 bool udp_connect(int sock, NetAddress to);
-// A dotted IPv4 address, or a name looked up for IPv4; port is left 0.
-bool udp_lookup(const char* host, NetAddress* out);
+// A dotted IPv4 address (four decimal parts); port is left 0.
+bool udp_parse_dotted(const char* text, NetAddress* out);
+// A host name looked up for IPv4, its first address; port is left 0.
+bool udp_lookup_name(const char* name, NetAddress* out);
 // Sends one datagram; false when the system refused it.
 bool udp_send_to(int sock, const uint8_t* data, int len, NetAddress to);
 // Sends one datagram to the connected peer.

@@ -1,0 +1,397 @@
+// The client link: lobby messages, snapshot application, the newest-only match step, the bounded
+// wait and the host's shutdown, against a stand-in host on loopback.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "net/client.h"
+#include "net/peer.h"
+#include "shell/config.h"
+#include "world/messages.h"
+#include "world/text.h"
+#include "world/world.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A snapshot of n players encoded from records of its own; tweak shapes the host's world.
+struct HostWorld {
+    Player players[MaxPlayers];
+    Puck puck;
+    MatchState match;
+    PowerUpList power_ups;
+    int sound = 0;
+};
+
+Bytes make_snapshot(int n, const std::function<void(HostWorld&)>& tweak = nullptr)
+{
+    static HostWorld w;
+    memset(w.players, 0, sizeof w.players);
+    memset(&w.puck, 0, sizeof w.puck);
+    memset(&w.match, 0, sizeof w.match);
+    for (auto& item : w.power_ups.items) item.reset();
+    w.power_ups.count = 0;
+    w.sound = 0;
+    for (int i = 0; i < n; i++) {
+        w.players[i].x = 100 + i;
+        w.players[i].y = 200 + i;
+        w.players[i].health = 2000;
+    }
+    if (tweak) tweak(w);
+    uint8_t buf[ClientBufferSize];
+    int len = snapshot_encode(buf, sizeof buf, w.players, n, w.puck, w.sound, w.match, w.power_ups);
+    return Bytes(buf, buf + len);
+}
+
+void apply(const Bytes& b)
+{
+    client_apply_game_datagram(b.data(), (int)b.size());
+}
+
+struct ClientWorld : ::testing::Test {
+    void SetUp() override
+    {
+        world_reset();
+        messages_reset();
+        client_link_reset();
+    }
+    void TearDown() override { client_link_reset(); }
+};
+
+TEST_F(ClientWorld, LobbyMessagesSetTheSlotCountsPositionsAndNames)
+{
+    auto lobby = [](const Bytes& b) { client_handle_lobby_datagram(b.data(), (int)b.size()); };
+    lobby({'p', 3, 4, 0, 0xFF, 5, 'h', 0, 'o', 0, 's', 0, 'a', 0, 'b', 0, 'c', 0, 'x', 0, 'y', 0, 'z', 0});
+    EXPECT_EQ(g_match.player_count, 3);
+    EXPECT_EQ(g_match.local_player, 2);
+    EXPECT_EQ(g_match.host_max_players, 4);
+    EXPECT_EQ(g_players[0].position_code, 0);
+    EXPECT_EQ(g_players[1].position_code, -1);
+    EXPECT_EQ(g_players[2].position_code, 5);
+    EXPECT_STREQ(g_players[1].nick, "c");
+    EXPECT_STREQ(g_players[2].name_a, "x");
+
+    lobby({'p', 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(g_match.player_count, 4);
+    EXPECT_EQ(g_match.local_player, 2);  // once known, later lists leave it alone
+
+    lobby({'+', 6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(g_match.player_count, 6);
+    EXPECT_EQ(g_match.local_player, 5);
+
+    lobby({'q'});  // a shutdown notice is ignored in the lobby
+    lobby({'s'});
+    EXPECT_EQ(g_client.in_game, 0);
+    lobby({'r', 6, 0, 1, 2, 3, 4, 5});
+    EXPECT_EQ(g_client.in_game, 1);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(g_players[i].position_code, i);
+}
+
+TEST_F(ClientWorld, MalformedLobbyMessagesChangeNothing)
+{
+    const Bytes cases[] = {
+        {'p', 17, 17},                               // more slots than the records
+        {'p', 2, 4, 0, 0, 'a', 0, 'b', 0, 'c', 0},   // names block cut short
+        {'p', 1, 4, 20, 'a', 0, 'b', 0, 'c', 0},     // position code beyond the positions
+        {'+', 3, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0},      // own slot beyond the count
+        {'r', 4, 0, 1},                              // fewer codes than its count
+        {'r', 0x80},
+        {},
+    };
+    Player before[MaxPlayers];
+    memcpy(before, g_players, sizeof before);
+    MatchState match_before = g_match;
+    for (const Bytes& b : cases) {
+        client_handle_lobby_datagram(b.data(), (int)b.size());
+        EXPECT_EQ(memcmp(before, g_players, sizeof before), 0);
+        EXPECT_EQ(memcmp(&match_before, &g_match, sizeof g_match), 0);
+        EXPECT_EQ(g_client.in_game, 0);
+    }
+}
+
+TEST_F(ClientWorld, SnapshotOverwritesEveryCarriedField)
+{
+    g_match.player_count = 4;
+    g_players[3].vx = 0.25;  // fields no message carries stay
+    apply(make_snapshot(4, [](HostWorld& w) {
+        w.players[1].x = 2047.9;
+        w.players[1].y = -0.7;
+        w.players[1].heading = 7.0;
+        w.players[1].stride_phase = -3.9;
+        w.players[1].health = -39;
+        w.players[2].health = -40;
+        w.players[2].baseball_ms = 3;
+        w.players[2].baseball_swing_ms = 600;
+        w.players[3].axe_ms = 9;
+        w.players[3].axe_swing_ms = 100;
+        w.players[0].invisibility_ms = 1;
+        w.puck.x = 99.9;
+        w.puck.y = 88.1;
+        w.sound = 12;
+        w.match.blue_goals = 2;
+        w.match.red_goals = 1;
+        w.match.clock_ms = 59999;
+        w.match.period = 3;
+        w.match.mirror_flags = 1;
+        w.match.network_flags = 2;
+        w.match.blood_pending = 1;
+        w.match.blood_x = 700;
+        w.match.blood_y = 300;
+        w.match.blood_angle = -1.0;
+        w.power_ups.items[0] = std::make_unique<PowerUp>(PowerUp{640, 320, PowerUpAxe});
+        w.power_ups.count = 1;
+    }));
+    EXPECT_EQ(g_players[1].x, 2047);
+    EXPECT_EQ(g_players[1].y, 0);
+    EXPECT_DOUBLE_EQ(g_players[1].heading, 0.71176875);
+    EXPECT_EQ(g_players[1].stride_phase, -3);
+    EXPECT_EQ(g_players[1].health, 0);
+    EXPECT_EQ(g_players[2].health, -40);
+    EXPECT_EQ(g_players[0].health, 2000);
+    EXPECT_EQ(g_players[3].vx, 0.25);
+    EXPECT_EQ(g_pucks[0].x, 99);
+    EXPECT_EQ(g_pucks[0].y, 88);
+    EXPECT_EQ(g_frame_sound, 12);
+    EXPECT_EQ(g_match.blue_goals, 2);
+    EXPECT_EQ(g_match.red_goals, 1);
+    EXPECT_EQ(g_match.clock_ms, 59000);
+    EXPECT_EQ(g_match.period, 3);
+    EXPECT_EQ(g_match.mirror_flags, 1);
+    EXPECT_EQ(g_match.network_flags, 2);
+    EXPECT_EQ(g_match.blood_pending, 1);
+    EXPECT_EQ(g_match.blood_x, 700);
+    EXPECT_EQ(g_match.blood_y, 300);
+    EXPECT_DOUBLE_EQ(g_match.blood_angle, -0.98175);
+    ASSERT_EQ(g_spawner.list.count, 1);
+    EXPECT_EQ(g_spawner.list.items[0]->x, 640);
+    EXPECT_EQ(g_spawner.list.items[0]->kind, PowerUpAxe);
+    EXPECT_EQ(g_players[2].baseball_ms, 100);
+    EXPECT_EQ(g_players[2].baseball_swing_ms, 600);
+    EXPECT_EQ(g_players[3].axe_ms, 100);
+    EXPECT_EQ(g_players[3].axe_swing_ms, 350);
+    EXPECT_EQ(g_players[0].invisibility_ms, 100);
+    for (int i : {0, 1, 3}) EXPECT_EQ(g_players[i].baseball_ms, 0) << i;
+
+    // The next snapshot: no power-ups, no events, no blood.
+    apply(make_snapshot(4));
+    EXPECT_EQ(g_spawner.list.count, 0);
+    for (const auto& item : g_spawner.list.items) EXPECT_EQ(item, nullptr);
+    EXPECT_EQ(g_players[2].baseball_ms, 0);
+    EXPECT_EQ(g_players[2].baseball_swing_ms, 600);  // swings keep their last value
+    EXPECT_EQ(g_players[0].invisibility_ms, 0);
+    EXPECT_EQ(g_match.blood_pending, 0);
+    EXPECT_EQ(g_match.blood_x, 700);  // the decal's fields keep theirs
+    EXPECT_DOUBLE_EQ(g_match.blood_angle, -0.98175);
+}
+
+TEST_F(ClientWorld, HandMadeEventListPassesOverUnknownCodes)
+{
+    g_match.player_count = 3;
+    g_players[0].baseball_ms = 100;
+    Bytes b = make_snapshot(3);
+    // Replace the empty event list (0xFF before the three flag bytes) with three entries.
+    b.erase(b.end() - 4);
+    const uint8_t events[] = {1, 0, 3, 2, 250, 1, 1, 10, 2, 0xFF};
+    b.insert(b.end() - 3, events, events + sizeof events);
+    apply(b);
+    EXPECT_EQ(g_players[2].baseball_ms, 100);
+    EXPECT_EQ(g_players[2].baseball_swing_ms, 600);
+    EXPECT_EQ(g_players[1].axe_ms, 100);
+    EXPECT_EQ(g_players[1].axe_swing_ms, 360);
+    EXPECT_EQ(g_players[0].baseball_ms, 0);
+    EXPECT_EQ(g_players[1].baseball_ms, 0);
+}
+
+TEST_F(ClientWorld, BadSnapshotsAndTextsLeaveTheWorldAlone)
+{
+    g_match.player_count = 2;
+    apply(make_snapshot(2, [](HostWorld& w) {
+        w.power_ups.items[0] = std::make_unique<PowerUp>(PowerUp{1, 2, PowerUpMirror});
+        w.power_ups.count = 1;
+        w.sound = 7;
+    }));
+    ASSERT_EQ(g_spawner.list.count, 1);
+    Player before[MaxPlayers];
+    memcpy(before, g_players, sizeof before);
+
+    Bytes good = make_snapshot(2, [](HostWorld& w) { w.sound = 3; });
+    Bytes five_power_ups = good;
+    five_power_ups[1 + 14 + 4 + 1 + 2 + 2 + 1] = 5;
+    Bytes long_text = {'m'};
+    long_text.insert(long_text.end(), MessageTextSize, 'x');
+    long_text.push_back(0);
+    const Bytes cases[] = {
+        Bytes(good.begin(), good.end() - 1),
+        five_power_ups,
+        make_snapshot(3),  // a snapshot of more players than this client knows is read short
+        {'m', 'n', 'o'},   // text without its NUL
+        long_text,
+        {},
+        {'x', 1, 2},
+    };
+    for (const Bytes& b : cases) {
+        apply(b);
+        EXPECT_EQ(memcmp(before, g_players, sizeof before), 0);
+        EXPECT_EQ(g_frame_sound, 7);
+        EXPECT_EQ(g_spawner.list.count, 1);
+        EXPECT_NE(g_spawner.list.items[0], nullptr);
+        EXPECT_EQ(g_messages.next, 0);
+    }
+    // A player count that the records cannot hold never reaches them either.
+    g_match.player_count = 40;
+    apply(make_snapshot(16));
+    EXPECT_EQ(g_frame_sound, 7);
+}
+
+// A client joined to a stand-in host on loopback.
+struct ClientLinked : ClientWorld {
+    Peer host;
+    NetAddress client{};
+
+    void SetUp() override
+    {
+        ClientWorld::SetUp();
+        config_defaults();
+        text_copy(g_config.host_name, "127.0.0.1");
+        g_config.port = host.address.port;
+        text_copy(g_config.nick, "Annie");
+        client_start();
+        ASSERT_GE(g_client.sock, 0);
+        bool ok = false;
+        Bytes join = host.receive(&ok, 1000, &client);
+        ASSERT_TRUE(ok);
+        const char expect[] = "cPlayer One Annie";
+        ASSERT_EQ(join, Bytes(expect, expect + sizeof expect));
+    }
+    void to_client(const Bytes& b) { ASSERT_TRUE(udp_send_to(host.sock, b.data(), (int)b.size(), client)); }
+    void enter_match(int n, int slot)
+    {
+        g_match.player_count = n;
+        g_match.local_player = slot;
+        Bytes r = {'r', (uint8_t)n};
+        for (int i = 0; i < n; i++) r.push_back((uint8_t)i);
+        to_client(r);
+        client_lobby_step();
+        ASSERT_EQ(g_client.in_game, 1);
+    }
+};
+
+TEST_F(ClientLinked, LobbyTakesOneDatagramAFrameAndAnEmptyOneDoesNotBlock)
+{
+    to_client({});
+    to_client({'p', 2, 2, 1, 2, 0, 0, 0, 0, 0, 0});
+    client_lobby_step();
+    EXPECT_EQ(g_match.host_max_players, 0);
+    client_lobby_step();
+    EXPECT_EQ(g_match.host_max_players, 2);
+    EXPECT_EQ(g_match.local_player, 1);
+
+    client_choose_position(6);
+    client_taunt(12);
+    EXPECT_EQ(host.receive(), (Bytes{'i', 1, 6}));
+    EXPECT_EQ(host.receive(), (Bytes{'d', 12}));
+}
+
+TEST_F(ClientLinked, MatchStepSendsInputThenActsOnTheNewestDatagramOnly)
+{
+    enter_match(3, 2);
+    g_players[2].input_bits = InputUp | InputShoot;
+    to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 4; }));
+    to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 9; }));
+    client_game_step();
+    EXPECT_EQ(host.receive(), (Bytes{'k', 2, InputUp | InputShoot}));
+    EXPECT_EQ(g_frame_sound, 9);
+
+    // A snapshot, then a text: the text is kept, the snapshot is not applied.
+    to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 5; }));
+    const char text[] = "mFaceoff!";
+    to_client(Bytes(text, text + sizeof text));
+    client_game_step();
+    EXPECT_EQ(g_frame_sound, 9);
+    EXPECT_STREQ(g_messages.text[0], "Faceoff!");
+    EXPECT_EQ(g_messages.life_ms[0], MessageLifeMs);
+
+    // A text, then a snapshot: the text is dropped.
+    to_client(Bytes(text, text + sizeof text));
+    to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 6; }));
+    client_game_step();
+    EXPECT_EQ(g_frame_sound, 6);
+    EXPECT_EQ(g_messages.next, 1);
+
+    // An empty datagram does not hold up the one behind it.
+    to_client({});
+    to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 8; }));
+    client_game_step();
+    EXPECT_EQ(g_frame_sound, 8);
+}
+
+TEST_F(ClientLinked, OnlyTheHostIsHeard)
+{
+    enter_match(2, 1);
+    Peer stranger;
+    Bytes fake = make_snapshot(2, [](HostWorld& w) { w.sound = 13; });
+    udp_send_to(stranger.sock, fake.data(), (int)fake.size(), client);
+    udp_send_to(stranger.sock, (const uint8_t*)"q", 1, client);
+    client_game_step();
+    EXPECT_EQ(g_client.in_game, 1);
+    EXPECT_NE(g_frame_sound, 13);
+}
+
+TEST_F(ClientLinked, ShutdownNoticeEndsTheMatchWithALeave)
+{
+    enter_match(4, 3);
+    to_client({'q'});
+    client_game_step();
+    EXPECT_EQ(g_client.in_game, 0);
+    EXPECT_EQ(g_client.sock, -1);
+    host.receive();  // the input
+    EXPECT_EQ(host.receive(), (Bytes{'q', 3}));
+    client_quit();  // closing the window afterwards sends nothing more
+    EXPECT_TRUE(host.silent());
+}
+
+TEST_F(ClientLinked, SilentHostKeepsFramesShortThenEndsTheMatch)
+{
+    enter_match(2, 1);
+    g_client.silence_limit_ms = 150;
+    int64_t t0 = net_now_ms();
+    client_game_step();
+    int64_t waited = net_now_ms() - t0;
+    EXPECT_GE(waited, ClientWaitMs - 5);
+    EXPECT_LT(waited, 500);
+    EXPECT_EQ(g_client.in_game, 1);
+
+    to_client(make_snapshot(2));  // hearing the host restarts the count
+    for (int i = 0; i < 2; i++) client_game_step();
+    EXPECT_EQ(g_client.in_game, 1);
+    for (int i = 0; i < 20 && g_client.in_game == 1; i++) client_game_step();
+    EXPECT_EQ(g_client.in_game, 0);
+    bool left = false;
+    for (int i = 0; i < 30 && !left; i++) left = host.receive() == Bytes{'q', 1};
+    EXPECT_TRUE(left);
+}
+
+TEST_F(ClientWorld, UnreachableOrMalformedHostLeavesTheLinkClosed)
+{
+    for (const char* name : {"", "300.1.2.3", "1.2.3.4.5", " 127.0.0.1", "-x"}) {
+        config_defaults();
+        text_copy(g_config.host_name, name);
+        client_link_reset();
+        client_start();
+        EXPECT_EQ(g_client.sock, -1) << '"' << name << '"';
+        client_lobby_step();
+        client_choose_position(3);
+        client_taunt(12);
+        client_quit();
+        EXPECT_EQ(g_match.host_max_players, 0);
+    }
+    NetAddress a;
+    EXPECT_TRUE(udp_lookup_name("localhost", &a));
+    EXPECT_TRUE(udp_parse_dotted("10.1.2.3", &a));
+    EXPECT_EQ(a.ip, 0x0A010203u);
+}
+
+}  // namespace
