@@ -20,6 +20,8 @@ constexpr float MaxLineSteps = 65536.0f;
 // Slack for the rounding of a span's accumulated texture coordinates when proving they stay inside.
 constexpr double TexelMargin = 1.0 / 1024.0;
 constexpr int MaxTextureShift = 12;
+// Spans up to this long keep the accumulated rounding well inside the margin.
+constexpr int MaxProvenSpan = 1 << 20;
 constexpr uint32_t HalfChannels = 0x7F7F7F;
 constexpr uint32_t LineColour = 0x000000;
 
@@ -93,7 +95,7 @@ bool samples_inside(double u, float du, int count, int size)
     double last = u + (double)count * du;
     double lo = first < last ? first : last;
     double hi = first < last ? last : first;
-    return lo >= TexelMargin && hi <= size - TexelMargin;
+    return count <= MaxProvenSpan && lo >= TexelMargin && hi <= size - TexelMargin;
 }
 
 template <bool Blend>
