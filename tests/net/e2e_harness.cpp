@@ -57,6 +57,14 @@ const E2eDump* E2eOutput::dump_at(int64_t t) const
     return found;
 }
 
+const E2eDump* E2eOutput::dump_from(int64_t t) const
+{
+    for (const E2eDump& d : dumps) {
+        if (d.get("t") >= t) return &d;
+    }
+    return nullptr;
+}
+
 namespace {
 
 // "key=value" words after the first; values are integers or decimals.
@@ -247,9 +255,13 @@ void E2eLan::start(int index)
     m.reaped = pid < 0;
 }
 
-void E2eLan::start_all()
+bool E2eLan::start_all()
 {
-    for (size_t i = 0; i < machines.size(); i++) start((int)i);
+    if (machines.empty()) return false;
+    start(0);
+    bool up = wait_for_line(0, "start", 10000);
+    for (size_t i = 1; i < machines.size(); i++) start((int)i);
+    return up;
 }
 
 bool E2eLan::wait(int index, int64_t timeout_ms)

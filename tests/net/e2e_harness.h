@@ -55,6 +55,8 @@ struct E2eOutput {
     int message_count(const std::string& text) const;
     // The last dump taken at or before t (ms since start); null when none.
     const E2eDump* dump_at(int64_t t) const;
+    // The first dump taken at or after t; null when none.
+    const E2eDump* dump_from(int64_t t) const;
 };
 
 E2eOutput e2e_parse(const std::string& text);
@@ -88,7 +90,9 @@ struct E2eLan {
     // A machine folder with its settings, its script and links to the shared pictures and sounds.
     int add(const std::string& name, const E2eSettings& settings, const std::string& script);
     void start(int index);
-    void start_all();
+    // The first machine (the host) first: a join is sent only once, so the host's port must be open
+    // before any client starts. False if the host did not come up in time.
+    bool start_all();
     // Waits until the machine has ended; false if it still runs after timeout_ms.
     bool wait(int index, int64_t timeout_ms);
     bool wait_all(int64_t timeout_ms);

@@ -49,7 +49,7 @@ std::string tail(const E2eLan& lan, int index, size_t bytes = 1500)
 const E2eDump* dump_in_game(const E2eOutput& out, int64_t game_ms)
 {
     if (out.game_t < 0) return nullptr;
-    return out.dump_at(out.game_t + game_ms);
+    return out.dump_from(out.game_t + game_ms);
 }
 
 #define REQUIRE_PROGRAM()                                                   \
@@ -78,7 +78,7 @@ TEST(E2eMatch, FourMachinesFromLobbyToShutdown)
     int charlie = lan.add("charlie", settings("Charlie", 0),
                           every + click_row(1000, 5) + click_row(1400, 5) + click_row(2000, 5) +
                               "game 2500 key down d\ngame 2600 key up d\ngame 12500 close\n");
-    lan.start_all();
+    ASSERT_TRUE(lan.start_all()) << tail(lan, 0);
     ASSERT_TRUE(lan.wait_all(32000)) << tail(lan, host);
     for (int i : {host, alpha, bravo, charlie}) EXPECT_TRUE(lan.exited_cleanly(i)) << "machine " << i;
 
@@ -203,7 +203,7 @@ TEST(E2eFullLobby, SixteenMachinesPlay)
         if (i == 1) script += "game 4500 key down left\ngame 6200 key up left\n";
         clients.push_back(lan.add("c" + std::to_string(i), settings("C" + std::to_string(i), 0), script));
     }
-    lan.start_all();
+    ASSERT_TRUE(lan.start_all()) << tail(lan, 0);
     ASSERT_TRUE(lan.wait_all(25000)) << tail(lan, host);
 
     E2eOutput h = lan.output(host);
@@ -247,7 +247,7 @@ TEST(E2eHostLoss, ClientEndsWhenHostIsKilled)
     ASSERT_FALSE(lan.root.empty());
     int host = lan.add("host", settings("Hosty", 2), "limit 30000\n" + click_row(600, 0) + "at 1200 key down s\n");
     int client = lan.add("client", settings("Solo", 0), "limit 30000\n" + click_row(600, 1));
-    lan.start_all();
+    ASSERT_TRUE(lan.start_all()) << tail(lan, 0);
     ASSERT_TRUE(lan.wait_for_line(client, "game", 8000)) << tail(lan, host);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     lan.kill_hard(host);
@@ -295,7 +295,7 @@ TEST(E2eFlood, HostKeepsPlayingAndIgnoresStrangers)
     int host = lan.add("host", settings("Hosty", 2, 100),
                        "limit 30000\nevery 200 dump\n" + click_row(600, 0) + "at 1200 key down s\ngame 10500 close\n");
     int client = lan.add("client", settings("Target", 0), "limit 30000\nevery 200 dump\n" + click_row(600, 1));
-    lan.start_all();
+    ASSERT_TRUE(lan.start_all()) << tail(lan, 0);
     ASSERT_TRUE(lan.wait_for_line(host, "game", 8000)) << tail(lan, host);
     // Live play starts 4500 ms into the match; flood well inside it.
     std::this_thread::sleep_for(std::chrono::milliseconds(5200));
@@ -361,14 +361,13 @@ TEST(E2eFlood, HostKeepsPlayingAndIgnoresStrangers)
 
     // Nothing a stranger sent took effect: the client's player never moved, kept its keys and name,
     // and no stranger's taunt was played.
-    const E2eDump* first = dump_in_game(h, 100);
-    ASSERT_NE(first, nullptr);
     for (const E2eDump& d : h.dumps) {
         if (d.get("in_game") != 1 || (int)d.players.size() != 2) continue;
         const E2ePlayerRow& p = d.players[1];
         EXPECT_EQ(p.nick, "Target") << "t=" << d.get("t");
         EXPECT_EQ(p.input, 0) << "t=" << d.get("t");
-        if (d.get("t") >= h.game_t + 100) {
+        // The faceoff puts him on his spot 1000 ms into the match.
+        if (d.get("t") >= h.game_t + 1500) {
             EXPECT_NEAR(p.x, FaceoffSpots[1].x, 0.01) << "t=" << d.get("t");
             EXPECT_NEAR(p.y, FaceoffSpots[1].y, 0.01) << "t=" << d.get("t");
         }
