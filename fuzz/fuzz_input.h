@@ -1,0 +1,48 @@
+// Splits a fuzz input into a sequence of datagrams, each with the index of its sender.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "world/world.h"
+
+// Record layout: [sender][length][length bytes]; the last record takes what is left.
+struct FuzzDatagrams {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+inline bool fuzz_next(FuzzDatagrams& in, int* sender, const uint8_t** bytes, int* len)
+{
+    if (in.pos + 2 > in.size) return false;
+    *sender = in.data[in.pos];
+    size_t n = in.data[in.pos + 1];
+    in.pos += 2;
+    if (n > in.size - in.pos) n = in.size - in.pos;
+    *bytes = in.data + in.pos;
+    *len = (int)n;
+    in.pos += n;
+    return true;
+}
+
+inline bool fuzz_text_ok(const char* field, size_t cap)
+{
+    return memchr(field, 0, cap) != nullptr;
+}
+
+inline void fuzz_check(bool ok)
+{
+    if (!ok) __builtin_trap();
+}
+
+// Every player's text fields end inside their fields.
+inline void fuzz_check_names()
+{
+    for (const Player& p : g_players) {
+        fuzz_check(fuzz_text_ok(p.name_a, sizeof p.name_a));
+        fuzz_check(fuzz_text_ok(p.name_b, sizeof p.name_b));
+        fuzz_check(fuzz_text_ok(p.nick, sizeof p.nick));
+    }
+}
