@@ -1,11 +1,6 @@
 # CTest properties of the end-to-end tests, read when ctest loads the discovered tests.
 # The sixteen-machine match runs alone, so that parallel runs do not starve its 16 processes.
-if(TEST "E2eFullLobby.SixteenMachinesPlay")
-  set_tests_properties("E2eFullLobby.SixteenMachinesPlay" PROPERTIES RUN_SERIAL TRUE)
-endif()
-foreach(name E2eMatch.FourMachinesFromLobbyToShutdown E2eFullLobby.SixteenMachinesPlay
-             E2eHostLoss.ClientEndsWhenHostIsKilled E2eFlood.HostKeepsPlayingAndIgnoresStrangers)
-  if(TEST "${name}")
-    set_tests_properties("${name}" PROPERTIES TIMEOUT 60 LABELS e2e)
-  endif()
-endforeach()
+set_tests_properties("E2eFullLobby.SixteenMachinesPlay" PROPERTIES RUN_SERIAL TRUE)
+set_tests_properties("E2eMatch.FourMachinesFromLobbyToShutdown" "E2eFullLobby.SixteenMachinesPlay"
+                     "E2eHostLoss.ClientEndsWhenHostIsKilled" "E2eFlood.HostKeepsPlayingAndIgnoresStrangers"
+                     PROPERTIES TIMEOUT 60 LABELS e2e)
