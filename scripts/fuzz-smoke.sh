@@ -17,9 +17,10 @@ status=0
 for t in $targets; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
+  seeds="$src/fuzz/seeds/${t#fuzz_}"
   echo "== $t for ${seconds}s"
   if ! (cd "$build" && "$build/run/$t" -max_total_time="$seconds" -max_len=1024 -timeout=5 \
-        -print_final_stats=1 "$corpus" 2>"$build/$t.log"); then
+        -print_final_stats=1 "$corpus" "$seeds" 2>"$build/$t.log"); then
     echo "$t found a fault; see $build/$t.log" >&2
     tail -n 40 "$build/$t.log" >&2
     status=1
