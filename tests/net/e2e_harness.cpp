@@ -312,6 +312,12 @@ bool E2eLan::exited_cleanly(int index) const
     return m.reaped && WIFEXITED(m.status) && WEXITSTATUS(m.status) == 0;
 }
 
+int64_t E2eLan::launch_lag_ms(int index) const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(machines[index].launched - machines[0].launched)
+        .count();
+}
+
 std::string E2eLan::output_text(int index) const
 {
     std::ifstream in(machines[index].dir + "/out.txt");

@@ -98,6 +98,8 @@ struct E2eLan {
     bool wait_all(int64_t timeout_ms);
     void kill_hard(int index);
     bool exited_cleanly(int index) const;
+    // How much later than the first machine this one was started.
+    int64_t launch_lag_ms(int index) const;
     std::string output_text(int index) const;
     E2eOutput output(int index) const;
     // Waits until the machine has printed a line that starts with prefix; false on timeout.
