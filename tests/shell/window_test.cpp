@@ -1,0 +1,186 @@
+// The real game in a real X window: a lobby click, S, skating with the arrows, the scoreboard, the close box.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "shell/x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A one-player host without sound in the 794 x 556 window; port 0 takes whatever port is free.
+constexpr const char* OnePlayerHostConfig = "Window\nTest\nTester\n0\n0\nlocalhost\n0\n1\n0\n1\n10\n";
+constexpr int Width = 794;
+constexpr int Height = 556;
+
+struct Dot {
+    int x = -1, y = -1;
+};
+
+// The local player's dot: a 3 x 3 square of the BLUE dot colour inside the minimap.
+Dot find_local_dot(const xsession::Shot& shot)
+{
+    constexpr uint32_t BlueDot = 0x6060FF;
+    for (int y = Height - 107; y < Height - 2; y++) {
+        for (int x = 2; x < 207; x++) {
+            bool square = true;
+            for (int dy = 0; dy < 3 && square; dy++) {
+                for (int dx = 0; dx < 3 && square; dx++) square = shot.at(x + dx, y + dy) == BlueDot;
+            }
+            if (square) return {x, y};
+        }
+    }
+    return {};
+}
+
+int count_colour(const xsession::Shot& shot, int x0, int y0, int x1, int y1, uint32_t colour)
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++) {
+        for (int x = x0; x < x1; x++) n += shot.at(x, y) == colour;
+    }
+    return n;
+}
+
+// The clock shows only the digit font's green channel.
+int count_clock_ink(const xsession::Shot& shot)
+{
+    int n = 0;
+    for (int y = 2; y < 34; y++) {
+        for (int x = Width / 2 + 7; x < Width / 2 + 167; x++) {
+            uint32_t p = shot.at(x, y);
+            n += (p & 0xFF00FF) == 0 && p != 0;
+        }
+    }
+    return n;
+}
+
+class Window : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!xsession::on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+        const char* given = std::getenv("DISPLAY");
+        if (given && *given) {
+            display_ = given;
+        } else {
+            if (!xsession::on_path("Xvfb")) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+            display_ = xsession::start_xvfb(&xvfb_);
+            ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+        }
+        setenv("DISPLAY", display_.c_str(), 1);
+        ASSERT_TRUE(x_.open(display_.c_str())) << "cannot reach " << display_;
+
+        dir_ = fs::temp_directory_path() / ("skarvel-window-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "system");
+        std::ofstream(dir_ / "system" / "config.cfg") << OnePlayerHostConfig;
+        fs::create_directory_symlink(fs::path(SKARVEL_RUN_DIR) / "bitmaps", dir_ / "bitmaps");
+        fs::create_directory_symlink(fs::path(SKARVEL_RUN_DIR) / "sounds", dir_ / "sounds");
+    }
+    void TearDown() override
+    {
+        if (game_ > 0 && xsession::wait_exit(game_, 0ms) == -1) xsession::stop_process(game_);
+        x_.close();
+        xsession::stop_process(xvfb_);
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    void launch()
+    {
+        std::string program = std::string(SKARVEL_RUN_DIR) + "/skarvel";
+        game_ = fork();
+        if (game_ == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            execl(program.c_str(), "skarvel", (char*)nullptr);
+            _exit(127);
+        }
+        ASSERT_GT(game_, 0);
+        std::string id = xsession::run_output("timeout 20 xdotool search --sync --onlyvisible --name '^Skarvel$'");
+        ASSERT_FALSE(id.empty()) << "the window did not appear";
+        window_ = std::stoul(id);
+    }
+    void xdotool(const std::string& args)
+    {
+        std::string command = "xdotool " + args;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    xsession::Shot shot(const char* name)
+    {
+        xsession::Shot s;
+        if (!x_.capture(window_, Width, Height, &s)) {
+            ADD_FAILURE() << "cannot read the window's pixels";
+            s.width = Width;
+            s.height = Height;
+            s.pixels.assign((size_t)Width * Height, 0);
+        }
+        // Set SKARVEL_SHOT_DIR to keep the pictures for a look.
+        if (const char* keep = std::getenv("SKARVEL_SHOT_DIR")) xsession::save_ppm(s, std::string(keep) + "/" + name);
+        return s;
+    }
+
+    std::string display_;
+    pid_t xvfb_ = 0;
+    pid_t game_ = 0;
+    unsigned long window_ = 0;
+    fs::path dir_;
+    xsession::Xlib x_;
+};
+
+TEST_F(Window, OnePlayerHostPlaysAMatchAndClosesCleanly)
+{
+    launch();
+    std::string id = std::to_string(window_);
+    std::this_thread::sleep_for(1s);
+    xsession::Shot lobby = shot("lobby.ppm");
+    EXPECT_GT(count_colour(lobby, Width / 2 - 110, Height / 2 - 210, Width / 2 + 200, Height / 2 - 190, 0xE0C000), 30)
+        << "the status line";
+
+    // BLUE's first row is at height / 2 - 166; a click strictly inside it takes the position.
+    xdotool("mousemove --window " + id + " 200 " + std::to_string(Height / 2 - 160) + " click 1");
+    std::this_thread::sleep_for(500ms);
+    xsession::Shot ready = shot("ready.ppm");
+    EXPECT_GT(count_colour(ready, 0, Height / 2 - 166, Width, Height / 2 - 152, 0x2060C0), 30) << "the row is held";
+    EXPECT_GT(count_colour(ready, Width / 2 - 60, Height / 2 + 188, Width / 2 + 100, Height / 2 + 204, 0xC0A050), 20)
+        << "Press S to start";
+
+    xdotool("windowfocus --sync " + id);
+    xdotool("keydown s");
+    std::this_thread::sleep_for(300ms);
+    xdotool("keyup s");
+    std::this_thread::sleep_for(1s);
+    xsession::Shot countdown = shot("countdown.ppm");
+    EXPECT_GT(count_clock_ink(countdown), count_clock_ink(lobby) + 40) << "the scoreboard's clock";
+    EXPECT_EQ(count_colour(countdown, 0, Height / 2 - 166, Width, Height / 2 - 152, 0x2060C0), 0)
+        << "the lobby is gone";
+
+    std::this_thread::sleep_for(4s);  // the faceoff countdown runs 4.5 s from the start
+    xsession::Shot faceoff = shot("faceoff.ppm");
+    Dot before = find_local_dot(faceoff);
+    ASSERT_GE(before.x, 0) << "the local player's minimap dot";
+    xdotool("keydown Right");
+    std::this_thread::sleep_for(2s);
+    xdotool("keyup Right");
+    xsession::Shot skated = shot("skated.ppm");
+    Dot after = find_local_dot(skated);
+    ASSERT_GE(after.x, 0);
+    EXPECT_GE(after.x, before.x + 3) << "the player skated right";
+
+    x_.send_delete(window_);
+    int status = xsession::wait_exit(game_, 10s);
+    ASSERT_NE(status, -1) << "the game did not end after the close box";
+    game_ = 0;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
