@@ -174,25 +174,25 @@ void text_strip(uint32_t* font)
 // Seven segments on a 32 × 32 cell, upright, top row first: a top, b upper right, c lower right, d bottom,
 // e lower left, f upper left, g middle.
 constexpr uint8_t DigitSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
-constexpr float SegL = 7, SegR = 25, SegT = 2.5f, SegB = 29.5f, SegHalf = 2.7f, SegGap = 0.9f;
+constexpr float SegL = 6, SegR = 26, SegT = 1.5f, SegB = 30.5f, SegHalf = 2.6f, SegGap = 0.5f;
 
 float sd_segment(float x, float y, Pt a, Pt b)
 {
-    // A bar with pointed ends, as on a scoreboard.
+    // A bar between two corners of the digit, its ends mitred so that neighbours meet with a thin gap.
     float mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
     float len = std::hypot(b.x - a.x, b.y - a.y) / 2;
     float ux = (b.x - a.x) / (2 * len), uy = (b.y - a.y) / (2 * len);
     float along = std::fabs((x - mx) * ux + (y - my) * uy), across = std::fabs((x - mx) * -uy + (y - my) * ux);
-    return std::max(across - SegHalf, (along + across - len - SegHalf) * 0.7071f);
+    return std::max(across - SegHalf, (along + across - len) * 0.7071f + SegGap);
 }
 
 void paint_digit_cell(Paint& p, int cell)
 {
     float ym = (SegT + SegB) / 2;
-    float l = SegL + SegHalf, r = SegR - SegHalf, t = SegT + SegHalf, b = SegB - SegHalf, g = SegGap + SegHalf;
+    float l = SegL + SegHalf, r = SegR - SegHalf, t = SegT + SegHalf, b = SegB - SegHalf;
     const Pt seg[7][2] = {
-        {{l + g, t}, {r - g, t}},   {{r, t + g}, {r, ym - g}}, {{r, ym + g}, {r, b - g}}, {{l + g, b}, {r - g, b}},
-        {{l, ym + g}, {l, b - g}}, {{l, t + g}, {l, ym - g}}, {{l + g, ym}, {r - g, ym}},
+        {{l, t}, {r, t}},  {{r, t}, {r, ym}}, {{r, ym}, {r, b}}, {{l, b}, {r, b}},
+        {{l, ym}, {l, b}}, {{l, t}, {l, ym}}, {{l, ym}, {r, ym}},
     };
     Rgb white = rgb_hex(Ink);
     if (cell < 10) {
@@ -204,7 +204,7 @@ void paint_digit_cell(Paint& p, int cell)
         }
     } else {
         for (float dy : {-6.0f, 6.0f})
-            paint_fill(p, box_around(16, ym + dy, 4, 4), [=](float x, float y) { return sd_box(x, y, 16, ym + dy, 2.6f, 2.6f, 0.8f); },
+            paint_fill(p, box_around(16, ym + dy, 4, 4), [=](float x, float y) { return sd_box(x, y, 16, ym + dy, 3.2f, 3.2f, 0.8f); },
                        white);
     }
 }
