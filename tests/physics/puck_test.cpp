@@ -42,6 +42,13 @@ TEST_F(PuckStep, GoalTestComesBeforeTheBackBar)
     EXPECT_NEAR(puck.vx, (0.3 - 0.000001) * 0.9996, 1e-15);
     EXPECT_NEAR(puck.x, 52.3 + 0.2998790004, 1e-12);
     EXPECT_EQ(puck.sound_event, 1);
+
+    // A bar that throws the puck back out of the zone comes too late to stop the goal.
+    SetUp();
+    Puck& out = puck_at(50.2, 500, 0.3, 0);
+    puck_step(out);
+    EXPECT_EQ(g_match.red_goals, 1);
+    EXPECT_LT(out.x, 50);
 }
 
 TEST_F(PuckStep, CarriedPuckDoesNotScoreAndStaysSilent)
@@ -53,6 +60,11 @@ TEST_F(PuckStep, CarriedPuckDoesNotScoreAndStaysSilent)
     EXPECT_EQ(g_match.blue_goals, 0);
     EXPECT_EQ(g_match.phase_timer, 0);
     EXPECT_EQ(puck.sound_event, 0);
+
+    Puck& bounced = puck_at(4, 500, -0.1, 0);
+    puck_step(bounced);
+    EXPECT_GT(bounced.vx, 0);
+    EXPECT_EQ(bounced.sound_event, 0);
 }
 
 TEST_F(PuckStep, FreePuckScoresWithPlayersOnTheIce)
