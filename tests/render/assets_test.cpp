@@ -71,7 +71,7 @@ TEST(AssetFiles, EveryBitmapIsAPlainBottomUp24BitFileOfItsSize)
         EXPECT_EQ(b[0], 'B');
         EXPECT_EQ(b[1], 'M');
         EXPECT_EQ(u32(b, 2), b.size());
-        EXPECT_EQ(u32(b, 10), 54u);  // pixels right after the two headers, where the loader reads them
+        EXPECT_EQ(u32(b, 10), 54u); // pixels right after the two headers, where the loader reads them
         EXPECT_EQ(u32(b, 14), 40u);
         int32_t width = (int32_t)u32(b, 18), height = (int32_t)u32(b, 22);
         EXPECT_GT(height, 0);
@@ -93,8 +93,8 @@ TEST(AssetFiles, EverySoundIsShortAudible16BitMonoPcm)
         EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
         EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
         EXPECT_EQ(u32(b, 4), b.size() - 8);
-        EXPECT_EQ(u16(b, 20), 1u);  // PCM
-        EXPECT_EQ(u16(b, 22), 1u);  // mono
+        EXPECT_EQ(u16(b, 20), 1u); // PCM
+        EXPECT_EQ(u16(b, 22), 1u); // mono
         uint32_t rate = u32(b, 24);
         EXPECT_EQ(u32(b, 28), rate * 2);
         EXPECT_EQ(u16(b, 34), 16u);
@@ -115,7 +115,8 @@ TEST(AssetFiles, EverySoundIsShortAudible16BitMonoPcm)
 
 TEST(AssetFiles, TheGeneratorWritesTheSameBytesEveryRun)
 {
-    std::string out = (std::filesystem::temp_directory_path() / ("skarvel-assets-" + std::to_string(getpid()))).string();
+    std::string out =
+        (std::filesystem::temp_directory_path() / ("skarvel-assets-" + std::to_string(getpid()))).string();
     std::string tool = run_path("skarvel-assets");
     pid_t pid = fork();
     if (pid == 0) {
@@ -126,7 +127,8 @@ TEST(AssetFiles, TheGeneratorWritesTheSameBytesEveryRun)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    for (const BitmapEntry& e : BitmapCatalogue) EXPECT_TRUE(read_file(out + "/" + e.path) == read_file(run_path(e.path))) << e.path;
+    for (const BitmapEntry& e : BitmapCatalogue)
+        EXPECT_TRUE(read_file(out + "/" + e.path) == read_file(run_path(e.path))) << e.path;
     for (const char* name : SoundFiles) EXPECT_TRUE(read_file(out + "/" + name) == read_file(run_path(name))) << name;
     // The speech synthesiser's temporary files are gone.
     int files = 0;
@@ -136,7 +138,7 @@ TEST(AssetFiles, TheGeneratorWritesTheSameBytesEveryRun)
 }
 
 class GeneratedAssets : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { load_all(); }
 };
 
@@ -150,7 +152,8 @@ TEST_F(GeneratedAssets, EveryFaceoffSpotStandsOnOpenIce)
     for (int c = 0; c < 16; c++) {
         const FaceoffSpot& s = FaceoffSpots[c];
         for (int dy = -3; dy <= 3; dy++)
-            for (int dx = -3; dx <= 3; dx++) EXPECT_TRUE(ice_at(s.x + dx, s.y + dy)) << "spot " << c << " " << dx << "," << dy;
+            for (int dx = -3; dx <= 3; dx++)
+                EXPECT_TRUE(ice_at(s.x + dx, s.y + dy)) << "spot " << c << " " << dx << "," << dy;
     }
 }
 
@@ -204,7 +207,8 @@ TEST_F(GeneratedAssets, ItemPuckAndBloodMasksCutOutTheirPictures)
         int min_opaque;
     };
     std::vector<Pair> pairs;
-    for (int k = 0; k < 7; k++) pairs.push_back({ItemImages + 2 * k * ImagePixels, ItemImages + (2 * k + 1) * ImagePixels, ImagePixels, 150});
+    for (int k = 0; k < 7; k++)
+        pairs.push_back({ItemImages + 2 * k * ImagePixels, ItemImages + (2 * k + 1) * ImagePixels, ImagePixels, 150});
     pairs.push_back({PuckImage, PuckMask, 256, 120});
     pairs.push_back({BloodImage, BloodMask, ImagePixels, 400});
     for (size_t n = 0; n < pairs.size(); n++) {
@@ -249,7 +253,7 @@ bool glyph_ink(const GlyphSpan& g, int row)
 TEST_F(GeneratedAssets, TextFontHasAGlyphForEveryCodeWithPlausibleWidths)
 {
     std::vector<GlyphSpan> g = glyph_spans();
-    ASSERT_GE(g.size(), 128u);  // glyph 0 and one per code 1..127
+    ASSERT_GE(g.size(), 128u); // glyph 0 and one per code 1..127
     for (int c = 1; c < 32; c++) EXPECT_LE(g[c].end - g[c].start, 2) << c;
     EXPECT_LE(g[127].end - g[127].start, 2);
     int space = g[' '].end - g[' '].start;
@@ -264,7 +268,7 @@ TEST_F(GeneratedAssets, TextFontHasAGlyphForEveryCodeWithPlausibleWidths)
         for (int r = 1; r <= 12; r++) ink = ink || glyph_ink(g[c], r);
         EXPECT_TRUE(ink) << (char)c;
     }
-    EXPECT_GT(g['W'].end - g['W'].start, g['i'].end - g['i'].start);  // proportional
+    EXPECT_GT(g['W'].end - g['W'].start, g['i'].end - g['i'].start); // proportional
 }
 
 TEST_F(GeneratedAssets, TextFontLinesRunTopDownWithRoomForDescenders)
@@ -281,12 +285,12 @@ TEST_F(GeneratedAssets, TextFontLinesRunTopDownWithRoomForDescenders)
             if (glyph_ink(g[c], r)) return r;
         return 13;
     };
-    for (char c : {'A', 'H', 'x', '0'}) EXPECT_EQ(lowest(c), lowest('E')) << c;  // one baseline
+    for (char c : {'A', 'H', 'x', '0'}) EXPECT_EQ(lowest(c), lowest('E')) << c; // one baseline
     for (char c : {'g', 'p', 'y'}) {
         EXPECT_GT(lowest(c), lowest('E')) << c;
         EXPECT_LE(lowest(c), 12);
     }
-    EXPECT_LT(highest('E'), highest('x'));  // capitals reach above the lower case, so row 1 is the top
+    EXPECT_LT(highest('E'), highest('x')); // capitals reach above the lower case, so row 1 is the top
     EXPECT_GE(highest('E'), 1);
 }
 
@@ -315,4 +319,4 @@ TEST_F(GeneratedAssets, EveryDigitCellHasUprightGreyInk)
     EXPECT_GT(top, bottom);
 }
 
-}  // namespace
+} // namespace

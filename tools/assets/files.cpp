@@ -41,7 +41,7 @@ bool file_write(const std::string& path, const std::vector<uint8_t>& bytes)
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 bool bmp_write(const std::string& path, const uint32_t* pixels, int width, int height)
 {
@@ -57,11 +57,11 @@ bool bmp_write(const std::string& path, const uint32_t* pixels, int width, int h
     put32(out, 40);
     put32(out, (uint32_t)width);
     put32(out, (uint32_t)height);
-    put16(out, 1);   // planes
-    put16(out, 24);  // bits per pixel
-    put32(out, 0);   // no compression
+    put16(out, 1);  // planes
+    put16(out, 24); // bits per pixel
+    put32(out, 0);  // no compression
     put32(out, data);
-    put32(out, 2835);  // 72 dpi
+    put32(out, 2835); // 72 dpi
     put32(out, 2835);
     put32(out, 0);
     put32(out, 0);
@@ -82,8 +82,8 @@ bool wav_write(const std::string& path, const std::vector<float>& samples)
     put32(out, 36 + data);
     for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) out.push_back(c);
     put32(out, 16);
-    put16(out, 1);  // PCM
-    put16(out, 1);  // mono
+    put16(out, 1); // PCM
+    put16(out, 1); // mono
     put32(out, WavRate);
     put32(out, WavRate * 2);
     put16(out, 2);
@@ -126,8 +126,7 @@ bool wav_read(const std::string& path, std::vector<float>& samples, int& rate)
             if (channels < 1 || bits != 16 || rate <= 0) return false;
             size_t frames = size / (2 * channels);
             samples.resize(frames);
-            for (size_t i = 0; i < frames; i++)
-                samples[i] = (float)(int16_t)get16(body + i * 2 * channels) / 32768.0f;
+            for (size_t i = 0; i < frames; i++) samples[i] = (float)(int16_t)get16(body + i * 2 * channels) / 32768.0f;
             return true;
         }
         pos += 8 + size + (size & 1);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int GlyphRows = TextFontHeight - 1;  // rows 1..12 under the marker row
-constexpr int Baseline = 10;                   // ink rows 1..9 above the baseline, 10..12 for descenders
+constexpr int GlyphRows = TextFontHeight - 1; // rows 1..12 under the marker row
+constexpr int Baseline = 10;                  // ink rows 1..9 above the baseline, 10..12 for descenders
 constexpr uint32_t Ink = 0xFFFFFF;
 constexpr uint32_t Marker = 0xFFFFFF;
 constexpr int FirstPrintable = 32, LastPrintable = 126, LastCode = 127;
@@ -83,7 +83,7 @@ void pixel_glyphs(Glyph* glyphs)
             g.width = MinSpaceWidth - 1;
             continue;
         }
-        g.width = last - first + 2;  // one column of spacing
+        g.width = last - first + 2; // one column of spacing
         for (int k = first; k <= last; k++)
             for (int r = 0; r < 7; r++)
                 if (cols[k] >> r & 1) g.ink[Top + r][k - first] = true;
@@ -123,7 +123,7 @@ bool freetype_glyphs(Glyph* glyphs)
                 int col = left + (int)i;
                 if (col >= g.width) continue;
                 bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (bm.buffer[j * bm.pitch + i / 8] >> (7 - i % 8) & 1)
-                                                               : bm.buffer[j * bm.pitch + i] >= 0x80;
+                                                              : bm.buffer[j * bm.pitch + i] >= 0x80;
                 if (on) g.ink[row][col] = true;
             }
         }
@@ -161,6 +161,8 @@ void text_strip(uint32_t* font)
     memset(font, 0, sizeof(uint32_t) * TextFontWidth * TextFontHeight);
     int x = 0;
     for (int c = 0; c <= LastCode; c++) {
+        // The strip has room to spare; a wider font would lose its last glyphs rather than overrun.
+        if (x + glyphs[c].width >= TextFontWidth) break;
         if (c > 0) font[x] = Marker;
         for (int r = 1; r <= GlyphRows; r++)
             for (int k = 0; k < glyphs[c].width; k++)
@@ -168,7 +170,7 @@ void text_strip(uint32_t* font)
         x += glyphs[c].width;
     }
     // One more marker closes the last glyph, so that it is as narrow as the other control codes.
-    font[x] = Marker;
+    if (x < TextFontWidth) font[x] = Marker;
 }
 
 // Seven segments on a 32 × 32 cell, upright, top row first: a top, b upper right, c lower right, d bottom,
@@ -191,7 +193,7 @@ void paint_digit_cell(Paint& p, int cell)
     float ym = (SegT + SegB) / 2;
     float l = SegL + SegHalf, r = SegR - SegHalf, t = SegT + SegHalf, b = SegB - SegHalf;
     const Pt seg[7][2] = {
-        {{l, t}, {r, t}},  {{r, t}, {r, ym}}, {{r, ym}, {r, b}}, {{l, b}, {r, b}},
+        {{l, t}, {r, t}},  {{r, t}, {r, ym}}, {{r, ym}, {r, b}},  {{l, b}, {r, b}},
         {{l, ym}, {l, b}}, {{l, t}, {l, ym}}, {{l, ym}, {r, ym}},
     };
     Rgb white = rgb_hex(Ink);
@@ -199,13 +201,15 @@ void paint_digit_cell(Paint& p, int cell)
         for (int s = 0; s < 7; s++) {
             if (!(DigitSegments[cell] >> s & 1)) continue;
             Pt a = seg[s][0], e = seg[s][1];
-            paint_fill(p, box_capsule(a.x, a.y, e.x, e.y, SegHalf + 1), [=](float x, float y) { return sd_segment(x, y, a, e); },
-                       white);
+            paint_fill(
+                p, box_capsule(a.x, a.y, e.x, e.y, SegHalf + 1),
+                [=](float x, float y) { return sd_segment(x, y, a, e); }, white);
         }
     } else {
         for (float dy : {-6.0f, 6.0f})
-            paint_fill(p, box_around(16, ym + dy, 4, 4), [=](float x, float y) { return sd_box(x, y, 16, ym + dy, 3.2f, 3.2f, 0.8f); },
-                       white);
+            paint_fill(
+                p, box_around(16, ym + dy, 4, 4),
+                [=](float x, float y) { return sd_box(x, y, 16, ym + dy, 3.2f, 3.2f, 0.8f); }, white);
     }
 }
 
@@ -226,7 +230,7 @@ void digit_strip(uint32_t* font)
     }
 }
 
-}  // namespace
+} // namespace
 
 void fonts_paint(uint32_t* text_font, uint32_t* digit_font)
 {

@@ -67,7 +67,9 @@ void paint_axe(Paint& p)
     capsule(p, butt, along(-3), 2.0f, 1.9f, rgb_hex(0x3A2410));
     // The head: a cheek on the handle, a flaring blade toward the leading side and a short poll behind.
     Pt h = along(19);
-    auto at = [=](float a, float l) { return Pt{h.x + HeadDir.x * a + LeadDir.x * l, h.y + HeadDir.y * a + LeadDir.y * l}; };
+    auto at = [=](float a, float l) {
+        return Pt{h.x + HeadDir.x * a + LeadDir.x * l, h.y + HeadDir.y * a + LeadDir.y * l};
+    };
     const Pt blade[6] = {at(-3.2f, -4), at(3.6f, -4), at(4.2f, 5), at(9.5f, 13), at(-9.5f, 13), at(-4.2f, 5)};
     const Pt poll[4] = {at(-2.8f, -3), at(2.8f, -3), at(2.2f, -8), at(-2.2f, -8)};
     Pt mid = at(0, 13);
@@ -77,7 +79,8 @@ void paint_axe(Paint& p)
             float d = std::hypot(x - mid.x, y - mid.y);
             return rgb_mix(rgb_hex(0xF0F4FA), rgb_hex(0x7C8694), std::min(1.0f, d / 12.0f));
         });
-    paint_fill(p, box_points(poll, 4), [&](float x, float y) { return sd_polygon(x, y, poll, 4); }, rgb_hex(0x5C6470));
+    paint_fill(
+        p, box_points(poll, 4), [&](float x, float y) { return sd_polygon(x, y, poll, 4); }, rgb_hex(0x5C6470));
     // The honed edge.
     capsule(p, at(-9.0f, 12.3f), at(9.0f, 12.3f), 0.6f, 0.6f, rgb_hex(0xFFFFFF));
 }
@@ -86,10 +89,12 @@ void paint_axe(Paint& p)
 void paint_badge(Paint& p, Rgb colour)
 {
     constexpr float Half = 27, Round = 12;
-    paint_fill(p, box_around(C, C, Half, Half), [](float x, float y) { return sd_box(x, y, C, C, Half, Half, Round); },
-               rgb_scale(colour, 0.55f));
+    paint_fill(
+        p, box_around(C, C, Half, Half), [](float x, float y) { return sd_box(x, y, C, C, Half, Half, Round); },
+        rgb_scale(colour, 0.55f));
     paint_shape(
-        p, box_around(C, C, Half, Half), [](float x, float y) { return sd_box(x, y, C, C, Half - 2, Half - 2, Round - 2); },
+        p, box_around(C, C, Half, Half),
+        [](float x, float y) { return sd_box(x, y, C, C, Half - 2, Half - 2, Round - 2); },
         [colour](float x, float y) {
             float t = (y - (C - Half)) / (2 * Half) * 0.8f + (x - (C - Half)) / (2 * Half) * 0.2f;
             return rgb_mix(rgb_mix(colour, rgb_hex(0xFFFFFF), 0.35f), rgb_scale(colour, 0.8f), t);
@@ -104,8 +109,9 @@ void paint_mirror(Paint& p)
     paint_badge(p, rgb_hex(0x8A3FD0));
     constexpr float Gx = C, Gy = C - 5;
     capsule(p, {C, C + 8}, {C, C + 21}, 2.6f, 3.0f, rgb_hex(0xE8B838));
-    paint_fill(p, box_around(Gx, Gy, 14, 17), [](float x, float y) { return sd_ellipse(x, y, Gx, Gy, 13, 16); },
-               rgb_hex(0xF2C440));
+    paint_fill(
+        p, box_around(Gx, Gy, 14, 17), [](float x, float y) { return sd_ellipse(x, y, Gx, Gy, 13, 16); },
+        rgb_hex(0xF2C440));
     paint_shape(
         p, box_around(Gx, Gy, 12, 14), [](float x, float y) { return sd_ellipse(x, y, Gx, Gy, 10, 13); },
         [](float x, float y) {
@@ -125,9 +131,11 @@ void paint_arrow(Paint& p, float dir)
     // A drop shadow, the arrow, and speed lines trailing behind it.
     Pt shadow[7];
     for (int i = 0; i < 7; i++) shadow[i] = {arrow[i].x + 1.5f, arrow[i].y + 2.0f};
-    paint_fill(p, box_points(shadow, 7), [&](float x, float y) { return sd_polygon(x, y, shadow, 7) - 0.5f; },
-               IconShade, 0.45f);
-    paint_fill(p, box_points(arrow, 7), [&](float x, float y) { return sd_polygon(x, y, arrow, 7) - 0.5f; }, Icon);
+    paint_fill(
+        p, box_points(shadow, 7), [&](float x, float y) { return sd_polygon(x, y, shadow, 7) - 0.5f; }, IconShade,
+        0.45f);
+    paint_fill(
+        p, box_points(arrow, 7), [&](float x, float y) { return sd_polygon(x, y, arrow, 7) - 0.5f; }, Icon);
     for (float y : {-10.0f, 0.0f, 10.0f}) {
         float len = y == 0 ? 5 : 3;
         capsule(p, at(-17, y), at(-17 - len, y), 1.3f, 1.3f, Icon);
@@ -157,13 +165,17 @@ void paint_ghost(Paint& p)
         for (float k : {-9.3f, 0.0f, 9.3f}) cut = std::min(cut, sd_circle(x, y, C + k, C + 17, 4.8f));
         return std::max(std::min(head, body), -cut);
     };
-    paint_shape(p, box_around(C, C, 16, 24), ghost, [](float x, float y) {
-        float t = (std::hypot(x - C + 5, y - C + 10)) / 30.0f;
-        return rgb_mix(rgb_hex(0xFFFFFF), rgb_hex(0xB8C4E0), std::min(1.0f, t));
-    }, 0.92f);
+    paint_shape(
+        p, box_around(C, C, 16, 24), ghost,
+        [](float x, float y) {
+            float t = (std::hypot(x - C + 5, y - C + 10)) / 30.0f;
+            return rgb_mix(rgb_hex(0xFFFFFF), rgb_hex(0xB8C4E0), std::min(1.0f, t));
+        },
+        0.92f);
     for (float ex : {-5.0f, 5.0f})
-        paint_fill(p, box_around(C + ex, C - 5, 3, 4), [ex](float x, float y) { return sd_ellipse(x, y, C + ex, C - 5, 2.4f, 3.4f); },
-                   IconShade);
+        paint_fill(
+            p, box_around(C + ex, C - 5, 3, 4),
+            [ex](float x, float y) { return sd_ellipse(x, y, C + ex, C - 5, 2.4f, 3.4f); }, IconShade);
 }
 
 void paint_puck(Paint& p)
@@ -200,7 +212,8 @@ void paint_blood(Paint& p)
                 p, box_capsule(from.x, from.y, x, y, r),
                 [=](float px, float py) { return sd_capsule(px, py, from.x, from.y, x, y, r * 0.4f, r); }, shade);
         else
-            paint_shape(p, box_around(x, y, r, r), [=](float px, float py) { return sd_circle(px, py, x, y, r); }, shade);
+            paint_shape(
+                p, box_around(x, y, r, r), [=](float px, float py) { return sd_circle(px, py, x, y, r); }, shade);
     }
 }
 
@@ -211,7 +224,7 @@ void store_item(Paint& p, uint32_t outline, uint32_t* picture, uint32_t* mask)
     mask_store(px, p.w, p.h, mask);
 }
 
-}  // namespace
+} // namespace
 
 void items_paint(uint32_t* items, uint32_t* puck, uint32_t* puck_mask, uint32_t* blood, uint32_t* blood_mask)
 {

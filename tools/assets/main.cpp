@@ -29,7 +29,7 @@ int image_width(size_t pixels)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<uint32_t> sprite_finish(const Paint& p, uint32_t outline)
 {

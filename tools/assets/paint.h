@@ -43,8 +43,7 @@ struct Box {
 
 // Paints a shape given by its signed distance (pixels, negative inside), evaluated at pixel centres over the box.
 // The edge is anti-aliased over one pixel; shade gives the colour at a point, opacity scales the coverage.
-template <class Sdf, class Shade>
-void paint_shape(Paint& p, Box box, Sdf sdf, Shade shade, float opacity = 1.0f)
+template <class Sdf, class Shade> void paint_shape(Paint& p, Box box, Sdf sdf, Shade shade, float opacity = 1.0f)
 {
     int x0 = std::max(0, (int)std::floor(box.x0) - 1), x1 = std::min(p.w, (int)std::ceil(box.x1) + 1);
     int y0 = std::max(0, (int)std::floor(box.y0) - 1), y1 = std::min(p.h, (int)std::ceil(box.y1) + 1);
@@ -63,10 +62,10 @@ void paint_shape(Paint& p, Box box, Sdf sdf, Shade shade, float opacity = 1.0f)
     }
 }
 
-template <class Sdf>
-void paint_fill(Paint& p, Box box, Sdf sdf, Rgb c, float opacity = 1.0f)
+template <class Sdf> void paint_fill(Paint& p, Box box, Sdf sdf, Rgb c, float opacity = 1.0f)
 {
-    paint_shape(p, box, sdf, [c](float, float) { return c; }, opacity);
+    paint_shape(
+        p, box, sdf, [c](float, float) { return c; }, opacity);
 }
 
 // Signed distances.

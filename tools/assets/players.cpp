@@ -38,7 +38,7 @@ float stride_of(int frame)
 
 struct Foot {
     Pt hip, foot;
-    float toe_out;  // radians, outward
+    float toe_out; // radians, outward
 };
 
 Foot foot_of(int side, float s)
@@ -101,8 +101,9 @@ void paint_helmet(Paint& p, const Team& t, bool keeper)
 {
     constexpr float Hx = Cx, Hy = 29, R = 7.2f;
     Rgb shell = keeper ? PadWhite : t.helmet;
-    paint_fill(p, box_around(Hx, Hy, R + 1, R + 1), [=](float x, float y) { return sd_circle(x, y, Hx, Hy, R + 0.9f); },
-               rgb_hex(Outline));
+    paint_fill(
+        p, box_around(Hx, Hy, R + 1, R + 1), [=](float x, float y) { return sd_circle(x, y, Hx, Hy, R + 0.9f); },
+        rgb_hex(Outline));
     paint_shape(
         p, box_around(Hx, Hy, R, R), [=](float x, float y) { return sd_circle(x, y, Hx, Hy, R); },
         [=](float x, float y) {
@@ -127,7 +128,9 @@ void paint_helmet(Paint& p, const Team& t, bool keeper)
         // The visor's dark edge at the front, and a team stripe over the crown.
         paint_fill(
             p, box_around(Hx, Hy - 5.5f, 6, 3),
-            [=](float x, float y) { return std::max(std::fabs(sd_circle(x, y, Hx, Hy, R - 1.0f)) - 1.0f, y - (Hy - 3.5f)); },
+            [=](float x, float y) {
+                return std::max(std::fabs(sd_circle(x, y, Hx, Hy, R - 1.0f)) - 1.0f, y - (Hy - 3.5f));
+            },
             rgb_hex(0x101418));
         paint_fill(
             p, box_around(Hx, Hy, 1.2f, R),
@@ -207,7 +210,7 @@ void paint_player(Paint& p, int team, bool keeper, int frame)
     paint_helmet(p, t, keeper);
 }
 
-}  // namespace
+} // namespace
 
 void players_paint(uint32_t* frames)
 {

@@ -14,11 +14,11 @@ constexpr Box IceArea{5, 5, 2043, 1016};
 constexpr float CornerRadius = 72;
 constexpr float KickplateWidth = 2;
 
-constexpr float BlueLineX = 700;  // and its mirror image; clear of every faceoff spot
+constexpr float BlueLineX = 700; // and its mirror image; clear of every faceoff spot
 constexpr float LineWidth = 14;
 constexpr float GoalLineWidth = 4;
 constexpr float CentreCircleRadius = 150;
-constexpr float CentreDotRadius = 9;  // holds both the drop point and the puck's drawn square
+constexpr float CentreDotRadius = 9; // holds both the drop point and the puck's drawn square
 constexpr float FaceoffCircleRadius = 150;
 constexpr float RingWidth = 4;
 constexpr float FaceoffDotRadius = 12;
@@ -151,15 +151,36 @@ void paint_marking(Paint& p, Box box, auto sdf, Rgb c)
 
 void lines(Paint& p)
 {
+    // A pale emblem at centre ice, the same every way round, light enough to stay ice on the minimap.
+    constexpr float Emblem = 62;
+    paint_fill(
+        p, box_around(MidX, MidY, Emblem, Emblem), [](float x, float y) { return sd_circle(x, y, MidX, MidY, Emblem); },
+        rgb_hex(0xD6E4F6), 0.8f);
+    paint_fill(
+        p, box_around(MidX, MidY, Emblem, Emblem),
+        [](float x, float y) { return std::fabs(sd_circle(x, y, MidX, MidY, Emblem - 6)) - 1.5f; }, rgb_hex(0xB4CCEE));
+    paint_fill(
+        p, box_around(MidX, MidY, Emblem, Emblem),
+        [](float x, float y) {
+            // An eight-pointed star: the radius swings with the angle.
+            float a = std::atan2(y - MidY, x - MidX);
+            float r = std::hypot(x - MidX, y - MidY);
+            float reach = 18 + 26 * std::pow(std::fabs(std::cos(a * 4)), 3.0f);
+            return (r - reach) * 0.6f;
+        },
+        rgb_hex(0xC2D6F2));
     Box full{0, 0, RinkW, RinkH};
-    paint_marking(p, full, [](float x, float) { return std::fabs(x - MidX) - LineWidth / 2; }, RedLine);
+    paint_marking(
+        p, full, [](float x, float) { return std::fabs(x - MidX) - LineWidth / 2; }, RedLine);
     for (float bx : {BlueLineX, RinkW - BlueLineX})
-        paint_marking(p, full, [bx](float x, float) { return std::fabs(x - bx) - LineWidth / 2; }, BlueLine);
+        paint_marking(
+            p, full, [bx](float x, float) { return std::fabs(x - bx) - LineWidth / 2; }, BlueLine);
     // Goal lines through the posts at the goal mouths.
     float lx = (float)(LeftFrame[3].rect.x0 + LeftFrame[3].rect.x1) / 2;
     float rx = (float)(RightFrame[3].rect.x0 + RightFrame[3].rect.x1) / 2;
     for (float gx : {lx, rx})
-        paint_marking(p, full, [gx](float x, float) { return std::fabs(x - gx) - GoalLineWidth / 2; }, RedLine);
+        paint_marking(
+            p, full, [gx](float x, float) { return std::fabs(x - gx) - GoalLineWidth / 2; }, RedLine);
 
     auto ring = [](float cx, float cy, float r) {
         return [=](float x, float y) { return std::fabs(sd_circle(x, y, cx, cy, r)) - RingWidth / 2; };
@@ -183,20 +204,18 @@ void lines(Paint& p)
             }
         }
         float dr = FaceoffDotRadius;
-        paint_marking(p, box_around(d.x, d.y, dr, dr), [=](float x, float y) { return sd_circle(x, y, d.x, d.y, dr); },
-                      RedLine);
+        paint_marking(
+            p, box_around(d.x, d.y, dr, dr), [=](float x, float y) { return sd_circle(x, y, d.x, d.y, dr); }, RedLine);
         // The lighter band across the dot.
         paint_fill(
             p, box_around(d.x, d.y, dr, dr),
-            [=](float x, float y) {
-                return std::max(sd_circle(x, y, d.x, d.y, dr - 3), std::fabs(y - d.y) - 2.5f);
-            },
+            [=](float x, float y) { return std::max(sd_circle(x, y, d.x, d.y, dr - 3), std::fabs(y - d.y) - 2.5f); },
             rgb_hex(0xE07070));
     }
     for (const Pt& d : NeutralDots) {
         float dr = NeutralDotRadius;
-        paint_marking(p, box_around(d.x, d.y, dr, dr), [=](float x, float y) { return sd_circle(x, y, d.x, d.y, dr); },
-                      RedLine);
+        paint_marking(
+            p, box_around(d.x, d.y, dr, dr), [=](float x, float y) { return sd_circle(x, y, d.x, d.y, dr); }, RedLine);
     }
 }
 
@@ -212,10 +231,12 @@ void creases(Paint& p)
         }
         constexpr float Band = 5;
         Box inner{outer.x0 + Band, outer.y0 + Band, outer.x1 - Band, outer.y1 - Band};
-        paint_fill(p, inner, [inner](float x, float y) { return sd_rect(x, y, inner); }, CreaseFill, 0.9f);
+        paint_fill(
+            p, inner, [inner](float x, float y) { return sd_rect(x, y, inner); }, CreaseFill, 0.9f);
         for (int k = 0; k < 4; k++) {
             Box b = rect_box(GoalBoxBands[side * 4 + k].rect);
-            paint_marking(p, b, [b](float x, float y) { return sd_rect(x, y, b); }, CreaseBand);
+            paint_marking(
+                p, b, [b](float x, float y) { return sd_rect(x, y, b); }, CreaseBand);
         }
     }
 }
@@ -228,8 +249,8 @@ void goals(Paint& p)
         // The net fills the frame's inside and bulges a little out behind the back bar.
         Box inside{side == 0 ? back.x1 : top.x0, top.y1, side == 0 ? top.x1 : back.x0, bottom.y0};
         float bulge = 7;
-        Box net{side == 0 ? back.x0 - bulge : inside.x0, inside.y0 + 6,
-                side == 0 ? inside.x1 : back.x1 + bulge, inside.y1 - 6};
+        Box net{side == 0 ? back.x0 - bulge : inside.x0, inside.y0 + 6, side == 0 ? inside.x1 : back.x1 + bulge,
+                inside.y1 - 6};
         Box cover{std::min(net.x0, inside.x0), inside.y0, std::max(net.x1, inside.x1), inside.y1};
         auto net_sdf = [=](float x, float y) { return std::min(sd_rect(x, y, inside), sd_rect(x, y, net)); };
         paint_fill(p, cover, net_sdf, NetShade, 0.55f);
@@ -243,10 +264,12 @@ void goals(Paint& p)
         // A soft shadow of the frame toward the lower right, then the bars with a highlight along them.
         for (const Box& b : {back, top, bottom}) {
             Box s{b.x0 + 2, b.y0 + 2, b.x1 + 2, b.y1 + 2};
-            paint_fill(p, s, [s](float x, float y) { return sd_rect(x, y, s); }, rgb_hex(0x8894A8), 0.45f);
+            paint_fill(
+                p, s, [s](float x, float y) { return sd_rect(x, y, s); }, rgb_hex(0x8894A8), 0.45f);
         }
         for (const Box& b : {back, top, bottom}) {
-            paint_fill(p, b, [b](float x, float y) { return sd_rect(x, y, b); }, FrameDark);
+            paint_fill(
+                p, b, [b](float x, float y) { return sd_rect(x, y, b); }, FrameDark);
             Box in{b.x0 + 1, b.y0 + 1, b.x1 - 1, b.y1 - 1};
             paint_shape(
                 p, in, [in](float x, float y) { return sd_rect(x, y, in); },
@@ -265,7 +288,7 @@ void boards(Paint& p)
     for (int y = 0; y < p.h; y++) {
         for (int x = 0; x < p.w; x++) {
             float fx = x + 0.5f, fy = y + 0.5f;
-            float in = sd_rink(fx, fy, IceArea, CornerRadius - 5);  // grows outward from the ice
+            float in = sd_rink(fx, fy, IceArea, CornerRadius - 5); // grows outward from the ice
             if (in < -0.5f) continue;
             float out = sd_rink(fx, fy, outer, CornerRadius);
             Rgb c = in < KickplateWidth ? Kickplate : (in < KickplateWidth + 1.2f ? BoardHighlight : BoardRail);
@@ -282,7 +305,7 @@ void boards(Paint& p)
     }
 }
 
-}  // namespace
+} // namespace
 
 void rink_paint(uint32_t* field)
 {

@@ -86,19 +86,16 @@ float noise(Rng& r)
     return rng_unit(r) * 2 - 1;
 }
 
-// Scales to the given peak and softens the first and last milliseconds so nothing clicks.
+// Softens the ends so nothing clicks, keeping the attack sharp, then scales to the given peak.
 Samples finish(Samples s, float peak)
 {
+    int in = std::min((int)s.size() / 2, frames(0.0005f)), out = std::min((int)s.size() / 2, frames(0.004f));
+    for (int i = 0; i < in; i++) s[i] *= (float)i / in;
+    for (int i = 0; i < out; i++) s[s.size() - 1 - i] *= (float)i / out;
     float top = 0;
     for (float v : s) top = std::max(top, std::fabs(v));
     if (top > 0)
         for (float& v : s) v *= peak / top;
-    int fade = std::min((int)s.size() / 2, frames(0.004f));
-    for (int i = 0; i < fade; i++) {
-        float k = (float)i / fade;
-        s[i] *= k;
-        s[s.size() - 1 - i] *= k;
-    }
     return s;
 }
 
@@ -299,32 +296,19 @@ Samples chime()
 }
 
 struct SoundRecipe {
-    const char* words;  // spoken by the announcer, or null for an effect
+    const char* words; // spoken by the announcer, or null for an effect
     Samples (*synth)();
 };
 
 // Indexed by sound code − 1, in the order of the game's sound table.
 const SoundRecipe Recipes[SoundEventCount] = {
-    {nullptr, knock},
-    {nullptr, board_thud},
-    {nullptr, body_check},
-    {nullptr, slap},
-    {"Get ready!", chime},
-    {"Three!", chime},
-    {"Two!", chime},
-    {"One!", chime},
-    {"Fight!", chime},
-    {nullptr, buzzer},
-    {nullptr, goal_horn},
-    {nullptr, laugh},
-    {"Lost the lead!", chime},
-    {"All tied up!", chime},
-    {"Taken the lead!", chime},
-    {"Blue leads!", chime},
-    {"Red leads!", chime},
-    {"Teams tied!", chime},
-    {nullptr, whoosh},
-    {nullptr, smash},
+    {nullptr, knock},          {nullptr, board_thud},   {nullptr, body_check},
+    {nullptr, slap},           {"Get ready!", chime},   {"Three!", chime},
+    {"Two!", chime},           {"One!", chime},         {"Fight!", chime},
+    {nullptr, buzzer},         {nullptr, goal_horn},    {nullptr, laugh},
+    {"Lost the lead!", chime}, {"All tied up!", chime}, {"Taken the lead!", chime},
+    {"Blue leads!", chime},    {"Red leads!", chime},   {"Teams tied!", chime},
+    {nullptr, whoosh},         {nullptr, smash},
 };
 
 // A deep, measured announcer's voice.
@@ -336,8 +320,8 @@ pid_t speak_start(const char* words, const std::string& path)
 {
     pid_t pid = fork();
     if (pid != 0) return pid;
-    const char* args[] = {"espeak-ng", "-v", SpeechVoice, "-s", SpeechSpeed, "-p", SpeechPitch,
-                          "-a", "180", "-w", path.c_str(), words, nullptr};
+    const char* args[] = {"espeak-ng", "-v",  SpeechVoice, "-s",         SpeechSpeed, "-p",   SpeechPitch,
+                          "-a",        "180", "-w",        path.c_str(), words,       nullptr};
     execvp(args[0], (char* const*)args);
     _exit(127);
 }
@@ -394,7 +378,7 @@ Samples announce(const Samples& raw)
     return finish(wet, 0.9f);
 }
 
-}  // namespace
+} // namespace
 
 bool sounds_write(const std::string& outdir)
 {
