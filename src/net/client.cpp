@@ -2,6 +2,8 @@
 // world with the host's newest snapshot.
 #include "net/client.h"
 
+#include <cstring>
+
 #include "shell/config.h"
 #include "world/messages.h"
 #include "world/text.h"
@@ -185,19 +187,36 @@ void client_game_step()
     send_buffer(input_encode(g_client.buffer, sizeof g_client.buffer, slot, bits));
     // A silent host must not freeze the window: wait briefly, then draw the frame without news.
     udp_wait(g_client.sock, ClientWaitMs);
-    int last_len = -1;
-    for (int taken = 0; taken < ClientGameDatagramsPerFrame; taken++) {
+    // Of the snapshots only the newest matters; a slow client catches up instead of replaying. Every
+    // announcement is kept, though: the host sends each just before the same frame's snapshot, so
+    // acting on the last datagram alone would lose most of them.
+    int taken = 0;
+    int snapshot_len = -1;
+    bool shutdown = false;
+    for (; taken < ClientGameDatagramsPerFrame; taken++) {
         int len = udp_receive(g_client.sock, g_client.buffer, sizeof g_client.buffer, nullptr);
         if (len < 0) break;
-        last_len = len;
+        if (len < 1) continue;
+        if (g_client.buffer[0] == WireSnapshot) {
+            memcpy(g_client.newest_snapshot, g_client.buffer, (size_t)len);
+            snapshot_len = len;
+        } else if (g_client.buffer[0] == WireLeave) {
+            shutdown = true;
+        } else {
+            client_apply_game_datagram(g_client.buffer, len);
+        }
     }
     int64_t now = net_now_ms();
-    if (last_len < 0) {
+    if (taken == 0) {
         if (now - g_client.last_heard_ms >= g_client.silence_limit_ms) client_quit();
         return;
     }
     g_client.last_heard_ms = now;
-    client_apply_game_datagram(g_client.buffer, last_len);
+    if (shutdown) {
+        client_quit();
+        return;
+    }
+    if (snapshot_len > 0) client_apply_game_datagram(g_client.newest_snapshot, snapshot_len);
 }
 
 void client_quit()

@@ -16,6 +16,7 @@ constexpr int ClientGameDatagramsPerFrame = 256;
 struct ClientLink {
     int32_t sock = -1;  // -1: closed
     uint8_t buffer[ClientBufferSize];
+    uint8_t newest_snapshot[ClientBufferSize];  // the frame's newest snapshot while the queue drains
     char host_text[256];
     uint16_t port;
     NetAddress host_address;
@@ -37,8 +38,7 @@ void client_quit();
 
 // One received datagram, without the socket.
 void client_handle_lobby_datagram(const uint8_t* bytes, int len);
-// The match's handling of the newest datagram of a frame: a snapshot, an announcement or the
-// shutdown notice.
+// The match's handling of one datagram: a snapshot, an announcement or the shutdown notice.
 void client_apply_game_datagram(const uint8_t* bytes, int len);
 // Writes a decoded snapshot into the world records.
 void snapshot_apply(const SnapshotMsg& snapshot);

@@ -305,21 +305,42 @@ TEST_F(ClientLinked, MatchStepSendsInputThenActsOnTheNewestDatagramOnly)
     EXPECT_EQ(host.receive(), (Bytes{'k', 2, InputUp | InputShoot}));
     EXPECT_EQ(g_frame_sound, 9);
 
-    // A snapshot, then a text: the text is kept, the snapshot is not applied.
+    // A snapshot, then a text, then a text and a snapshot: both texts are kept in order, and the
+    // newest snapshot is applied.
     to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 5; }));
-    const char text[] = "mFaceoff!";
-    to_client(Bytes(text, text + sizeof text));
-    client_game_step();
-    EXPECT_EQ(g_frame_sound, 9);
-    EXPECT_STREQ(g_messages.text[0], "Faceoff!");
-    EXPECT_EQ(g_messages.life_ms[0], MessageLifeMs);
-
-    // A text, then a snapshot: the text is dropped.
-    to_client(Bytes(text, text + sizeof text));
+    const char goal[] = "mGoal for BLUE!";
+    const char faceoff[] = "mFaceoff!";
+    to_client(Bytes(goal, goal + sizeof goal));
+    to_client(Bytes(faceoff, faceoff + sizeof faceoff));
     to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 6; }));
     client_game_step();
     EXPECT_EQ(g_frame_sound, 6);
-    EXPECT_EQ(g_messages.next, 1);
+    EXPECT_EQ(g_messages.next, 2);
+    EXPECT_STREQ(g_messages.text[0], "Goal for BLUE!");
+    EXPECT_STREQ(g_messages.text[1], "Faceoff!");
+    EXPECT_EQ(g_messages.life_ms[1], MessageLifeMs);
+
+    // A text alone: no snapshot this frame, so the last one's sound stays.
+    to_client(Bytes(faceoff, faceoff + sizeof faceoff));
+    client_game_step();
+    EXPECT_EQ(g_frame_sound, 6);
+    EXPECT_EQ(g_messages.next, 3);
+
+    // A snapshot, then a text: both act.
+    to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 11; }));
+    to_client(Bytes(goal, goal + sizeof goal));
+    client_game_step();
+    EXPECT_EQ(g_frame_sound, 11);
+    EXPECT_EQ(g_messages.next, 4);
+    g_frame_sound = 6;
+
+    // A newest snapshot that is malformed is dropped whole; the older one is stale and not used.
+    to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 7; }));
+    Bytes bad = make_snapshot(3, [](HostWorld& w) { w.sound = 10; });
+    bad.pop_back();
+    to_client(bad);
+    client_game_step();
+    EXPECT_EQ(g_frame_sound, 6);
 
     // An empty datagram does not hold up the one behind it.
     to_client({});
@@ -343,8 +364,11 @@ TEST_F(ClientLinked, OnlyTheHostIsHeard)
 TEST_F(ClientLinked, ShutdownNoticeEndsTheMatchWithALeave)
 {
     enter_match(4, 3);
+    const char text[] = "mMatch over.";
     to_client({'q'});
+    to_client(Bytes(text, text + sizeof text));  // a text in flight still shows
     client_game_step();
+    EXPECT_STREQ(g_messages.text[0], "Match over.");
     EXPECT_EQ(g_client.in_game, 0);
     EXPECT_EQ(g_client.sock, -1);
     host.receive();  // the input
