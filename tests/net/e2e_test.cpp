@@ -253,7 +253,7 @@ TEST(E2eHostLoss, ClientEndsWhenHostIsKilled)
     E2eLan lan;
     ASSERT_FALSE(lan.root.empty());
     int host = lan.add("host", settings("Hosty", 2), "limit 30000\n" + click_row(600, 0) + "at 1200 key down s\n");
-    int client = lan.add("client", settings("Solo", 0), "limit 30000\n" + click_row(600, 1));
+    int client = lan.add("client", settings("Solo", 0), "limit 30000\nevery 500 dump\n" + click_row(600, 1));
     ASSERT_TRUE(lan.start_all()) << tail(lan, 0);
     ASSERT_TRUE(lan.wait_for_line(client, "game", 8000)) << tail(lan, host);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -268,6 +268,17 @@ TEST(E2eHostLoss, ClientEndsWhenHostIsKilled)
     EXPECT_GE(took, 9000) << "the client gave up on a silent host too early";
     EXPECT_LE(took, 12000);
     RecordProperty("client_end_after_kill_ms", std::to_string(took));
+    // While it waited for news the window kept drawing: its frames went on at a usable rate.
+    int64_t killed_at = lan.machines[client].now_ms() - took;
+    int64_t last_t = -1, last_frames = -1;
+    for (const E2eDump& d : c.dumps) {
+        if (d.get("t") < killed_at) continue;
+        if (last_t >= 0 && d.get("t") - last_t >= 400) {
+            EXPECT_GE((d.get("frames") - last_frames) * 1000 / (d.get("t") - last_t), 20) << "t=" << d.get("t");
+        }
+        last_t = d.get("t");
+        last_frames = d.get("frames");
+    }
 }
 
 // Datagrams for the host from a process that is not one of its clients: junk, cut, oversized and
@@ -301,7 +312,9 @@ TEST(E2eFlood, HostKeepsPlayingAndIgnoresStrangers)
     // A fast clock shows every snapshot's arrival on the client as a new clock value.
     int host = lan.add("host", settings("Hosty", 2, 100),
                        "limit 30000\nevery 200 dump\n" + click_row(600, 0) + "at 1200 key down s\ngame 10500 close\n");
-    int client = lan.add("client", settings("Target", 0), "limit 30000\nevery 200 dump\n" + click_row(600, 1));
+    // After the flood the client skates, to show that its own link still works.
+    int client = lan.add("client", settings("Target", 0),
+                         "limit 30000\nevery 200 dump\n" + click_row(600, 1) + "game 9300 key down left\n");
     ASSERT_TRUE(lan.start_all()) << tail(lan, 0);
     ASSERT_TRUE(lan.wait_for_line(host, "game", 8000)) << tail(lan, host);
     // Live play starts 4500 ms into the match; flood well inside it.
@@ -372,6 +385,7 @@ TEST(E2eFlood, HostKeepsPlayingAndIgnoresStrangers)
         if (d.get("in_game") != 1 || (int)d.players.size() != 2) continue;
         const E2ePlayerRow& p = d.players[1];
         EXPECT_EQ(p.nick, "Target") << "t=" << d.get("t");
+        if (d.get("t") >= h.game_t + 9200) continue;  // the client's own keys from here on
         EXPECT_EQ(p.input, 0) << "t=" << d.get("t");
         // The faceoff puts him on his spot 1000 ms into the match.
         if (d.get("t") >= h.game_t + 1500) {
@@ -381,6 +395,11 @@ TEST(E2eFlood, HostKeepsPlayingAndIgnoresStrangers)
     }
     EXPECT_EQ(h.sound_count(12), 0);
     EXPECT_EQ(c.sound_count(12), 0);
+    // The real client still owns its slot: its keys move its player on the host.
+    const E2eDump* end = dump_in_game(h, 10400);
+    ASSERT_NE(end, nullptr);
+    ASSERT_EQ((int)end->players.size(), 2);
+    EXPECT_LT(end->players[1].x, FaceoffSpots[1].x - 10);
 }
 
 }  // namespace
