@@ -49,6 +49,31 @@ int next_marker(int column)
     return c;
 }
 
+// The first column of glyph code: its code-th marker after column 0, or the last column when the row has
+// fewer. The same walk as stepping from marker to marker, but whole blocks without the wanted marker are
+// passed by counting, which the compiler does several columns at a time.
+int glyph_start(int code)
+{
+    constexpr int Block = 16;
+    if (code <= 0) return 0;
+    int remaining = code;
+    int c = 1;
+    while (remaining > 0 && c < LastFontColumn) {
+        if (c + Block <= LastFontColumn) {
+            int n = 0;
+            for (int i = 0; i < Block; i++) n += TextFont[c + i] != 0;
+            if (n < remaining) {
+                remaining -= n;
+                c += Block;
+                continue;
+            }
+        }
+        if (TextFont[c] != 0 && --remaining == 0) return c;
+        c++;
+    }
+    return LastFontColumn;
+}
+
 // One 32 x 32 cell of the digit font, its last file row at the top; only ink that survives the AND is written.
 void draw_digit_cell(int left, int cell, uint32_t ink)
 {
@@ -91,17 +116,19 @@ void map_dot(double x, double y, uint32_t colour, bool large)
 
 int draw_glyph(int x, int y, int code, uint32_t colour)
 {
-    int s = 0;
-    int count = (int8_t)code;  // bytes 128-255 are negative and select glyph 0
-    for (int i = 0; i < count && s < LastFontColumn; i++) s = next_marker(s);
+    int s = glyph_start(std::max<int>((int8_t)code, 0));  // bytes 128-255 are negative and select glyph 0
     int e = next_marker(s);
-    for (int k = 0; k < e - s; k++) {
-        int X = x + k;
-        if (X < 0 || X >= g_fb.width) continue;
-        for (int r = 1; r <= GlyphRows; r++) {
-            int Y = y + r;
-            if (Y < 0 || Y >= g_fb.height) continue;
-            if (TextFont[r * TextFontWidth + s + k] != 0) g_fb.pixels[Y * g_fb.width + X] = colour;
+    // Row by row: the font's rows lie 4 KB apart, so walking a column would fight over one cache set.
+    int k0 = std::max(0, -x);
+    int k1 = std::min(e - s, g_fb.width - x);
+    for (int r = 1; r <= GlyphRows; r++) {
+        int Y = y + r;
+        if (Y < 0 || Y >= g_fb.height) continue;
+        const uint32_t* ink = TextFont + r * TextFontWidth + s;
+        uint32_t* dst = g_fb.pixels + Y * g_fb.width + x;
+        for (int k = k0; k < k1; k++) {
+            uint32_t keep = ink[k] != 0 ? 0u : ~0u;  // a select, not a branch: ink is unpredictable
+            dst[k] = (dst[k] & keep) | (colour & ~keep);
         }
     }
     return x + (e - s);

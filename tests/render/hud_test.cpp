@@ -55,25 +55,38 @@ protected:
 };
 
 struct GlyphCase {
+    std::vector<int> markers;  // marked columns of row 0
     int code;
     int width;
 };
 
 TEST_F(Hud, GlyphWidthsFollowTheMarkerRowAndStayInsideTheStrip)
 {
-    std::fill(std::begin(TextFont), std::end(TextFont), 0u);
-    for (int column : {3, 7, 8, 20}) TextFont[column] = 0x010000;
+    const std::vector<int> sparse = {3, 7, 8, 20};
+    std::vector<int> every;
+    for (int c = 1; c < TextFontWidth; c++) every.push_back(c);
+    const std::vector<int> edge = {5, 1022, 1023};
     const GlyphCase cases[] = {
-        {0, 3}, {1, 4}, {2, 1}, {3, 12},
-        {4, 1003},  // the last marker's glyph runs to where the search gives up
-        {5, 1},     // past the last marker: one column at the strip's end
-        {127, 1},
-        {200, 3},  // bytes 128-255 select glyph 0
-        {255, 3},
+        {sparse, 0, 3}, {sparse, 1, 4}, {sparse, 2, 1}, {sparse, 3, 12},
+        {sparse, 4, 1003},  // the last marker's glyph runs to where the search gives up
+        {sparse, 5, 1},     // past the last marker: one column at the strip's end
+        {sparse, 127, 1},
+        {sparse, 200, 3},  // bytes 128-255 select glyph 0
+        {sparse, 255, 3},
+        {every, 1, 1},     {every, 17, 1},    {every, 127, 1},
+        {edge, 1, 1017},   {edge, 2, 1},      {edge, 3, 1},     {edge, 100, 1},
     };
     for (const GlyphCase& c : cases) {
-        EXPECT_EQ(draw_glyph(-5000, 0, c.code, Ink), -5000 + c.width) << "code " << c.code;
+        std::fill(std::begin(TextFont), std::end(TextFont), 0u);
+        for (int column : c.markers) TextFont[column] = 0x010000;
+        EXPECT_EQ(draw_glyph(-5000, 0, c.code, Ink), -5000 + c.width)
+            << "code " << c.code << " with " << c.markers.size() << " markers";
     }
+    // Where each glyph starts shows in its ink: glyph 40 of the every-column row is column 40.
+    for (int column : every) TextFont[column] = 1;
+    TextFont[1 * TextFontWidth + 40] = 1;
+    draw_glyph(10, 10, 40, Ink);
+    EXPECT_EQ(at(10, 11), Ink);
 }
 
 TEST_F(Hud, GlyphRowsOneToTwelveAreDrawnBelowTheTextY)

@@ -1,0 +1,101 @@
+// Frame cost at 1018 x 724: a full match frame against the field view copy it starts with.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "net/host.h"
+#include "render/bitmaps.h"
+#include "render/framebuffer.h"
+#include "render/scene.h"
+#include "shell/config.h"
+#include "shell/driver.h"
+#include "shell/platform.h"
+#include "world/match.h"
+#include "world/messages.h"
+#include "world/text.h"
+#include "world/world.h"
+
+namespace {
+
+// Sixteen players on a grid round the view's centre, all holding bat and axe mid-swing, RED netted by a
+// BLUE network, four power-ups, eight messages. The tick runs with frame_ms 0, so nothing moves, and the
+// host has no socket, so no snapshot is sent: what is measured is the drawing.
+bool set_up_match_frame()
+{
+    static bool ready = false;
+    if (ready) return true;
+    if (chdir(SKARVEL_RUN_DIR) != 0) return false;
+    program_construct();
+    g_config.sound_on = 0;
+    g_config.width = Resolutions[2].width;
+    g_config.height = Resolutions[2].height;
+    load_assets();
+    if (!window_open(g_config.width, g_config.height, "Skarvel")) return false;
+    g_mode.is_host = 1;
+    match_init();
+    frame_surface_create(false);
+    g_host.in_game = 1;
+    g_match.player_count = MaxPlayers;
+    for (int i = 0; i < MaxPlayers; i++) {
+        Player& p = g_players[i];
+        p.position_code = i;
+        p.x = 1024.0 + 200.0 * (i % 4 - 1.5);
+        p.y = 512.0 + 150.0 * (i / 4 - 1.5);
+        p.heading = 0.4 * i;
+        p.stride_phase = i % 8;
+        p.health = 2000 - 300 * i;
+        p.baseball_ms = 5000;
+        p.axe_ms = 5000;
+        p.baseball_swing_ms = 480;
+        p.axe_swing_ms = 420;
+        text_format(p.nick, sizeof p.nick, "Skater%d", i);
+    }
+    g_players[0].network_ms = 5000;  // BLUE's network nets RED
+    g_match.network_flags = 2;
+    for (int k = 0; k < MaxPowerUps; k++) {
+        g_spawner.list.items[k] = std::make_unique<PowerUp>(PowerUp{700 + 200 * k, 300 + 100 * k, (uint8_t)k});
+    }
+    g_spawner.list.count = MaxPowerUps;
+    for (int k = 0; k < MessageSlots; k++) {
+        char text[64];
+        text_format(text, sizeof text, "Skater%d scores for BLUE, assisted by Skater%d", k, k + 1);
+        message_add(text);
+    }
+    g_match.frame_ms = 0;
+    g_match.fps = 999;
+    ready = true;
+    return true;
+}
+
+void BM_RenderFrame(benchmark::State& state)
+{
+    if (!set_up_match_frame()) {
+        state.SkipWithError("no run folder or window");
+        return;
+    }
+    for (auto _ : state) {
+        render_frame();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_FieldViewCopy(benchmark::State& state)
+{
+    if (!set_up_match_frame()) {
+        state.SkipWithError("no run folder or window");
+        return;
+    }
+    camera_update();
+    for (auto _ : state) {
+        blit_field_view(g_camera_x, g_camera_y);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FieldViewCopy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
