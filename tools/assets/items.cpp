@@ -70,19 +70,19 @@ void paint_axe(Paint& p)
     auto at = [=](float a, float l) {
         return Pt{h.x + HeadDir.x * a + LeadDir.x * l, h.y + HeadDir.y * a + LeadDir.y * l};
     };
-    const Pt blade[6] = {at(-3.2f, -4), at(3.6f, -4), at(4.2f, 5), at(9.5f, 13), at(-9.5f, 13), at(-4.2f, 5)};
-    const Pt poll[4] = {at(-2.8f, -3), at(2.8f, -3), at(2.2f, -8), at(-2.2f, -8)};
-    Pt mid = at(0, 13);
+    const Pt blade[6] = {at(-2.6f, -3), at(2.8f, -3), at(3.2f, 3.5f), at(7.0f, 9), at(-7.0f, 9), at(-3.2f, 3.5f)};
+    const Pt poll[4] = {at(-2.2f, -2.5f), at(2.2f, -2.5f), at(1.8f, -6), at(-1.8f, -6)};
+    Pt mid = at(0, 9);
     paint_shape(
         p, box_points(blade, 6), [&](float x, float y) { return sd_polygon(x, y, blade, 6); },
         [=](float x, float y) {
             float d = std::hypot(x - mid.x, y - mid.y);
-            return rgb_mix(rgb_hex(0xF0F4FA), rgb_hex(0x7C8694), std::min(1.0f, d / 12.0f));
+            return rgb_mix(rgb_hex(0xF0F4FA), rgb_hex(0x7C8694), std::min(1.0f, d / 9.0f));
         });
     paint_fill(
         p, box_points(poll, 4), [&](float x, float y) { return sd_polygon(x, y, poll, 4); }, rgb_hex(0x5C6470));
     // The honed edge.
-    capsule(p, at(-9.0f, 12.3f), at(9.0f, 12.3f), 0.6f, 0.6f, rgb_hex(0xFFFFFF));
+    capsule(p, at(-6.6f, 8.4f), at(6.6f, 8.4f), 0.6f, 0.6f, rgb_hex(0xFFFFFF));
 }
 
 // The power-ups that only lie on the ice sit on a coloured badge so that they read on white ice.
