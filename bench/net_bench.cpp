@@ -37,8 +37,7 @@ static void BM_SnapshotBuild16(benchmark::State& state)
     busy_world();
     uint8_t buf[HostBufferSize];
     for (auto _ : state) {
-        int len = snapshot_encode(buf, sizeof buf, g_players, MaxPlayers, g_pucks[0], 12, g_match,
-                                  g_spawner.list);
+        int len = snapshot_encode(buf, sizeof buf, g_players, MaxPlayers, g_pucks[0], 12, g_match, g_spawner.list);
         benchmark::DoNotOptimize(len);
         benchmark::ClobberMemory();
     }

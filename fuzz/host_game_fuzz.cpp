@@ -27,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz_check_names();
     }
     uint8_t out[HostBufferSize];
-    fuzz_check(snapshot_encode(out, sizeof out, g_players, 4, g_pucks[0], g_frame_sound, g_match,
-                               g_spawner.list) > 0);
+    fuzz_check(snapshot_encode(out, sizeof out, g_players, 4, g_pucks[0], g_frame_sound, g_match, g_spawner.list) > 0);
     return 0;
 }

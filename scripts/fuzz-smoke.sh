@@ -22,10 +22,10 @@ for t in $targets; do
   if ! (cd "$build" && "$build/run/$t" -max_total_time="$seconds" -max_len=1024 -timeout=5 \
         -print_final_stats=1 "$corpus" "$seeds" 2>"$build/$t.log"); then
     echo "$t found a fault; see $build/$t.log" >&2
-    tail -n 40 "$build/$t.log" >&2
+    tail -n 40 "$build/$t.log" | tr -cd "\11\12\15\40-\176" >&2
     status=1
   else
-    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$build/$t.log" || true
+    grep -aE "stat::number_of_executed_units|stat::peak_rss_mb" "$build/$t.log" || true
   fi
 done
 exit $status

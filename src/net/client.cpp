@@ -42,8 +42,7 @@ void client_start()
     }
     g_client.sock = sock;
     // The join goes once and never again.
-    send_buffer(join_encode(g_client.buffer, sizeof g_client.buffer, g_config.name_a, g_config.name_b,
-                            g_config.nick));
+    send_buffer(join_encode(g_client.buffer, sizeof g_client.buffer, g_config.name_a, g_config.name_b, g_config.nick));
 }
 
 static void names_apply(const WireNames* names, int count)
@@ -87,7 +86,8 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         g_client.last_heard_ms = net_now_ms();
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -171,8 +171,11 @@ void client_apply_game_datagram(const uint8_t* bytes, int len)
         if (snapshot_decode(bytes, len, g_match.player_count, &m)) snapshot_apply(m);
         return;
     }
-    case WireLeave: client_quit(); return;
-    default: return;
+    case WireLeave:
+        client_quit();
+        return;
+    default:
+        return;
     }
 }
 

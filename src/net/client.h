@@ -14,15 +14,15 @@ constexpr int ClientSilenceMs = 10000;
 constexpr int ClientGameDatagramsPerFrame = 256;
 
 struct ClientLink {
-    int32_t sock = -1;  // -1: closed
+    int32_t sock = -1; // -1: closed
     uint8_t buffer[ClientBufferSize];
-    uint8_t newest_snapshot[ClientBufferSize];  // the frame's newest snapshot while the queue drains
+    uint8_t newest_snapshot[ClientBufferSize]; // the frame's newest snapshot while the queue drains
     char host_text[256];
     uint16_t port;
     NetAddress host_address;
     int32_t in_game;
-    int64_t last_heard_ms;                       // when the host was last heard in the match
-    int32_t silence_limit_ms = ClientSilenceMs;  // lowered by tests
+    int64_t last_heard_ms;                      // when the host was last heard in the match
+    int32_t silence_limit_ms = ClientSilenceMs; // lowered by tests
 };
 
 extern ClientLink g_client;

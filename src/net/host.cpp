@@ -51,8 +51,7 @@ void host_start()
 
 static void send_lobby_list()
 {
-    int len = lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_host.joined_count, host_slots(),
-                                g_players);
+    int len = lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_host.joined_count, host_slots(), g_players);
     send_to_clients(len, g_host.joined_count);
 }
 
@@ -67,8 +66,7 @@ static void start_sequence()
             if (g_host.sock >= 0) udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[j]);
         }
     }
-    send_to_clients(position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_players),
-                    g_host.joined_count);
+    send_to_clients(position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_players), g_host.joined_count);
     g_host.in_game = 1;
     g_host.lobby_state = 3;
 }
@@ -163,7 +161,8 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
     case WireTaunt:
         if (from_any_client(from)) g_match.sound_event = m.value;
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -177,8 +176,8 @@ void host_game_step()
         if (host_handle_game_datagram(g_host.buffer, len, from)) return;
     }
     int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
-    int len = snapshot_encode(g_host.buffer, sizeof g_host.buffer, g_players, count, g_pucks[0],
-                              g_frame_sound, g_match, g_spawner.list);
+    int len = snapshot_encode(g_host.buffer, sizeof g_host.buffer, g_players, count, g_pucks[0], g_frame_sound, g_match,
+                              g_spawner.list);
     send_to_clients(len, count);
 }
 

@@ -11,13 +11,13 @@
 constexpr int HostGameDatagramsPerFrame = 256;
 
 struct HostLink {
-    int32_t sock = -1;  // -1: closed (never started, start failed, or shut down)
+    int32_t sock = -1; // -1: closed (never started, start failed, or shut down)
     uint8_t buffer[HostBufferSize];
     uint16_t port;
-    NetAddress peer_address[MaxPlayers + 1];  // entry k: the client in slot k; entry 0 unused
+    NetAddress peer_address[MaxPlayers + 1]; // entry k: the client in slot k; entry 0 unused
     int32_t joined_count;
     int32_t in_game;
-    int32_t lobby_state;  // 0 waiting, 1 ready, 2 start requested, 3 started
+    int32_t lobby_state; // 0 waiting, 1 ready, 2 start requested, 3 started
 };
 
 extern HostLink g_host;

@@ -220,8 +220,8 @@ int announcement_encode(uint8_t* out, int cap, const char* text)
     return finish(w);
 }
 
-int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, const Puck& puck,
-                    int frame_sound, const MatchState& match, const PowerUpList& power_ups)
+int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, const Puck& puck, int frame_sound,
+                    const MatchState& match, const PowerUpList& power_ups)
 {
     if (!count_valid(count)) return 0;
     Writer w{out, cap, 0, false};
@@ -436,9 +436,14 @@ bool short_decode(const uint8_t* in, int len, ShortMsg* out)
         m.value = (int8_t)in[2];
         if (in[0] == WirePositionChoice && !position_code_valid(m.value)) return false;
         break;
-    case WireTaunt: m.value = (int8_t)in[1]; break;
-    case WireLeave: m.slot = (int8_t)in[1]; break;
-    default: return false;
+    case WireTaunt:
+        m.value = (int8_t)in[1];
+        break;
+    case WireLeave:
+        m.slot = (int8_t)in[1];
+        break;
+    default:
+        return false;
     }
     *out = m;
     return true;

@@ -20,7 +20,7 @@ enum WireType : uint8_t {
     WirePositionChoice = 'i',
     WireInput = 'k',
     WireTaunt = 'd',
-    WireLeave = 'q',  // also the host's one-byte shutdown notice
+    WireLeave = 'q', // also the host's one-byte shutdown notice
     WireAnnouncement = 'm',
     WireSnapshot = 's',
 };
@@ -33,8 +33,8 @@ enum WireEvent : uint8_t {
 constexpr uint8_t WireEventEnd = 0xFF;
 
 // Field encodings.
-constexpr double AngleToWire = 40.743570155334865;  // 128 / 3.1416
-constexpr double AngleFromWire = 0.02454375;        // 3.1416 / 128
+constexpr double AngleToWire = 40.743570155334865; // 128 / 3.1416
+constexpr double AngleFromWire = 0.02454375;       // 3.1416 / 128
 
 // Truncates toward zero; NaN and values beyond 32 bits give INT32_MIN, as the x86 conversion does.
 int32_t wire_trunc(double v);
@@ -82,8 +82,8 @@ struct PositionListMsg {
 // The two-byte and three-byte client messages: position choice, input, taunt, leave.
 struct ShortMsg {
     uint8_t type;
-    int32_t slot;   // choice, input, leave
-    int32_t value;  // choice: code; input: bits; taunt: sound code
+    int32_t slot;  // choice, input, leave
+    int32_t value; // choice: code; input: bits; taunt: sound code
 };
 
 struct AnnouncementMsg {
@@ -105,8 +105,8 @@ struct SnapshotPowerUp {
 // What the events of a snapshot leave for each slot: the last entry of a code wins.
 struct SnapshotEvents {
     uint8_t baseball, axe, invisible;
-    int32_t baseball_swing_ms;  // -1: no baseball entry
-    int32_t axe_swing_ms;       // -1: no axe entry
+    int32_t baseball_swing_ms; // -1: no baseball entry
+    int32_t axe_swing_ms;      // -1: no axe entry
 };
 
 struct SnapshotMsg {
@@ -136,8 +136,8 @@ int taunt_encode(uint8_t* out, int cap, int code);
 int leave_encode(uint8_t* out, int cap, int slot);
 int shutdown_encode(uint8_t* out, int cap);
 int announcement_encode(uint8_t* out, int cap, const char* text);
-int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, const Puck& puck,
-                    int frame_sound, const MatchState& match, const PowerUpList& power_ups);
+int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, const Puck& puck, int frame_sound,
+                    const MatchState& match, const PowerUpList& power_ups);
 
 // Decoders read only in[0..len) and fill out only when the whole message is sound; false drops it.
 // Join: names cut to WireNameMax characters; it needs its two spaces and its NUL.
@@ -152,4 +152,7 @@ bool announcement_decode(const uint8_t* in, int len, AnnouncementMsg* out);
 // player_count is not carried: the receiver knows it from the lobby.
 bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out);
 
-inline bool position_code_valid(int code) { return code >= -1 && code < MaxPlayers; }
+inline bool position_code_valid(int code)
+{
+    return code >= -1 && code < MaxPlayers;
+}

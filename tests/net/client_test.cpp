@@ -76,13 +76,13 @@ TEST_F(ClientWorld, LobbyMessagesSetTheSlotCountsPositionsAndNames)
 
     lobby({'p', 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(g_match.player_count, 4);
-    EXPECT_EQ(g_match.local_player, 2);  // once known, later lists leave it alone
+    EXPECT_EQ(g_match.local_player, 2); // once known, later lists leave it alone
 
     lobby({'+', 6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(g_match.player_count, 6);
     EXPECT_EQ(g_match.local_player, 5);
 
-    lobby({'q'});  // a shutdown notice is ignored in the lobby
+    lobby({'q'}); // a shutdown notice is ignored in the lobby
     lobby({'s'});
     EXPECT_EQ(g_client.in_game, 0);
     lobby({'r', 6, 0, 1, 2, 3, 4, 5});
@@ -93,11 +93,11 @@ TEST_F(ClientWorld, LobbyMessagesSetTheSlotCountsPositionsAndNames)
 TEST_F(ClientWorld, MalformedLobbyMessagesChangeNothing)
 {
     const Bytes cases[] = {
-        {'p', 17, 17},                               // more slots than the records
-        {'p', 2, 4, 0, 0, 'a', 0, 'b', 0, 'c', 0},   // names block cut short
-        {'p', 1, 4, 20, 'a', 0, 'b', 0, 'c', 0},     // position code beyond the positions
-        {'+', 3, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0},      // own slot beyond the count
-        {'r', 4, 0, 1},                              // fewer codes than its count
+        {'p', 17, 17},                             // more slots than the records
+        {'p', 2, 4, 0, 0, 'a', 0, 'b', 0, 'c', 0}, // names block cut short
+        {'p', 1, 4, 20, 'a', 0, 'b', 0, 'c', 0},   // position code beyond the positions
+        {'+', 3, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0},    // own slot beyond the count
+        {'r', 4, 0, 1},                            // fewer codes than its count
         {'r', 0x80},
         {},
     };
@@ -115,7 +115,7 @@ TEST_F(ClientWorld, MalformedLobbyMessagesChangeNothing)
 TEST_F(ClientWorld, SnapshotOverwritesEveryCarriedField)
 {
     g_match.player_count = 4;
-    g_players[3].vx = 0.25;  // fields no message carries stay
+    g_players[3].vx = 0.25; // fields no message carries stay
     apply(make_snapshot(4, [](HostWorld& w) {
         w.players[1].x = 2047.9;
         w.players[1].y = -0.7;
@@ -180,10 +180,10 @@ TEST_F(ClientWorld, SnapshotOverwritesEveryCarriedField)
     EXPECT_EQ(g_spawner.list.count, 0);
     for (const auto& item : g_spawner.list.items) EXPECT_EQ(item, nullptr);
     EXPECT_EQ(g_players[2].baseball_ms, 0);
-    EXPECT_EQ(g_players[2].baseball_swing_ms, 600);  // swings keep their last value
+    EXPECT_EQ(g_players[2].baseball_swing_ms, 600); // swings keep their last value
     EXPECT_EQ(g_players[0].invisibility_ms, 0);
     EXPECT_EQ(g_match.blood_pending, 0);
-    EXPECT_EQ(g_match.blood_x, 700);  // the decal's fields keep theirs
+    EXPECT_EQ(g_match.blood_x, 700); // the decal's fields keep theirs
     EXPECT_DOUBLE_EQ(g_match.blood_angle, -0.98175);
 }
 
@@ -226,8 +226,8 @@ TEST_F(ClientWorld, BadSnapshotsAndTextsLeaveTheWorldAlone)
     const Bytes cases[] = {
         Bytes(good.begin(), good.end() - 1),
         five_power_ups,
-        make_snapshot(3),  // a snapshot of more players than this client knows is read short
-        {'m', 'n', 'o'},   // text without its NUL
+        make_snapshot(3), // a snapshot of more players than this client knows is read short
+        {'m', 'n', 'o'},  // text without its NUL
         long_text,
         {},
         {'x', 1, 2},
@@ -366,14 +366,14 @@ TEST_F(ClientLinked, ShutdownNoticeEndsTheMatchWithALeave)
     enter_match(4, 3);
     const char text[] = "mMatch over.";
     to_client({'q'});
-    to_client(Bytes(text, text + sizeof text));  // a text in flight still shows
+    to_client(Bytes(text, text + sizeof text)); // a text in flight still shows
     client_game_step();
     EXPECT_STREQ(g_messages.text[0], "Match over.");
     EXPECT_EQ(g_client.in_game, 0);
     EXPECT_EQ(g_client.sock, -1);
-    host.receive();  // the input
+    host.receive(); // the input
     EXPECT_EQ(host.receive(), (Bytes{'q', 3}));
-    client_quit();  // closing the window afterwards sends nothing more
+    client_quit(); // closing the window afterwards sends nothing more
     EXPECT_TRUE(host.silent());
 }
 
@@ -388,7 +388,7 @@ TEST_F(ClientLinked, SilentHostKeepsFramesShortThenEndsTheMatch)
     EXPECT_LT(waited, 500);
     EXPECT_EQ(g_client.in_game, 1);
 
-    to_client(make_snapshot(2));  // hearing the host restarts the count
+    to_client(make_snapshot(2)); // hearing the host restarts the count
     for (int i = 0; i < 2; i++) client_game_step();
     EXPECT_EQ(g_client.in_game, 1);
     for (int i = 0; i < 20 && g_client.in_game == 1; i++) client_game_step();
@@ -418,4 +418,4 @@ TEST_F(ClientWorld, UnreachableOrMalformedHostLeavesTheLinkClosed)
     EXPECT_EQ(a.ip, 0x0A010203u);
 }
 
-}  // namespace
+} // namespace

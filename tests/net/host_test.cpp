@@ -23,7 +23,7 @@ struct Host : ::testing::Test {
         world_reset();
         config_defaults();
         text_copy(g_config.nick, "Boss");
-        g_config.port = 0;  // any free port; host_start records the one it got
+        g_config.port = 0; // any free port; host_start records the one it got
         g_config.max_players = max_players;
         g_match.player_count = max_players;
         host_link_reset();
@@ -72,7 +72,7 @@ TEST_F(Host, JoinTakesTheNextSlotAndEveryClientHearsTheList)
     EXPECT_EQ(list[2], 4);
 
     join(1, "Bo");
-    EXPECT_EQ(peers[0]->receive()[1], 3);  // the earlier client hears the new list too
+    EXPECT_EQ(peers[0]->receive()[1], 3); // the earlier client hears the new list too
     EXPECT_EQ(peers[1]->receive()[1], 3);
     EXPECT_STREQ(g_players[2].nick, "Bo");
 }
@@ -84,7 +84,7 @@ TEST_F(Host, OneDatagramAFrameInTheLobbyAndAnEmptyOneDoesNotBlockTheQueue)
     peers[0]->send(g_host.port, join_bytes("a", "b", "c"));
     peers[1]->send(g_host.port, join_bytes("d", "e", "f"));
     host_lobby_step();
-    EXPECT_EQ(g_host.joined_count, 1);  // the empty datagram took this frame
+    EXPECT_EQ(g_host.joined_count, 1); // the empty datagram took this frame
     host_lobby_step();
     EXPECT_EQ(g_host.joined_count, 2);
     host_lobby_step();
@@ -94,9 +94,9 @@ TEST_F(Host, OneDatagramAFrameInTheLobbyAndAnEmptyOneDoesNotBlockTheQueue)
 TEST_F(Host, FullLobbyAndMalformedJoinsAreDroppedWithoutReply)
 {
     start(2);
-    peers[0]->send(g_host.port, Bytes{'c', 'a', ' ', 'b', 0});  // one space only
+    peers[0]->send(g_host.port, Bytes{'c', 'a', ' ', 'b', 0}); // one space only
     host_lobby_step();
-    peers[0]->send(g_host.port, Bytes{'c', 'a', ' ', 'b', ' ', 'c'});  // no NUL
+    peers[0]->send(g_host.port, Bytes{'c', 'a', ' ', 'b', ' ', 'c'}); // no NUL
     host_lobby_step();
     EXPECT_EQ(g_host.joined_count, 1);
     EXPECT_TRUE(peers[0]->silent());
@@ -122,17 +122,17 @@ TEST_F(Host, ConflictRuleLeavesTheLaterOrRepeatedRequesterWithoutAPosition)
     EXPECT_EQ(g_players[2].position_code, -1);
 
     for (int i = 0; i < 2; i++) peers[i]->drain();
-    choose(0, 5);  // its own row again gives it up
+    choose(0, 5); // its own row again gives it up
     EXPECT_EQ(g_players[1].position_code, -1);
     for (int i = 0; i < 2; i++) {
         Bytes list = peers[i]->receive();
         ASSERT_GE(list.size(), 6u);
         EXPECT_EQ(list[0], 'p');
-        EXPECT_EQ(list[4], 0xFF);  // slot 1's code
+        EXPECT_EQ(list[4], 0xFF); // slot 1's code
     }
 
     choose(1, 7);
-    host_choose_position(7);  // the host's player clicks a client's row
+    host_choose_position(7); // the host's player clicks a client's row
     EXPECT_EQ(g_players[0].position_code, -1);
     EXPECT_EQ(g_players[2].position_code, 7);
     host_choose_position(2);
@@ -148,12 +148,9 @@ TEST_F(Host, PositionChoicesActOnlyFromTheSlotsOwnAddress)
         int peer;
         Bytes b;
     } cases[] = {
-        {"another client's slot", 1, {'i', 1, 4}},
-        {"the host's slot", 0, {'i', 0, 4}},
-        {"a slot nobody holds", 0, {'i', 3, 4}},
-        {"a negative slot", 0, {'i', 0xFF, 4}},
-        {"a code beyond the positions", 0, {'i', 1, 16}},
-        {"too short", 0, {'i', 1}},
+        {"another client's slot", 1, {'i', 1, 4}},        {"the host's slot", 0, {'i', 0, 4}},
+        {"a slot nobody holds", 0, {'i', 3, 4}},          {"a negative slot", 0, {'i', 0xFF, 4}},
+        {"a code beyond the positions", 0, {'i', 1, 16}}, {"too short", 0, {'i', 1}},
     };
     for (const Case& c : cases) {
         peers[c.peer]->send(g_host.port, c.b);
@@ -177,8 +174,8 @@ TEST_F(Host, StartNeedsAFullLobbyThenSendsSlotAndPositionLists)
     choose(0, 1);
     choose(1, 2);
     host_lobby_step();
-    EXPECT_EQ(g_host.lobby_state, 0);  // three of four: slot 3 has no position
-    g_host.lobby_state = 2;            // what S would do in the ready state
+    EXPECT_EQ(g_host.lobby_state, 0); // three of four: slot 3 has no position
+    g_host.lobby_state = 2;           // what S would do in the ready state
     host_lobby_step();
     EXPECT_EQ(g_host.lobby_state, 0);
     EXPECT_EQ(g_host.in_game, 0);
@@ -202,7 +199,7 @@ TEST_F(Host, StartNeedsAFullLobbyThenSendsSlotAndPositionLists)
         EXPECT_EQ(std::string((const char*)slots.data() + 3), "Player");
         EXPECT_EQ(peers[i]->receive(), (Bytes{'r', 4, 0, 1, 2, 3}));
     }
-    host_lobby_step();  // started: the lobby takes nothing more
+    host_lobby_step(); // started: the lobby takes nothing more
     EXPECT_EQ(g_host.lobby_state, 3);
 }
 
@@ -231,11 +228,11 @@ TEST_F(HostMatch, InputsAndTauntsActOnlyFromTheirSenders)
 {
     Peer stranger;
     send(0, {'k', 1, 5});
-    send(1, {'k', 1, 9});  // client 2 claims client 1's slot
+    send(1, {'k', 1, 9}); // client 2 claims client 1's slot
     send(2, {'k', 3, 0xC1});
     stranger.send(g_host.port, Bytes{'k', 2, 7});
     stranger.send(g_host.port, Bytes{'d', 12});
-    send(0, {'k', 0, 3});  // nobody steers the host's player
+    send(0, {'k', 0, 3}); // nobody steers the host's player
     send(0, {'k', 4, 3});
     host_game_step();
     EXPECT_EQ(g_players[1].input_bits, 5);
@@ -252,7 +249,7 @@ TEST_F(HostMatch, InputsAndTauntsActOnlyFromTheirSenders)
 TEST_F(HostMatch, EverySnapshotIsTheWorldEncoded)
 {
     g_players[2].x = 333.3;
-    g_match.clock_ms = -1;  // a goal in the clock's last millisecond
+    g_match.clock_ms = -1; // a goal in the clock's last millisecond
     g_frame_sound = 12;
     host_game_step();
     uint8_t expect[SnapshotMax];
@@ -260,7 +257,7 @@ TEST_F(HostMatch, EverySnapshotIsTheWorldEncoded)
     for (int i = 0; i < 3; i++) {
         Bytes b = peers[i]->receive();
         ASSERT_EQ(b, Bytes(expect, expect + len)) << "client " << i;
-        EXPECT_EQ(b[1 + 28 + 4 + 1 + 2], 0);  // clock seconds
+        EXPECT_EQ(b[1 + 28 + 4 + 1 + 2], 0); // clock seconds
         EXPECT_EQ(b[1 + 28 + 4 + 1 + 3], 0);
     }
 }
@@ -273,12 +270,12 @@ TEST_F(HostMatch, LeaveEndsTheStepAndRenamesTheSlot)
     host_game_step();
     EXPECT_EQ(g_players[1].input_bits, 5);
     EXPECT_STREQ(g_players[2].nick, "Inactive player");
-    EXPECT_EQ(g_players[3].input_bits, 0);  // waits for the next frame
-    EXPECT_TRUE(peers[0]->silent());        // and no snapshot this frame
+    EXPECT_EQ(g_players[3].input_bits, 0); // waits for the next frame
+    EXPECT_TRUE(peers[0]->silent());       // and no snapshot this frame
 
     host_game_step();
     EXPECT_EQ(g_players[3].input_bits, 6);
-    EXPECT_TRUE(snapshot_arrived(1));  // the slot keeps its address and its snapshots
+    EXPECT_TRUE(snapshot_arrived(1)); // the slot keeps its address and its snapshots
     EXPECT_EQ(g_players[2].position_code, 2);
 }
 
@@ -287,7 +284,7 @@ TEST_F(HostMatch, SpoofedOrMalformedLeavesAndJoinsChangeNothing)
     Peer stranger;
     stranger.send(g_host.port, Bytes{'q', 1});
     send(1, {'q', 1});
-    send(0, {'q'});  // the host's own shutdown byte is no leave
+    send(0, {'q'}); // the host's own shutdown byte is no leave
     send(0, {'q', 0});
     send(0, {'c', 'a', ' ', 'b', ' ', 'c', 0});
     send(0, {'i', 1, 9});
@@ -323,7 +320,7 @@ TEST_F(HostMatch, TextsAndShutdownReachEveryClient)
     EXPECT_EQ(g_host.in_game, 0);
     EXPECT_EQ(g_host.sock, -1);
     for (int i = 0; i < 3; i++) EXPECT_EQ(peers[i]->receive(), Bytes{'q'});
-    host_game_step();  // closed: nothing taken, nothing sent
+    host_game_step(); // closed: nothing taken, nothing sent
     host_broadcast_text("late");
     EXPECT_TRUE(peers[0]->silent());
 }
@@ -345,7 +342,7 @@ TEST(HostClosed, WithoutASocketTheStepsDoNoHarm)
 
 TEST(HostClosed, BusyPortStillLetsAOnePlayerHostPlay)
 {
-    Peer holder;  // holds a port on loopback, so a bind to every interface at it fails
+    Peer holder; // holds a port on loopback, so a bind to every interface at it fails
     for (int max_players : {1, 4}) {
         world_reset();
         config_defaults();
@@ -388,4 +385,4 @@ TEST(HostClosed, OverlargePlayerCountIsKeptWithinTheSlots)
     host_link_reset();
 }
 
-}  // namespace
+} // namespace

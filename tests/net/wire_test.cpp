@@ -23,10 +23,9 @@ TEST(WireFields, CoordinatesTruncateTowardZeroAndClampNegativesToZero)
         uint8_t lo, hi;
         int32_t read;
     } cases[] = {
-        {-0.7, 0, 0, 0},      {2047.9, 0xFF, 0x07, 2047}, {0.0, 0, 0, 0},
-        {-300.0, 0, 0, 0},    {32767.0, 0xFF, 0x7F, 32767},
-        {65536.0 + 5, 5, 0, 5},  // only the low 16 bits travel
-        {40000.0, 0, 0, 0},      // whose signed reading is negative, so put_i16 sends 0
+        {-0.7, 0, 0, 0},    {2047.9, 0xFF, 0x07, 2047},   {0.0, 0, 0, 0},
+        {-300.0, 0, 0, 0},  {32767.0, 0xFF, 0x7F, 32767}, {65536.0 + 5, 5, 0, 5}, // only the low 16 bits travel
+        {40000.0, 0, 0, 0}, // whose signed reading is negative, so put_i16 sends 0
     };
     for (const Case& c : cases) {
         uint8_t out[2];
@@ -54,7 +53,10 @@ TEST(WireFields, AngleBytesWrapWholeTurns)
         uint8_t byte;
         double read;
     } cases[] = {
-        {-1.0, 0xD8, -0.98175}, {7.0, 29, 0.71176875}, {0.0, 0, 0.0}, {3.1416, 128, -3.1416},
+        {-1.0, 0xD8, -0.98175},
+        {7.0, 29, 0.71176875},
+        {0.0, 0, 0.0},
+        {3.1416, 128, -3.1416},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(angle_to_byte(c.heading), c.byte) << c.heading;
@@ -78,8 +80,10 @@ TEST(WireFields, ClockTravelsInWholeSeconds)
         uint8_t b0, b1;
         int32_t read;
     } cases[] = {
-        {1200000, 0xB0, 0x04, 1200000}, {59999, 59, 0, 59000}, {999, 0, 0, 0},
-        {-1, 0, 0, 0},  // a goal in the clock's last millisecond leaves it below zero
+        {1200000, 0xB0, 0x04, 1200000},
+        {59999, 59, 0, 59000},
+        {999, 0, 0, 0},
+        {-1, 0, 0, 0}, // a goal in the clock's last millisecond leaves it below zero
         {-1000000, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -157,8 +161,8 @@ TEST_F(WireWorld, QuietSnapshotIsHeaderPlayersAndTerminators)
     // type, 4 players, puck, sound, scores, clock, period, count 0, 0xFF, three flags
     ASSERT_EQ(len, 1 + 7 * 4 + 4 + 1 + 2 + 2 + 1 + 1 + 1 + 3);
     EXPECT_EQ(buf[1 + 28 + 4 + 1 + 2 + 2 + 1], 0);                // no power-ups
-    EXPECT_EQ(buf[1 + 28 + 4 + 1 + 2 + 2 + 1 + 1], WireEventEnd);  // the event list follows at once
-    EXPECT_EQ(buf[len - 1], 0);                                     // no blood: ends after the flags
+    EXPECT_EQ(buf[1 + 28 + 4 + 1 + 2 + 2 + 1 + 1], WireEventEnd); // the event list follows at once
+    EXPECT_EQ(buf[len - 1], 0);                                   // no blood: ends after the flags
 
     SnapshotMsg s;
     ASSERT_TRUE(snapshot_decode(buf, len, 4, &s));
@@ -297,7 +301,7 @@ TEST_F(WireWorld, LobbyListsRoundTrip)
     EXPECT_EQ(buf[0], 'p');
     EXPECT_EQ(buf[1], 4);
     EXPECT_EQ(buf[2], 6);
-    EXPECT_EQ(buf[3], 0xFF);  // slot 0's -1
+    EXPECT_EQ(buf[3], 0xFF); // slot 0's -1
     EXPECT_EQ(std::string((const char*)buf + 7), "First0");
     LobbyListMsg m;
     ASSERT_TRUE(lobby_list_decode(buf, len, &m));
@@ -359,7 +363,7 @@ TEST(WireLobby, ListsBeyondTheRecordsAreDropped)
         LobbyListMsg l;
         SlotListMsg s;
         PositionListMsg p;
-        bool ok = c.b[0] == 'p' ? lobby_list_decode(d, n, &l)
+        bool ok = c.b[0] == 'p'   ? lobby_list_decode(d, n, &l)
                   : c.b[0] == '+' ? slot_list_decode(d, n, &s)
                                   : position_list_decode(d, n, &p);
         EXPECT_EQ(ok, c.ok) << c.name;
@@ -420,8 +424,8 @@ TEST(WireJoin, MalformedJoinsAreDroppedAndLongNamesCut)
         {"no NUL", bytes_of("ca b c", 6), false, "", "", ""},
         {"spaces only after the NUL", bytes_of("cab\0 c ", 8), false, "", "", ""},
         {"type only", bytes_of("c", 1), false, "", "", ""},
-        {"long names cut", bytes_of(("c" + l20 + " " + l20 + " " + l20).c_str(), 64), true, l15.c_str(),
-         l15.c_str(), l15.c_str()},
+        {"long names cut", bytes_of(("c" + l20 + " " + l20 + " " + l20).c_str(), 64), true, l15.c_str(), l15.c_str(),
+         l15.c_str()},
     };
     for (const Case& c : cases) {
         JoinMsg j;
@@ -468,7 +472,7 @@ TEST(WireShort, ClientMessagesRoundTrip)
     ASSERT_EQ(shutdown_encode(buf, 8), 1);
     EXPECT_EQ(buf[0], 'q');
     ShortMsg m;
-    EXPECT_FALSE(short_decode(buf, 1, &m));  // the shutdown notice is no leave message
+    EXPECT_FALSE(short_decode(buf, 1, &m)); // the shutdown notice is no leave message
 
     // Input bits and slots read as signed bytes; a wanted position must be one.
     const uint8_t input[3] = {'k', 0xFF, 0x80};
@@ -489,7 +493,7 @@ TEST(WireAnnouncement, TextRoundTripsAndOverlongTextIsDropped)
     AnnouncementMsg m;
     ASSERT_TRUE(announcement_decode(buf, len, &m));
     EXPECT_STREQ(m.text, "Goal for BLUE!");
-    EXPECT_FALSE(announcement_decode(buf, len - 1, &m));  // no NUL
+    EXPECT_FALSE(announcement_decode(buf, len - 1, &m)); // no NUL
 
     std::string longest(MessageTextSize - 1, 'x');
     Bytes ok = {'m'};
@@ -500,4 +504,4 @@ TEST(WireAnnouncement, TextRoundTripsAndOverlongTextIsDropped)
     EXPECT_FALSE(announcement_decode(ok.data(), (int)ok.size(), &m));
 }
 
-}  // namespace
+} // namespace
