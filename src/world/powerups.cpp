@@ -33,10 +33,18 @@ int32_t& effect_timer(EffectTimer timer, Player& p)
     return p.invisibility_ms;
 }
 
-bool in_reach(const PowerUp& item, const Player& p)
+// The open square around a power-up, converted once for all players.
+struct Reach {
+    double x0, x1, y0, y1;
+};
+Reach reach_of(const PowerUp& item)
 {
-    return item.x - PickupReach < p.x && p.x < item.x + PickupReach && item.y - PickupReach < p.y &&
-           p.y < item.y + PickupReach;
+    return Reach{(double)(item.x - PickupReach), (double)(item.x + PickupReach), (double)(item.y - PickupReach),
+                 (double)(item.y + PickupReach)};
+}
+bool in_reach(const Reach& r, const Player& p)
+{
+    return r.x0 < p.x && p.x < r.x1 && r.y0 < p.y && p.y < r.y1;
 }
 
 void take(const PowerUp& item, Player& p)
@@ -123,8 +131,9 @@ void powerup_pickups()
     PowerUpList& list = g_spawner.list;
     // An item moved into slot j by a removal is looked at in the next millisecond.
     for (int j = 0; j < list.count; j++) {
+        Reach r = reach_of(*list.items[j]);
         for (int n = g_match.player_count - 1; n >= 0; n--) {
-            if (!in_reach(*list.items[j], g_players[n])) continue;
+            if (!in_reach(r, g_players[n])) continue;
             take(*list.items[j], g_players[n]);
             list.items[j].reset();
             list.count--;

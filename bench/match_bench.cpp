@@ -1,0 +1,71 @@
+// The host's tick: 100 simulated milliseconds of live play with sixteen players.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "shell/config.h"
+#include "world/match.h"
+#include "world/messages.h"
+#include "world/text.h"
+#include "world/world.h"
+
+namespace {
+
+// Sixteen players on their faceoff spots, all skating, half of them armed; the puck in play.
+void live_match()
+{
+    world_reset();
+    config_defaults();
+    g_config.clock_step = 0;  // the period never ends
+    messages_reset();
+    g_mode.is_host = 1;
+    match_init();
+    g_match.player_count = MaxPlayers;
+    for (int i = 0; i < MaxPlayers; i++) {
+        g_players[i].position_code = i;
+        text_copy(g_players[i].nick, "Bench");
+    }
+    faceoff_place();
+    for (int i = 0; i < MaxPlayers; i++) {
+        if (i % 2 == 0) g_players[i].baseball_ms = 1000000;
+        if (i % 4 == 0) g_players[i].axe_ms = 1000000;
+    }
+    g_match.phase_timer = 0;
+    g_match.frame_ms = 100;
+}
+
+}  // namespace
+
+static void BM_MatchTick100ms(benchmark::State& state)
+{
+    live_match();
+    Player start_players[MaxPlayers];
+    memcpy(start_players, g_players, sizeof g_players);
+    Puck start_puck = g_pucks[0];
+    MatchState start_match = g_match;
+    int64_t frame = 0;
+    for (auto _ : state) {
+        // Every 2 s the line-up is put back, so play never drifts into a goal or a quiet board corner.
+        if (frame % 20 == 0) {
+            memcpy(g_players, start_players, sizeof g_players);
+            g_pucks[0] = start_puck;
+            g_match = start_match;
+        }
+        for (int i = 0; i < MaxPlayers; i++) {
+            // Toward the middle, the lower slots shooting, everyone swinging from time to time.
+            int bits = team(i) == TeamBlue ? InputRight : InputLeft;
+            if ((frame + i) % 3 == 0) bits |= InputUp;
+            if ((frame + i) % 5 == 0) bits |= InputDown;
+            if (i < 4 && frame % 7 == 0) bits |= InputShoot;
+            if ((frame + i) % 4 == 0) bits |= InputSwing;
+            g_players[i].input_bits = bits;
+        }
+        g_match.phase_timer = 0;
+        g_match.frame_ms = 100;
+        match_tick();
+        benchmark::DoNotOptimize(g_players[0].x);
+        frame++;
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_MatchTick100ms)->Unit(benchmark::kMicrosecond);
