@@ -13,7 +13,7 @@ constexpr double ContactDistance = 45;
 constexpr double StepBack = 1.5;
 constexpr double PushApart = 5;
 
-}  // namespace
+} // namespace
 
 int32_t trunc_i32(double v)
 {
@@ -23,7 +23,10 @@ int32_t trunc_i32(double v)
     return (int32_t)v;
 }
 
-int32_t impact_damage(double speed) { return trunc_i32(speed * ImpactDamagePerSpeed); }
+int32_t impact_damage(double speed)
+{
+    return trunc_i32(speed * ImpactDamagePerSpeed);
+}
 
 void apply_damage(Player& player, int32_t amount)
 {
@@ -77,8 +80,7 @@ void body_contact_step()
                 b.y -= PushApart * dy / e;
             }
 
-            int32_t amount = impact_damage(
-                std::sqrt((a.vx - b.vx) * (a.vx - b.vx) + (a.vy - b.vy) * (a.vy - b.vy)));
+            int32_t amount = impact_damage(std::sqrt((a.vx - b.vx) * (a.vx - b.vx) + (a.vy - b.vy) * (a.vy - b.vy)));
             apply_damage(a, amount);
             apply_damage(b, amount);
         }

@@ -30,26 +30,20 @@ constexpr RinkRect RightScoringZone{1960, 1996, 432, 598};
 
 // back, top, bottom, top tip, bottom tip
 constexpr FrameBar LeftFrame[5] = {
-    {{48, 56, 426, 604}, Reflect::X},
-    {{48, 106, 426, 434}, Reflect::Y},
-    {{48, 106, 596, 604}, Reflect::Y},
-    {{98, 106, 426, 434}, Reflect::X},
-    {{98, 106, 596, 604}, Reflect::X},
+    {{48, 56, 426, 604}, Reflect::X},  {{48, 106, 426, 434}, Reflect::Y}, {{48, 106, 596, 604}, Reflect::Y},
+    {{98, 106, 426, 434}, Reflect::X}, {{98, 106, 596, 604}, Reflect::X},
 };
 constexpr FrameBar RightFrame[5] = {
-    {{1996, 2004, 426, 604}, Reflect::X},
-    {{1946, 2004, 426, 434}, Reflect::Y},
-    {{1946, 2004, 596, 604}, Reflect::Y},
-    {{1946, 1954, 426, 434}, Reflect::X},
-    {{1946, 1954, 596, 604}, Reflect::X},
+    {{1996, 2004, 426, 604}, Reflect::X}, {{1946, 2004, 426, 434}, Reflect::Y}, {{1946, 2004, 596, 604}, Reflect::Y},
+    {{1946, 1954, 426, 434}, Reflect::X}, {{1946, 1954, 596, 604}, Reflect::X},
 };
 
 // In test order: left back, left front, left top, left bottom, right front, right back, right top, right bottom.
 constexpr BoxBand GoalBoxBands[8] = {
-    {{30, 35, 405, 620}, Reflect::X, 30},     {{115, 120, 405, 620}, Reflect::X, 120},
-    {{30, 120, 405, 410}, Reflect::Y, 405},   {{30, 120, 615, 620}, Reflect::Y, 620},
+    {{30, 35, 405, 620}, Reflect::X, 30},       {{115, 120, 405, 620}, Reflect::X, 120},
+    {{30, 120, 405, 410}, Reflect::Y, 405},     {{30, 120, 615, 620}, Reflect::Y, 620},
     {{1928, 1933, 405, 620}, Reflect::X, 1928}, {{2013, 2018, 405, 620}, Reflect::X, 2018},
-    {{1928, 2018, 405, 410}, Reflect::Y, 405}, {{1928, 2018, 615, 620}, Reflect::Y, 620},
+    {{1928, 2018, 405, 410}, Reflect::Y, 405},  {{1928, 2018, 615, 620}, Reflect::Y, 620},
 };
 
 constexpr RinkRect LeftGoalArea{40, 105, 425, 605};

@@ -47,7 +47,7 @@ void frame_bounce(Puck& puck, const FrameBar (&bars)[5])
     }
 }
 
-}  // namespace
+} // namespace
 
 void puck_init(Puck& puck)
 {

@@ -79,7 +79,7 @@ void count_down(int32_t& ms)
     if (ms != 0) ms--;
 }
 
-}  // namespace
+} // namespace
 
 void skater_step(Player& p)
 {

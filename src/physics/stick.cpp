@@ -151,7 +151,7 @@ void weapon_pass()
     }
 }
 
-}  // namespace
+} // namespace
 
 BladePoint blade_point(const Player& p)
 {

@@ -18,9 +18,15 @@ struct DamageCase {
 TEST_F(Contact, ApplyDamageCountsTheMagnitudeAndAnnouncesOncePerFall)
 {
     const DamageCase cases[] = {
-        {2000, 300, 1700, false},  {2000, -300, 1700, false},   {100, 150, -50, true},
-        {-50, 150, -200, false},   {0, 0, 0, false},            {0, 1, -1, true},
-        {-4000, 10000, -5000, false}, {2000, INT32_MIN, -5000, true}, {2000, INT32_MAX, -5000, true},
+        {2000, 300, 1700, false},
+        {2000, -300, 1700, false},
+        {100, 150, -50, true},
+        {-50, 150, -200, false},
+        {0, 0, 0, false},
+        {0, 1, -1, true},
+        {-4000, 10000, -5000, false},
+        {2000, INT32_MIN, -5000, true},
+        {2000, INT32_MAX, -5000, true},
     };
     for (const DamageCase& c : cases) {
         SetUp();
@@ -63,7 +69,7 @@ TEST_F(Contact, KeepersTakeNoDamage)
 TEST_F(Contact, FullNickIsAnnouncedWithoutOverrun)
 {
     Player& p = place(0, BlueAttack, 500, 500);
-    memset(p.nick, 'N', sizeof p.nick);  // no terminator at all
+    memset(p.nick, 'N', sizeof p.nick); // no terminator at all
     p.health = 0;
     apply_damage(p, 5);
     ASSERT_EQ(g_announced.size(), 1u);
@@ -146,7 +152,7 @@ TEST_F(Contact, CoincidingCentresStayFinite)
 {
     Player& a = place(0, BlueAttack, 500, 500);
     Player& b = place(1, RedAttack, 500.15, 500);
-    b.vx = 0.1;  // steps back onto a's centre
+    b.vx = 0.1; // steps back onto a's centre
     body_contact_step();
     EXPECT_EQ(a.x, 500);
     EXPECT_EQ(b.x, 500);
@@ -184,4 +190,4 @@ TEST_F(Contact, OnlyCountedSlotsTakePart)
     }
 }
 
-}  // namespace
+} // namespace

@@ -35,8 +35,14 @@ uint64_t fold_state(uint64_t h)
 
 // Keys cycle through turns, shots and swings so that every rule gets its turn.
 constexpr int KeyPattern[8] = {
-    InputRight, InputRight | InputDown, InputDown | InputShoot, InputLeft | InputSwing,
-    InputLeft | InputUp, InputUp | InputSoftShot, InputRight | InputUp | InputSwing, 0,
+    InputRight,
+    InputRight | InputDown,
+    InputDown | InputShoot,
+    InputLeft | InputSwing,
+    InputLeft | InputUp,
+    InputUp | InputSoftShot,
+    InputRight | InputUp | InputSwing,
+    0,
 };
 
 TEST_F(Determinism, TenPlayersForTenSecondsEndOnTheRecordedBits)
@@ -45,16 +51,16 @@ TEST_F(Determinism, TenPlayersForTenSecondsEndOnTheRecordedBits)
         int code;
         double x, y;
     } line_up[] = {
-        {BlueAttack, 900, 512}, {RedKeeper, 1898, 512}, {RedAttack, 1000, 520},
-        {8, 950, 470},          {BlueKeeper, 1000, 600}, {11, 1050, 560},
-        {2, 980, 420},          {5, 1080, 620},          {12, 1120, 450},  {15, 900, 600},
+        {BlueAttack, 900, 512},  {RedKeeper, 1898, 512}, {RedAttack, 1000, 520}, {8, 950, 470},
+        {BlueKeeper, 1000, 600}, {11, 1050, 560},        {2, 980, 420},          {5, 1080, 620},
+        {12, 1120, 450},         {15, 900, 600},
     };
     for (int i = 0; i < 10; i++) {
         Player& p = place(i, line_up[i].code, line_up[i].x, line_up[i].y, i & 1 ? -1.5708 : 1.5708);
         p.baseball_ms = i == 3 ? 8000 : 0;
         p.axe_ms = i == 5 ? 8000 : 0;
     }
-    puck_at(938.84, 499.64, 0.05, -0.12);  // on the first player's blade
+    puck_at(938.84, 499.64, 0.05, -0.12); // on the first player's blade
     g_match.gravity_left_ms = 1;
 
     uint64_t h = 14695981039346656037ull;
@@ -75,7 +81,7 @@ TEST_F(Determinism, TenPlayersForTenSecondsEndOnTheRecordedBits)
         touches += g_pucks[0].last_toucher >= 0;
         for (int i = 0; i < 10; i++) held_ms += g_players[i].puck_control > 0;
         for (int i = 0; i < 10; i++) contacts += g_players[i].sound_event == 3;
-        for (int i = 0; i < 10; i++) g_players[i].sound_event = 0;  // as the frame's sound collection does
+        for (int i = 0; i < 10; i++) g_players[i].sound_event = 0; // as the frame's sound collection does
     }
     // Recorded from this code on x86-64; a different value means some formula's order or grouping changed.
     EXPECT_EQ(touches, 10000);
@@ -87,4 +93,4 @@ TEST_F(Determinism, TenPlayersForTenSecondsEndOnTheRecordedBits)
     EXPECT_EQ(h, 0x12bac7fc67da6458ull);
 }
 
-}  // namespace
+} // namespace

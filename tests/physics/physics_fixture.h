@@ -13,7 +13,7 @@
 inline std::vector<std::string> g_announced;
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         world_reset();

@@ -16,10 +16,10 @@ struct ZoneCase {
 TEST_F(PuckStep, ScoringZonesAreOpenRectangles)
 {
     const ZoneCase cases[] = {
-        {50, 500, false, false},      {50.0001, 500, true, false}, {70, 432, false, false},
-        {70, 432.0001, true, false},  {89.9999, 597.9999, true, false}, {90, 500, false, false},
-        {1960, 500, false, false},    {1960.0001, 500, false, true}, {1995.9999, 500, false, true},
-        {1996, 500, false, false},    {1980, 598, false, false},
+        {50, 500, false, false},     {50.0001, 500, true, false},      {70, 432, false, false},
+        {70, 432.0001, true, false}, {89.9999, 597.9999, true, false}, {90, 500, false, false},
+        {1960, 500, false, false},   {1960.0001, 500, false, true},    {1995.9999, 500, false, true},
+        {1996, 500, false, false},   {1980, 598, false, false},
     };
     for (const ZoneCase& c : cases) {
         SetUp();
@@ -95,7 +95,7 @@ struct LimitCase {
 
 TEST_F(PuckStep, LimitsPutThePuckOnTheLimitBeforeTheMove)
 {
-    const double v = (0.1 - 0.000001) * 0.9996;  // 0.0999590004
+    const double v = (0.1 - 0.000001) * 0.9996; // 0.0999590004
     const LimitCase cases[] = {
         {4, 500, -0.1, 0, 5 + v, 500},
         {2045, 500, 0.1, 0, 2044 - v, 500},
@@ -162,9 +162,9 @@ TEST_F(PuckStep, GravityDriftsAndBothCancel)
         {5, 5, 0, 0},
         {5, 5, 0.3, (0.3 - 0.000001) * 0.9996},
         {5, 5, -0.3, -(0.3 - 0.000001) * 0.9996},
-        {5, 0, -0.6, -damped},  // already faster than the drift limit
+        {5, 0, -0.6, -damped}, // already faster than the drift limit
         {0, 5, 0.6, damped},
-        {5, 5, 0.6, damped - 0.0001},  // right cannot push past 0.5, left still pulls
+        {5, 5, 0.6, damped - 0.0001}, // right cannot push past 0.5, left still pulls
     };
     for (const GravityCase& c : cases) {
         SetUp();
@@ -207,4 +207,4 @@ TEST_F(PuckStep, DropSpreadsVerticalSpeedOverTheRandomRange)
     }
 }
 
-}  // namespace
+} // namespace

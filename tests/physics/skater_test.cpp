@@ -11,8 +11,8 @@ class SkaterStep : public PhysicsTest {};
 struct SpeedCase {
     int code;
     double limit;
-    int reach_from, reach_to;  // the step in which vx first reaches the limit
-    int rest_by;               // steps after releasing until vx is 0
+    int reach_from, reach_to; // the step in which vx first reaches the limit
+    int rest_by;              // steps after releasing until vx is 0
 };
 
 TEST_F(SkaterStep, HoldingRightSettlesJustAboveTheLimitAndReleaseStops)
@@ -89,8 +89,8 @@ struct TurnCase {
 TEST_F(SkaterStep, TurnsAtTheFixedRateAndSnapsOntoTheTableAngle)
 {
     const TurnCase cases[] = {
-        {InputDown, 315, 3.1416},          // d = 3.1416 exactly is not wrapped: clockwise
-        {InputLeft, 158, 4.7124 - 6.283},  // the short way round, with the 6.283 wrap
+        {InputDown, 315, 3.1416},         // d = 3.1416 exactly is not wrapped: clockwise
+        {InputLeft, 158, 4.7124 - 6.283}, // the short way round, with the 6.283 wrap
         {InputRight, 158, 1.5708},
         {InputUp | InputLeft, 79, 7 * 0.7854 - 6.283},
         {InputLeft | InputRight | InputDown, 315, 3.1416},
@@ -163,21 +163,21 @@ TEST_F(SkaterStep, KeeperBouncesWithoutDamage)
 
 struct BoxCase {
     double x, y, vx, vy;
-    double edge_x, edge_y;  // where the band snaps the player before he moves on
+    double edge_x, edge_y; // where the band snaps the player before he moves on
     int damage;
 };
 
 TEST_F(SkaterStep, GoalBoxBandsSnapToTheOuterEdge)
 {
     const BoxCase cases[] = {
-        {116, 500, -0.1, 0, 120, 500, 500},    // left front
-        {32, 500, 0.1, 0, 30, 500, 500},       // left back
-        {70, 408, 0, 0.06, 70, 405, 300},      // left top
-        {70, 617, 0, -0.06, 70, 620, 300},     // left bottom
-        {1930, 500, 0.1, 0, 1928, 500, 500},   // right front
-        {2016, 500, -0.1, 0, 2018, 500, 500},  // right back
-        {1970, 407, 0, 0.1, 1970, 405, 500},   // right top
-        {1970, 619, 0, -0.1, 1970, 620, 500},  // right bottom
+        {116, 500, -0.1, 0, 120, 500, 500},   // left front
+        {32, 500, 0.1, 0, 30, 500, 500},      // left back
+        {70, 408, 0, 0.06, 70, 405, 300},     // left top
+        {70, 617, 0, -0.06, 70, 620, 300},    // left bottom
+        {1930, 500, 0.1, 0, 1928, 500, 500},  // right front
+        {2016, 500, -0.1, 0, 2018, 500, 500}, // right back
+        {1970, 407, 0, 0.1, 1970, 405, 500},  // right top
+        {1970, 619, 0, -0.1, 1970, 620, 500}, // right bottom
     };
     for (const BoxCase& c : cases) {
         SetUp();
@@ -332,4 +332,4 @@ TEST_F(SkaterStep, StrideWrapsBelowEight)
     EXPECT_NEAR(p.stride_phase, 0.005, 1e-12);
 }
 
-}  // namespace
+} // namespace

@@ -64,8 +64,7 @@ struct ShotCase {
 
 TEST_F(Stick, ShotsGoWhereTheShooterFaces)
 {
-    const ShotCase cases[] = {
-        {InputShoot, 0.65}, {InputSoftShot, 0.39}, {InputShoot | InputSoftShot, 0.39}};
+    const ShotCase cases[] = {{InputShoot, 0.65}, {InputSoftShot, 0.39}, {InputShoot | InputSoftShot, 0.39}};
     for (const ShotCase& c : cases) {
         SetUp();
         Player& p = place(0, BlueAttack, 1000, 500, 1.5708);
@@ -281,7 +280,7 @@ TEST_F(Stick, VictimGoingDownIsAnnouncedBeforeTheHits)
     v.vx = 0.2;
     stick_step();
     EXPECT_EQ(g_announced, (std::vector<std::string>{"Man down!   Vic is down!", "Vic got the message...",
-                                                      "Ari has smashed Vic with his axe."}));
+                                                     "Ari has smashed Vic with his axe."}));
     EXPECT_EQ(v.health, -5000);
     // The bat sets the speed, the axe adds to it.
     EXPECT_NEAR(v.vx, 0.4, 1e-4);
@@ -299,4 +298,4 @@ TEST_F(Stick, WeaponTimerMustRunForTheHit)
     EXPECT_EQ(v.health, 2000);
 }
 
-}  // namespace
+} // namespace
