@@ -34,6 +34,11 @@ const CameraCase CameraCases[] = {
     {794, 556, 700.5, 600.9, 303, 322},
 };
 
+void PrintTo(const CameraCase& c, std::ostream* os)
+{
+    *os << c.width << "x" << c.height << " at (" << c.x << ", " << c.y << ")";
+}
+
 class CameraLimits : public FrameFixture, public testing::WithParamInterface<CameraCase> {};
 
 TEST_P(CameraLimits, FollowsTheLocalPlayerInsideTheCanvas)

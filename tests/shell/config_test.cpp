@@ -56,6 +56,8 @@ const ShortCase ShortCases[] = {
     {"negative players make a client", "a\nb\nc\n0\n0\nh\n5\n-3\n1\n0\n10\n", 5, -3, 1, 0, 10, "h"},
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigShort : public testing::TestWithParam<ShortCase> {};
 
 TEST_P(ConfigShort, KeepsUnreadFields)
@@ -119,6 +121,8 @@ const BoundCase BoundCases[] = {
     {"a b c 0 0 h 1 17 1 1 10", 1, 794, 556, 16},
     {"a b c 0 0 h 1 99999999999 1 1 10", 1, 794, 556, 16},
 };
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class ConfigBounds : public testing::TestWithParam<BoundCase> {};
 
