@@ -16,7 +16,7 @@ void live_match()
 {
     world_reset();
     config_defaults();
-    g_config.clock_step = 0;  // the period never ends
+    g_config.clock_step = 0; // the period never ends
     messages_reset();
     g_mode.is_host = 1;
     match_init();
@@ -34,7 +34,7 @@ void live_match()
     g_match.frame_ms = 100;
 }
 
-}  // namespace
+} // namespace
 
 static void BM_MatchTick100ms(benchmark::State& state)
 {

@@ -22,13 +22,20 @@ constexpr int PlaceMinY = 100, PlaceSpanY = 824;
 int32_t& effect_timer(EffectTimer timer, Player& p)
 {
     switch (timer) {
-    case EffectTimer::Baseball: return p.baseball_ms;
-    case EffectTimer::Axe: return p.axe_ms;
-    case EffectTimer::Mirror: return p.mirror_ms;
-    case EffectTimer::GravityLeft: return g_match.gravity_left_ms;
-    case EffectTimer::GravityRight: return g_match.gravity_right_ms;
-    case EffectTimer::Network: return p.network_ms;
-    case EffectTimer::Invisibility: break;
+    case EffectTimer::Baseball:
+        return p.baseball_ms;
+    case EffectTimer::Axe:
+        return p.axe_ms;
+    case EffectTimer::Mirror:
+        return p.mirror_ms;
+    case EffectTimer::GravityLeft:
+        return g_match.gravity_left_ms;
+    case EffectTimer::GravityRight:
+        return g_match.gravity_right_ms;
+    case EffectTimer::Network:
+        return p.network_ms;
+    case EffectTimer::Invisibility:
+        break;
     }
     return p.invisibility_ms;
 }
@@ -95,7 +102,7 @@ int32_t team_flags(int32_t Player::*timer)
     return flags;
 }
 
-}  // namespace
+} // namespace
 
 void spawner_init(PowerUpSpawner& spawner)
 {

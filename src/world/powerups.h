@@ -15,7 +15,7 @@ enum class EffectTimer { Baseball, Axe, Mirror, GravityLeft, GravityRight, Netwo
 struct PowerUpEffect {
     EffectTimer timer;
     int32_t add_ms;
-    const char* text;  // announcement, "%s" takes the taker's nick
+    const char* text; // announcement, "%s" takes the taker's nick
 };
 // Indexed by PowerUpKind.
 extern const PowerUpEffect PowerUpEffects[PowerUpKindCount];

@@ -22,7 +22,7 @@ void take(int32_t& pending)
     pending = SoundNone;
 }
 
-}  // namespace
+} // namespace
 
 void sound_collect()
 {

@@ -19,7 +19,7 @@ inline std::vector<std::string>& announced()
 }
 
 class HostMatch : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         world_reset();

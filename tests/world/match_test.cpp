@@ -18,11 +18,11 @@ struct TimerStep {
 TEST(FrameTimer, TurnsCounterTimeIntoWholeMilliseconds)
 {
     const TimerStep steps[] = {
-        {5000, 1, 1000},   // the first frame counts 1 ms whatever the time
-        {0, 0, 1000},      // same millisecond: nothing to simulate, fps kept
-        {1500, 1, 1000},   // the half millisecond carries over...
-        {1500, 2, 500},    // ...into the next frame
-        {250000, 100, 4},  // capped after fps; the other 150 ms are lost
+        {5000, 1, 1000},  // the first frame counts 1 ms whatever the time
+        {0, 0, 1000},     // same millisecond: nothing to simulate, fps kept
+        {1500, 1, 1000},  // the half millisecond carries over...
+        {1500, 2, 500},   // ...into the next frame
+        {250000, 100, 4}, // capped after fps; the other 150 ms are lost
         {16000, 16, 62},
     };
     world_reset();
@@ -52,13 +52,13 @@ TEST_F(HostMatch, MatchStartCountdownPlacesSoundsAndDrops)
     seat(0, 0, "Ada");
     seat(1, 7, "Kip");
     struct Expect {
-        int elapsed;  // ms since match_init
+        int elapsed; // ms since match_init
         int32_t phase;
         int32_t sound;
     };
     const Expect table[] = {
-        {1000, 3500, 0}, {1500, 3000, SoundThree}, {2500, 2000, SoundTwo},
-        {3500, 1000, SoundOne}, {4499, 1, SoundFight}, {4500, 0, 0},
+        {1000, 3500, 0},        {1500, 3000, SoundThree}, {2500, 2000, SoundTwo},
+        {3500, 1000, SoundOne}, {4499, 1, SoundFight},    {4500, 0, 0},
     };
     int elapsed = 0;
     for (const Expect& e : table) {
@@ -72,7 +72,7 @@ TEST_F(HostMatch, MatchStartCountdownPlacesSoundsAndDrops)
             EXPECT_EQ(g_players[0].x, 768.0);
             EXPECT_EQ(g_players[1].x, 1898.0);
             EXPECT_EQ(g_players[0].health, 2000);
-            EXPECT_EQ(g_players[1].health, 0);  // keeper
+            EXPECT_EQ(g_players[1].health, 0); // keeper
         }
     }
     EXPECT_EQ(g_pucks[0].x, 1028.0);
@@ -111,7 +111,7 @@ TEST_F(HostMatch, GoalInTheMillisecondTheClockRunsOutEndsThePeriodWithoutMorePla
     run_ms(1);
     EXPECT_EQ(g_match.phase_timer, PeriodEndPhaseMs);
     EXPECT_EQ(g_match.clock_ms, 0);
-    EXPECT_EQ(g_pucks[0].x, 1028.0);  // no live millisecond moved the dropped puck
+    EXPECT_EQ(g_pucks[0].x, 1028.0); // no live millisecond moved the dropped puck
     EXPECT_EQ(g_pucks[0].y, 512.0);
 }
 
@@ -129,13 +129,13 @@ TEST_F(HostMatch, ExtremeClockStepDoesNotOverflowTheClock)
     g_match.phase_timer = 0;
     g_config.clock_step = INT32_MAX;
     g_match.clock_ms = INT32_MIN + 5;
-    puck_in_right_zone();  // a goal keeps the clock below 0 for one more step
+    puck_in_right_zone(); // a goal keeps the clock below 0 for one more step
     run_ms(1);
     EXPECT_EQ(g_match.clock_ms, INT32_MIN);
 }
 
 struct LeadCase {
-    int blue, red;  // already counting the new goal
+    int blue, red; // already counting the new goal
     int was_tied;
     bool odd_random;
     int32_t sound;
@@ -165,14 +165,12 @@ TEST_P(LeadSound, FollowsTheScore)
     EXPECT_EQ(g_rand_state != before, c.blue == c.red);
 }
 
-INSTANTIATE_TEST_SUITE_P(Goals, LeadSound,
-                         ::testing::Values(LeadCase{1, 1, 0, false, SoundTeamsTied, 1},
-                                           LeadCase{1, 1, 0, true, SoundTiedLead, 1},
-                                           LeadCase{1, 0, 1, false, SoundTakenLead, 0},
-                                           LeadCase{0, 1, 1, false, SoundRedLeads, 0},
-                                           LeadCase{3, 1, 0, false, SoundBlueLeads, 0},
-                                           LeadCase{2, 1, 1, false, SoundTakenLead, 0},
-                                           LeadCase{1, 2, 1, false, SoundRedLeads, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Goals, LeadSound,
+    ::testing::Values(LeadCase{1, 1, 0, false, SoundTeamsTied, 1}, LeadCase{1, 1, 0, true, SoundTiedLead, 1},
+                      LeadCase{1, 0, 1, false, SoundTakenLead, 0}, LeadCase{0, 1, 1, false, SoundRedLeads, 0},
+                      LeadCase{3, 1, 0, false, SoundBlueLeads, 0}, LeadCase{2, 1, 1, false, SoundTakenLead, 0},
+                      LeadCase{1, 2, 1, false, SoundRedLeads, 0}));
 
 struct GoalTextCase {
     int holder, toucher;
@@ -196,8 +194,7 @@ TEST_P(GoalText, NamesHolderAndToucher)
 }
 
 INSTANTIATE_TEST_SUITE_P(Goals, GoalText,
-                         ::testing::Values(GoalTextCase{-1, -1, "Who did this?"},
-                                           GoalTextCase{-1, 1, "Who did this?"},
+                         ::testing::Values(GoalTextCase{-1, -1, "Who did this?"}, GoalTextCase{-1, 1, "Who did this?"},
                                            GoalTextCase{1, 1, "Bo scores!!!"},
                                            GoalTextCase{0, 1, "Ada goes for it and Bo scores!"},
                                            // Slots outside the records name nobody rather than read past them.
@@ -285,7 +282,7 @@ TEST_F(HostMatch, PuckCarriedPastTheLeftEdgeIsClampedToZero)
     p.x = 25.0;
     p.y = 300.0;
     p.vx = 0.0;
-    p.heading = -1.5708;  // facing left: the blade lies about 33 pixels further left
+    p.heading = -1.5708; // facing left: the blade lies about 33 pixels further left
     p.health = 2000;
     p.puck_control = 5;
     run_ms(1);
@@ -293,4 +290,4 @@ TEST_F(HostMatch, PuckCarriedPastTheLeftEdgeIsClampedToZero)
     EXPECT_GT(g_pucks[0].y, 300.0);
 }
 
-}  // namespace
+} // namespace

@@ -53,7 +53,7 @@ TEST_F(HostMatch, PowerUpSpawningUnderAPlayerIsTakenInTheSameMillisecond)
     seat(0, 0, "Ada");
     g_players[0].health = 2000;
     g_match.phase_timer = 0;
-    g_rand_state = 1;  // places an invisibility at (541, 439)
+    g_rand_state = 1; // places an invisibility at (541, 439)
     g_spawner.countdown_ms = 1;
     stand(0, 541.0, 439.0);
     g_players[0].vx = 0.0;
@@ -106,9 +106,9 @@ TEST_F(HostMatch, ItemSwappedIntoATakenSlotWaitsForTheNextMillisecond)
 {
     seat(0, 0, "Ada");
     stand(0, 700, 400);
-    lay(700, 400, PowerUpBaseball);  // taken
-    lay(1200, 800, PowerUpMirror);   // nobody near
-    lay(700, 400, PowerUpNetwork);   // moves to position 0
+    lay(700, 400, PowerUpBaseball); // taken
+    lay(1200, 800, PowerUpMirror);  // nobody near
+    lay(700, 400, PowerUpNetwork);  // moves to position 0
     powerup_pickups();
     ASSERT_EQ(list().count, 2);
     EXPECT_EQ(list().items[0]->kind, PowerUpNetwork);
@@ -134,8 +134,8 @@ TEST_P(PickupEffect, AddsItsTimeTwiceWhenTakenTwice)
     seat(0, 1, "Rex");
     stand(0, 700, 400);
     const PowerUpEffect& e = PowerUpEffects[GetParam().kind];
-    int32_t* timers[] = {&g_players[0].baseball_ms, &g_players[0].axe_ms, &g_players[0].mirror_ms,
-                         &g_match.gravity_left_ms,  &g_match.gravity_right_ms, &g_players[0].network_ms,
+    int32_t* timers[] = {&g_players[0].baseball_ms,    &g_players[0].axe_ms,      &g_players[0].mirror_ms,
+                         &g_match.gravity_left_ms,     &g_match.gravity_right_ms, &g_players[0].network_ms,
                          &g_players[0].invisibility_ms};
     for (int round = 1; round <= 2; round++) {
         lay(700, 400, GetParam().kind);
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PickupEffect,
 
 TEST_F(HostMatch, GravityTimersCountDownInEveryPhaseAndStopAtZero)
 {
-    g_match.phase_timer = PhaseHold + 1;  // not live play
+    g_match.phase_timer = PhaseHold + 1; // not live play
     g_match.gravity_left_ms = 3;
     g_match.gravity_right_ms = 1;
     run_ms(5);
@@ -189,7 +189,7 @@ TEST_F(HostMatch, NetworkPullsTheNettedTeamAlongARingInSlotOrder)
     expect_pull(expected, 1, 9);
     expect_pull(expected, 4, 1);
     expect_pull(expected, 9, 4);
-    g_match.network_flags = FlagRedRuns;  // a RED network nets BLUE
+    g_match.network_flags = FlagRedRuns; // a RED network nets BLUE
     network_pull();
     for (int i = 0; i < 10; i++) {
         EXPECT_EQ(g_players[i].vx, expected[i].vx) << "slot " << i;
@@ -215,7 +215,7 @@ TEST_F(HostMatch, NetworkPullsTwoTwiceAndOneNotAtAll)
     network_pull();
     EXPECT_EQ(g_players[0].vx, expected[0].vx);
     EXPECT_EQ(g_players[2].vx, expected[2].vx);
-    EXPECT_EQ(g_players[1].vx, 0.0);  // the lone RED
+    EXPECT_EQ(g_players[1].vx, 0.0); // the lone RED
     EXPECT_EQ(g_players[1].vy, 0.0);
 }
 
@@ -226,14 +226,14 @@ TEST_F(HostMatch, TeamFlagsFollowRunningTimers)
     seat(2, 2, "C");
     g_players[2].mirror_ms = 1;
     g_players[1].network_ms = 7;
-    g_players[MaxPlayers - 1].mirror_ms = 5;  // beyond player_count: ignored
+    g_players[MaxPlayers - 1].mirror_ms = 5; // beyond player_count: ignored
     team_flags_update();
     EXPECT_EQ(g_match.mirror_flags, FlagBlueRuns);
     EXPECT_EQ(g_match.network_flags, FlagRedRuns);
-    g_players[1].position_code = -1;  // counts as RED
+    g_players[1].position_code = -1; // counts as RED
     g_players[1].mirror_ms = 3;
     team_flags_update();
     EXPECT_EQ(g_match.mirror_flags, FlagBlueRuns | FlagRedRuns);
 }
 
-}  // namespace
+} // namespace

@@ -54,7 +54,7 @@ struct Reader {
     std::string string()
     {
         std::string out;
-        p++;  // opening quote
+        p++; // opening quote
         while (p < s.size() && s[p] != '"') {
             if (s[p] == '\\' && p + 1 < s.size()) {
                 char e = s[++p];
@@ -177,7 +177,7 @@ TEST(Scenario, FaceoffCountdownSoundsPlacesAndDrops)
     EXPECT_EQ(sounds, expected);
     EXPECT_EQ(run.frames[0]["frame_ms"].i(), 100);
     EXPECT_EQ(run.frames[0]["fps"].i(), 10);
-    EXPECT_EQ(run.frames[8]["players"][0][0].n(), 100.0);  // not placed before 3500
+    EXPECT_EQ(run.frames[8]["players"][0][0].n(), 100.0); // not placed before 3500
     const Json& placed = run.frames[9];
     EXPECT_EQ(placed["phase_timer"].i(), 3500);
     EXPECT_EQ(placed["players"][0][0].n(), 768.0);
@@ -220,7 +220,7 @@ TEST(Scenario, ShotIntoTheEmptyNetAndTheGoalMessage2299msLater)
     ASSERT_LT(m, run.frames.size());
     const Json& msg = run.frames[m];
     EXPECT_TRUE(has_message(msg, "Ada scores!!!"));
-    EXPECT_EQ(msg["sound"].i(), 15);  // from 0:0 to 1:0 for BLUE
+    EXPECT_EQ(msg["sound"].i(), 15); // from 0:0 to 1:0 for BLUE
     EXPECT_EQ(msg["was_tied"].i(), 0);
     EXPECT_GT(run.frames[m - 1]["phase_timer"].i(), 5700);
     EXPECT_LE(msg["phase_timer"].i(), 5700);
@@ -264,8 +264,8 @@ TEST(Scenario, PeriodsEndWaitForSpaceAndTheMatchRestarts)
 TEST(Scenario, EveryPowerUpKindIsTakenWhereItSpawns)
 {
     SimRun run = simulate_file("powerups.scn");
-    const char* suffixes[] = {" got the baseball.",      " goes mad with his axe!",
-                              " activated the mirror.",  " makes the gravity a little bit tricky.",
+    const char* suffixes[] = {" got the baseball.",          " goes mad with his axe!",
+                              " activated the mirror.",      " makes the gravity a little bit tricky.",
                               "gravity set to the left by ", " activated the network.",
                               " got the invisibility."};
     bool seen[7] = {};
@@ -278,9 +278,9 @@ TEST(Scenario, EveryPowerUpKindIsTakenWhereItSpawns)
                 // Spawned and taken in the same millisecond: the list never showed it.
                 EXPECT_EQ(f["powerups"].arr.size(), run.frames[k - 1]["powerups"].arr.size()) << m.str;
                 if (kind == 2) {
-                    EXPECT_EQ(f["mirror_flags"].i(), 1);  // Rex is RED
+                    EXPECT_EQ(f["mirror_flags"].i(), 1); // Rex is RED
                 } else if (kind == 5) {
-                    EXPECT_EQ(f["network_flags"].i(), 2);  // Ed is BLUE
+                    EXPECT_EQ(f["network_flags"].i(), 2); // Ed is BLUE
                 } else if (kind == 3) {
                     EXPECT_GT(f["gravity_left_ms"].i(), 0);
                 } else if (kind == 4) {
@@ -307,7 +307,7 @@ TEST(Scenario, BatAndAxeHitWithTheirTextsAndTheBloodDecal)
     EXPECT_EQ(f["sound"].i(), 20);
     const Json& victim = f["players"][1];
     EXPECT_EQ(victim[6].i(), -5000);
-    EXPECT_EQ(f["blood"][3].n(), f["players"][0][4].n());  // the attacker's heading
+    EXPECT_EQ(f["blood"][3].n(), f["players"][0][4].n()); // the attacker's heading
     EXPECT_NEAR(f["blood"][1].n(), victim[0].n(), 2.0);
     // The decal is stamped at the start of the next frame.
     EXPECT_EQ(run.frames[hit + 1]["blood"][0].i(), 0);
@@ -327,17 +327,17 @@ TEST(Scenario, MalformedLineStopsWithItsNumberAndNothingRuns)
         const char* text;
         int line;
     } cases[] = {
-        {"players 2\nframe 10 0 0\nframe 10 0\n", 3},            // too few inputs
-        {"# comment\n\nplayers 2\nframe 10 0 128\n", 4},          // input out of range
-        {"players 2\nframe -1 0 0\n", 2},                         // negative frame length
-        {"players 2\nframe 10 0 0 jump\n", 2},                    // unknown trailing word
-        {"frame 10 0\nplayers 1\n", 1},                           // players must come first
+        {"players 2\nframe 10 0 0\nframe 10 0\n", 3},    // too few inputs
+        {"# comment\n\nplayers 2\nframe 10 0 128\n", 4}, // input out of range
+        {"players 2\nframe -1 0 0\n", 2},                // negative frame length
+        {"players 2\nframe 10 0 0 jump\n", 2},           // unknown trailing word
+        {"frame 10 0\nplayers 1\n", 1},                  // players must come first
         {"players 17\n", 1},
-        {"players 2\nseat 2 0 Ada\n", 2},                         // slot beyond the players
-        {"players 2\nseat 0 16 Ada\n", 2},                        // no such position
+        {"players 2\nseat 2 0 Ada\n", 2},  // slot beyond the players
+        {"players 2\nseat 0 16 Ada\n", 2}, // no such position
         {"players 1\nfly 3\n", 2},
-        {"players 1\nframe 10 0\nclock_step 5\n", 3},             // settings come before the frames
-        {"players 1\nshot x.bmp\n", 2},                           // nothing drawn yet
+        {"players 1\nframe 10 0\nclock_step 5\n", 3}, // settings come before the frames
+        {"players 1\nshot x.bmp\n", 2},               // nothing drawn yet
         {"players 1\nresolution 3\n", 2},
         {"players 1\nframe 10x 0\n", 2},
     };
@@ -354,8 +354,8 @@ TEST(Scenario, LongRandomMatchStaysFiniteAndInRange)
     std::mt19937 rng(20240601);
     std::ostringstream s;
     s << "players 16\nclock_step 40\n";
-    const char* nicks[] = {"Ada", "Bo", "Cy", "Di", "Ed", "Fay", "Gus", "Hal",
-                           "Ivy", "Jo", "Kip", "Lu", "Max", "Ned", "Oz", "Pia"};
+    const char* nicks[] = {"Ada", "Bo", "Cy",  "Di", "Ed",  "Fay", "Gus", "Hal",
+                           "Ivy", "Jo", "Kip", "Lu", "Max", "Ned", "Oz",  "Pia"};
     for (int i = 0; i < 16; i++) s << "seat " << i << " " << (i * 7) % 16 << " " << nicks[i] << "\n";
     const int frames = 2500;
     for (int k = 0; k < frames; k++) {
@@ -395,7 +395,7 @@ TEST(Scenario, LongRandomMatchStaysFiniteAndInRange)
             EXPECT_GE(p[6].i(), -5000);
             EXPECT_LE(p[6].i(), 2000);
             if (p[16].i() / 2 == 3) {
-                EXPECT_EQ(p[6].i(), 0);  // keepers
+                EXPECT_EQ(p[6].i(), 0); // keepers
             }
             EXPECT_GE(p[7].i(), -500);
             EXPECT_LE(p[7].i(), 250);
@@ -425,4 +425,4 @@ TEST(Scenario, LongRandomMatchStaysFiniteAndInRange)
     std::printf("random match: %lld goals, %lld announcements, up to period %lld\n", goals, messages, period_max);
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,7 @@
 namespace {
 
 struct CollectCase {
-    int player_sounds[4];  // slots 0 … 3
+    int player_sounds[4]; // slots 0 … 3
     int puck;
     int match;
     int expected;
@@ -21,7 +21,7 @@ TEST_P(SoundCollect, MatchOverPuckOverHighestSlot)
     const CollectCase& c = GetParam();
     g_match.player_count = 4;
     for (int i = 0; i < 4; i++) g_players[i].sound_event = c.player_sounds[i];
-    g_players[4].sound_event = SoundSmash;  // beyond player_count: not looked at
+    g_players[4].sound_event = SoundSmash; // beyond player_count: not looked at
     g_pucks[0].sound_event = c.puck;
     g_match.sound_event = c.match;
     sound_collect();
@@ -33,10 +33,10 @@ TEST_P(SoundCollect, MatchOverPuckOverHighestSlot)
 
 INSTANTIATE_TEST_SUITE_P(Priorities, SoundCollect,
                          ::testing::Values(CollectCase{{0, 0, 0, 0}, 0, 0, 0},
-                                           CollectCase{{2, 0, 0, 0}, 1, 0, 1},     // puck bounce over boards
-                                           CollectCase{{3, 0, 0, 0}, 0, 6, 6},     // countdown over collision
-                                           CollectCase{{3, 0, 19, 0}, 0, 0, 19},   // higher slot wins
-                                           CollectCase{{4, 2, 0, 0}, 0, 12, 12},   // taunt over all
+                                           CollectCase{{2, 0, 0, 0}, 1, 0, 1},   // puck bounce over boards
+                                           CollectCase{{3, 0, 0, 0}, 0, 6, 6},   // countdown over collision
+                                           CollectCase{{3, 0, 19, 0}, 0, 0, 19}, // higher slot wins
+                                           CollectCase{{4, 2, 0, 0}, 0, 12, 12}, // taunt over all
                                            CollectCase{{0, 20, 0, 3}, 0, 0, 3}));
 
 TEST_F(HostMatch, SoundPlaysOnlyKnownCodesAndOnlyWhenOn)
@@ -45,7 +45,7 @@ TEST_F(HostMatch, SoundPlaysOnlyKnownCodesAndOnlyWhenOn)
     struct {
         int sound_on;
         int code;
-        const char* file;  // null: nothing starts
+        const char* file; // null: nothing starts
     } table[] = {
         {1, SoundPuckBounce, "sounds/bounce4.wav"},
         {1, SoundSmash, "sounds/smash.wav"},
@@ -60,7 +60,7 @@ TEST_F(HostMatch, SoundPlaysOnlyKnownCodesAndOnlyWhenOn)
         g_frame_sound = row.code;
         size_t before = headless_sounds().size();
         sound_play();
-        EXPECT_EQ(g_frame_sound, row.code);  // playing does not clear it
+        EXPECT_EQ(g_frame_sound, row.code); // playing does not clear it
         if (row.file) {
             ASSERT_EQ(headless_sounds().size(), before + 1) << row.code;
             EXPECT_EQ(headless_sounds().back(), row.file);
@@ -70,4 +70,4 @@ TEST_F(HostMatch, SoundPlaysOnlyKnownCodesAndOnlyWhenOn)
     }
 }
 
-}  // namespace
+} // namespace

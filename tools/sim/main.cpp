@@ -137,10 +137,10 @@ std::string frame_line(int frame)
         const Player& p = g_players[i];
         j.open('[');
         for (double v : {p.x, p.y, p.vx, p.vy, p.heading, p.stride_phase}) j.real(v);
-        for (int64_t v : {(int64_t)p.health, (int64_t)p.puck_control, (int64_t)p.baseball_ms, (int64_t)p.axe_ms,
-                          (int64_t)p.mirror_ms, (int64_t)p.network_ms, (int64_t)p.invisibility_ms,
-                          (int64_t)p.baseball_swing_ms, (int64_t)p.axe_swing_ms, (int64_t)p.input_bits,
-                          (int64_t)p.position_code})
+        for (int64_t v :
+             {(int64_t)p.health, (int64_t)p.puck_control, (int64_t)p.baseball_ms, (int64_t)p.axe_ms,
+              (int64_t)p.mirror_ms, (int64_t)p.network_ms, (int64_t)p.invisibility_ms, (int64_t)p.baseball_swing_ms,
+              (int64_t)p.axe_swing_ms, (int64_t)p.input_bits, (int64_t)p.position_code})
             j.integer(v);
         j.close(']');
     }
@@ -294,7 +294,7 @@ int run(const Scenario& s)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

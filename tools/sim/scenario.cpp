@@ -117,7 +117,7 @@ struct LineParser {
     }
 };
 
-}  // namespace
+} // namespace
 
 bool scenario_parse(const std::string& text, Scenario* scenario, std::string* error)
 {

@@ -14,9 +14,9 @@ struct Seat {
 struct ScenarioStep {
     enum class Kind { Frame, Shot } kind;
     int64_t ms = 0;
-    std::vector<int> bits;  // one per player
+    std::vector<int> bits; // one per player
     bool space = false;
-    std::string path;  // Shot
+    std::string path; // Shot
 };
 
 struct Scenario {
