@@ -159,9 +159,24 @@ TEST(E2eMatch, FourMachinesFromLobbyToShutdown)
     }
     EXPECT_TRUE(saw_left);
     EXPECT_TRUE(saw_shoot);
-    // Alpha's shot: its sound is played by the host and carried to every client.
+    // Alpha's shot: the host plays its sound, and every machine sees the puck fly faster than anyone
+    // skates or carries it (0.65 against at most 0.29 pixels per millisecond). A client applies only
+    // the newest of the snapshots queued in a frame, so the one-frame sound may miss some of them.
     EXPECT_GE(h.sound_count(4), 1) << "no shot on the host";
-    for (int k = 0; k < 2; k++) EXPECT_GE(c[k].sound_count(4), 1) << nicks[k] << " heard no shot";
+    int heard = 0;
+    for (size_t m = 0; m < all.size(); m++) {
+        bool flew = false;
+        for (size_t i = 1; i < all[m]->dumps.size(); i++) {
+            const E2eDump& a = all[m]->dumps[i - 1];
+            const E2eDump& b = all[m]->dumps[i];
+            if (a.get("in_game") != 1 || b.get("t") - a.get("t") > 300) continue;
+            double dx = (double)(b.get("puck_x") - a.get("puck_x")), dy = (double)(b.get("puck_y") - a.get("puck_y"));
+            flew |= dx * dx + dy * dy > 100.0 * 100.0;
+        }
+        EXPECT_TRUE(flew) << "machine " << m << " never saw the puck fly";
+        if (m > 0) heard += all[m]->sound_count(4) > 0;
+    }
+    EXPECT_GE(heard, 1) << "no client heard the shot";
 
     // Charlie's taunt: the laugh on the host and on every client.
     EXPECT_GE(h.sound_count(12), 1);
