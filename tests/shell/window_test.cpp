@@ -52,16 +52,29 @@ int count_colour(const xsession::Shot& shot, int x0, int y0, int x1, int y1, uin
 }
 
 // The clock shows only the digit font's green channel.
+bool clock_ink(uint32_t p)
+{
+    return (p & 0xFF00FF) == 0 && p != 0;
+}
+
 int count_clock_ink(const xsession::Shot& shot)
 {
     int n = 0;
     for (int y = 2; y < 34; y++) {
-        for (int x = Width / 2 + 7; x < Width / 2 + 167; x++) {
-            uint32_t p = shot.at(x, y);
-            n += (p & 0xFF00FF) == 0 && p != 0;
-        }
+        for (int x = Width / 2 + 7; x < Width / 2 + 167; x++) n += clock_ink(shot.at(x, y));
     }
     return n;
+}
+
+// The digits' ink, whatever the rink scrolled behind them.
+bool same_clock(const xsession::Shot& a, const xsession::Shot& b)
+{
+    for (int y = 2; y < 34; y++) {
+        for (int x = Width / 2 + 7; x < Width / 2 + 167; x++) {
+            if (clock_ink(a.at(x, y)) != clock_ink(b.at(x, y))) return false;
+        }
+    }
+    return true;
 }
 
 class Window : public testing::Test {
@@ -163,8 +176,13 @@ TEST_F(Window, OnePlayerHostPlaysAMatchAndClosesCleanly)
     EXPECT_EQ(count_colour(countdown, 0, Height / 2 - 166, Width, Height / 2 - 152, 0x2060C0), 0)
         << "the lobby is gone";
 
-    std::this_thread::sleep_for(4s);  // the faceoff countdown runs 4.5 s from the start
-    xsession::Shot faceoff = shot("faceoff.ppm");
+    // The clock stands at 20:00 through the faceoff countdown; live play has begun once it runs.
+    xsession::Shot faceoff = countdown;
+    for (int i = 0; i < 75 && same_clock(faceoff, countdown); i++) {
+        std::this_thread::sleep_for(200ms);
+        faceoff = shot("faceoff.ppm");
+    }
+    ASSERT_FALSE(same_clock(faceoff, countdown)) << "the clock never started";
     Dot before = find_local_dot(faceoff);
     ASSERT_GE(before.x, 0) << "the local player's minimap dot";
     xdotool("keydown Right");
