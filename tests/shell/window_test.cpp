@@ -112,6 +112,7 @@ protected:
         std::string program = std::string(SKARVEL_RUN_DIR) + "/skarvel";
         game_ = fork();
         if (game_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (chdir(dir_.c_str()) != 0) _exit(126);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             execl(program.c_str(), "skarvel", (char*)nullptr);

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +107,7 @@ inline std::string start_xvfb(pid_t* pid)
     if (pipe(fds) != 0) return "";
     *pid = fork();
     if (*pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a test that was killed
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
         int null = ::open("/dev/null", O_WRONLY);
