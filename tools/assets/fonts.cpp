@@ -198,9 +198,11 @@ void paint_digit_cell(Paint& p, int cell)
     };
     Rgb white = rgb_hex(Ink);
     if (cell < 10) {
-        for (int s = 0; s < 7; s++) {
-            if (!(DigitSegments[cell] >> s & 1)) continue;
-            Pt a = seg[s][0], e = seg[s][1];
+        // Two short right-hand segments beside a neighbour read as a colon: "1" is one centred bar.
+        bool one = cell == 1;
+        for (int s = 0; s < (one ? 1 : 7); s++) {
+            if (!one && !(DigitSegments[cell] >> s & 1)) continue;
+            Pt a = one ? Pt{18, t} : seg[s][0], e = one ? Pt{18, b} : seg[s][1];
             paint_fill(
                 p, box_capsule(a.x, a.y, e.x, e.y, SegHalf + 1),
                 [=](float x, float y) { return sd_segment(x, y, a, e); }, white);
