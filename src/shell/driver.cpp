@@ -31,7 +31,7 @@ void frame_surface_create(bool flipped)
     g_fb.pixels = surface_create(flipped);
 }
 
-void mode_start_host()
+static void start_host(bool open_link)
 {
     g_mode.is_host = 1;
     match_init();
@@ -39,8 +39,18 @@ void mode_start_host()
     sound_play();
     faceoff_place();
     g_match.player_count = g_config.max_players;
-    host_start();
+    if (open_link) host_start();
     faceoff_place();
+}
+
+void mode_start_host()
+{
+    start_host(true);
+}
+
+void mode_start_host_offline()
+{
+    start_host(false);
 }
 
 void mode_start_client()
@@ -159,6 +169,22 @@ bool on_paint()
     return true;
 }
 
+bool dispatch_window_events()
+{
+    WindowEvent e;
+    while (window_next_event(&e)) {
+        switch (e.type) {
+        case WindowEventType::KeyDown: on_key(e.key, true); break;
+        case WindowEventType::KeyUp: on_key(e.key, false); break;
+        case WindowEventType::Click: on_click(e.x, e.y); break;
+        case WindowEventType::Close:
+            on_destroy();
+            return false;
+        }
+    }
+    return true;
+}
+
 int program_run()
 {
     program_construct();
@@ -168,17 +194,7 @@ int program_run()
     s_window_open = true;
     on_create();
     while (s_window_open) {
-        WindowEvent e;
-        while (window_next_event(&e)) {
-            switch (e.type) {
-            case WindowEventType::KeyDown: on_key(e.key, true); break;
-            case WindowEventType::KeyUp: on_key(e.key, false); break;
-            case WindowEventType::Click: on_click(e.x, e.y); break;
-            case WindowEventType::Close:
-                on_destroy();
-                return 0;
-            }
-        }
+        if (!dispatch_window_events()) break;
         if (!on_paint()) break;
     }
     return 0;

@@ -14,8 +14,13 @@ void on_click(int x, int y);
 // One paint: input bits, taunt and start keys, paint_frame, the quit test. False once the window is gone.
 bool on_paint();
 
+// Hands the window's queued events to their handlers; false once the window has been closed.
+bool dispatch_window_events();
+
 void paint_frame();
 void mode_start_host();
+// The host's start without its link: no socket is opened (the trace tool runs matches so).
+void mode_start_host_offline();
 void mode_start_client();
 void mode_stop();
 void mode_step();

@@ -210,23 +210,6 @@ void finish(const char* reason)
          " reason=" + reason);
 }
 
-// Hands the window's queued events to the program; false once the window has been closed.
-bool dispatch_events()
-{
-    WindowEvent e;
-    while (window_next_event(&e)) {
-        switch (e.type) {
-        case WindowEventType::KeyDown: on_key(e.key, true); break;
-        case WindowEventType::KeyUp: on_key(e.key, false); break;
-        case WindowEventType::Click: on_click(e.x, e.y); break;
-        case WindowEventType::Close:
-            on_destroy();
-            report_new_events();
-            return false;
-        }
-    }
-    return true;
-}
 
 int run(Script& script)
 {
@@ -260,7 +243,7 @@ int run(Script& script)
             limit_hit = true;
             headless_push_event(WindowEvent{WindowEventType::Close, 0, 0, 0});
         }
-        if (!dispatch_events()) {
+        if (!dispatch_window_events()) {
             finish(limit_hit ? "limit" : "close");
             return 0;
         }

@@ -248,14 +248,7 @@ void start(const Scenario& s)
     messages_reset();
     window_open(g_config.width, g_config.height, "Skarvel");
     frame_surface_create(false);
-    // The host's start sequence without its socket.
-    g_mode.is_host = 1;
-    match_init();
-    sound_collect();
-    sound_play();
-    faceoff_place();
-    g_match.player_count = s.players;
-    faceoff_place();
+    mode_start_host_offline();
     for (const Seat& seat : s.seats) {
         Player& p = g_players[seat.slot];
         p.position_code = seat.code;
