@@ -211,6 +211,8 @@ void client_game_step()
     }
     int64_t now = net_now_ms();
     if (taken == 0) {
+        // Nothing heard: the last snapshot's sound must not restart in every waiting frame.
+        g_frame_sound = 0;
         if (now - g_client.last_heard_ms >= g_client.silence_limit_ms) client_quit();
         return;
     }

@@ -388,8 +388,11 @@ TEST_F(ClientLinked, SilentHostKeepsFramesShortThenEndsTheMatch)
     EXPECT_LT(waited, 500);
     EXPECT_EQ(g_client.in_game, 1);
 
-    to_client(make_snapshot(2)); // hearing the host restarts the count
-    for (int i = 0; i < 2; i++) client_game_step();
+    to_client(make_snapshot(2, [](HostWorld& w) { w.sound = 11; })); // hearing the host restarts the count
+    client_game_step();
+    EXPECT_EQ(g_frame_sound, 11);
+    client_game_step();
+    EXPECT_EQ(g_frame_sound, 0); // the horn is not restarted in every frame that waits in vain
     EXPECT_EQ(g_client.in_game, 1);
     for (int i = 0; i < 20 && g_client.in_game == 1; i++) client_game_step();
     EXPECT_EQ(g_client.in_game, 0);
