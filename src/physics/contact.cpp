@@ -9,7 +9,9 @@
 namespace {
 
 constexpr int SoundBodyCheck = 3;
-constexpr double ContactDistance = 45;
+// The contact distance 45, squared for a test without sqrt. sqrt is correctly rounded and monotonic, so √s < 45
+// exactly when s lies below the double just under 2025: that one's root is within half an ulp of 45 and rounds to 45.
+constexpr double ContactLimitSquared = 0x1.fa3ffffffffffp+10; // std::nextafter(2025.0, 0.0)
 constexpr double StepBack = 1.5;
 constexpr double PushApart = 5;
 
@@ -46,43 +48,68 @@ void apply_damage(Player& player, int32_t amount)
     }
 }
 
+namespace {
+
+// The contact of one pair, once their distance is below the contact distance.
+void bump(Player& a, Player& b)
+{
+    a.x -= StepBack * a.vx;
+    a.y -= StepBack * a.vy;
+    b.x -= StepBack * b.vx;
+    b.y -= StepBack * b.vy;
+
+    double vx = a.vx, vy = a.vy;
+    a.vx = b.vx;
+    a.vy = b.vy;
+    b.vx = vx;
+    b.vy = vy;
+
+    a.sound_event = SoundBodyCheck;
+
+    double dx = a.x - b.x, dy = a.y - b.y;
+    double e = std::sqrt(dx * dx + dy * dy);
+    // Coinciding centres give no direction to push along; they stay where they are.
+    if (e > 0) {
+        a.x += PushApart * dx / e;
+        a.y += PushApart * dy / e;
+        b.x -= PushApart * dx / e;
+        b.y -= PushApart * dy / e;
+    }
+
+    int32_t amount = impact_damage(std::sqrt((a.vx - b.vx) * (a.vx - b.vx) + (a.vy - b.vy) * (a.vy - b.vy)));
+    apply_damage(a, amount);
+    apply_damage(b, amount);
+}
+
+} // namespace
+
 // Pairs in the order (0,1), (0,2) … (1,2) …; each pair sees what the pairs before it changed.
 void body_contact_step()
 {
-    int n = g_match.player_count;
+    int n = g_match.player_count < MaxPlayers ? g_match.player_count : MaxPlayers;
+    // The positions in a tight table for the pair test; reread from the records after every contact.
+    double xs[MaxPlayers], ys[MaxPlayers];
+    for (int k = 0; k < n; k++) {
+        xs[k] = g_players[k].x;
+        ys[k] = g_players[k].y;
+    }
     for (int i = 0; i < n; i++) {
+        // Most rows have no contact: a test of the whole row without branches, then the pairs in order.
+        bool any = false;
         for (int j = i + 1; j < n; j++) {
-            Player& a = g_players[i];
-            Player& b = g_players[j];
-            double d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
-            if (!(d < ContactDistance)) continue;
-
-            a.x -= StepBack * a.vx;
-            a.y -= StepBack * a.vy;
-            b.x -= StepBack * b.vx;
-            b.y -= StepBack * b.vy;
-
-            double vx = a.vx, vy = a.vy;
-            a.vx = b.vx;
-            a.vy = b.vy;
-            b.vx = vx;
-            b.vy = vy;
-
-            a.sound_event = SoundBodyCheck;
-
-            double dx = a.x - b.x, dy = a.y - b.y;
-            double e = std::sqrt(dx * dx + dy * dy);
-            // Coinciding centres give no direction to push along; they stay where they are.
-            if (e > 0) {
-                a.x += PushApart * dx / e;
-                a.y += PushApart * dy / e;
-                b.x -= PushApart * dx / e;
-                b.y -= PushApart * dy / e;
+            double dx = xs[i] - xs[j], dy = ys[i] - ys[j];
+            any |= dx * dx + dy * dy < ContactLimitSquared;
+        }
+        if (!any) continue;
+        for (int j = i + 1; j < n; j++) {
+            double dx = xs[i] - xs[j], dy = ys[i] - ys[j];
+            // The same as √(dx² + dy²) < 45: see ContactLimitSquared.
+            if (!(dx * dx + dy * dy < ContactLimitSquared)) continue;
+            bump(g_players[i], g_players[j]);
+            for (int k = 0; k < n; k++) {
+                xs[k] = g_players[k].x;
+                ys[k] = g_players[k].y;
             }
-
-            int32_t amount = impact_damage(std::sqrt((a.vx - b.vx) * (a.vx - b.vx) + (a.vy - b.vy) * (a.vy - b.vy)));
-            apply_damage(a, amount);
-            apply_damage(b, amount);
         }
     }
 }

@@ -38,10 +38,41 @@ constexpr double StrideCycle = 8;
 constexpr double CarryStep = 0.85;
 constexpr int32_t SwingStartMs = 600;
 
+// The smallest open rectangle around some of the goal box bands, from the table itself.
+constexpr RinkRect bands_bound(int first, int count)
+{
+    RinkRect r = GoalBoxBands[first].rect;
+    for (int k = first + 1; k < first + count; k++) {
+        const RinkRect& b = GoalBoxBands[k].rect;
+        r = {std::min(r.x0, b.x0), std::max(r.x1, b.x1), std::min(r.y0, b.y0), std::max(r.y1, b.y1)};
+    }
+    return r;
+}
+// The left goal's four bands, then the right goal's.
+constexpr RinkRect LeftBandsBound = bands_bound(0, 4);
+constexpr RinkRect RightBandsBound = bands_bound(4, 4);
+
 void impact(Player& p, double v)
 {
     p.sound_event = SoundBoardHit;
     apply_damage(p, impact_damage(std::fabs(v)));
+}
+
+// The goal boxes snap to the band's outer edge.
+void box_bounce(Player& p)
+{
+    for (const BoxBand& band : GoalBoxBands) {
+        if (!rect_contains(band.rect, p.x, p.y)) continue;
+        if (band.reflect == Reflect::X) {
+            p.vx = -p.vx;
+            p.x = band.edge;
+            impact(p, p.vx);
+        } else {
+            p.vy = -p.vy;
+            p.y = band.edge;
+            impact(p, p.vy);
+        }
+    }
 }
 
 void turn(Player& p)
@@ -89,19 +120,8 @@ void skater_step(Player& p)
 
     if (p.health < HealthFull && !is_keeper(p)) p.health++;
 
-    // The goal boxes snap to the band's outer edge.
-    for (const BoxBand& band : GoalBoxBands) {
-        if (!rect_contains(band.rect, p.x, p.y)) continue;
-        if (band.reflect == Reflect::X) {
-            p.vx = -p.vx;
-            p.x = band.edge;
-            impact(p, p.vx);
-        } else {
-            p.vy = -p.vy;
-            p.y = band.edge;
-            impact(p, p.vy);
-        }
-    }
+    // A skater outside both bounds is in no band, and nothing moves him until a band does.
+    if (rect_contains(LeftBandsBound, p.x, p.y) || rect_contains(RightBandsBound, p.x, p.y)) box_bounce(p);
 
     // The boards mirror the overshoot.
     if (p.x < BoardMinX) {

@@ -1,7 +1,9 @@
 // The stick pass: keepers' kicks, taking, carrying and shooting the puck, bat and axe hits.
 #include "physics/stick.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "physics/contact.h"
 #include "physics/geometry.h"
@@ -33,6 +35,36 @@ constexpr double BatKnockSpeed = 0.3;
 constexpr int32_t BatDamage = 1500;
 constexpr double AxeKnockSpeed = 0.1;
 constexpr int32_t AxeDamage = 10000;
+
+// The blade lies less than 43 pixels from the centre on each axis and catches within 9 more, so a puck 64 or more
+// away on an axis cannot be taken. Checked only near the rink, where rounding is far below a pixel.
+constexpr double TakeReach = 64;
+constexpr double TakeCheckLimit = 1e6;
+
+// sin and cos of each slot's heading, kept from the last heading seen: the same input gives the same bits. The key
+// is compared on every use, so a heading written anywhere else is noticed. It starts as sin and cos of +0.0, exact.
+struct HeadingTrig {
+    uint64_t bits = 0;
+    double s = 0.0, c = 1.0;
+};
+HeadingTrig heading_trig[MaxPlayers];
+
+const HeadingTrig& trig_of(int slot)
+{
+    const double heading = g_players[slot].heading;
+    HeadingTrig& t = heading_trig[slot];
+    if (std::bit_cast<uint64_t>(heading) != t.bits) {
+        t.bits = std::bit_cast<uint64_t>(heading);
+        t.s = std::sin(heading);
+        t.c = std::cos(heading);
+    }
+    return t;
+}
+
+BladePoint blade_at(const Player& p, double s, double c)
+{
+    return {p.x + (28 * s - 12 * c) * 1.28 + 3, p.y - 35.84 * c - 15.36 * s + 3};
+}
 
 // A nick as a terminated string even if its field were full.
 struct NickText {
@@ -74,7 +106,11 @@ void take_puck(int i, Player& p, Puck& puck)
     if (p.puck_control > 1) p.puck_control--;
     if (p.puck_control < 0) p.puck_control++;
     if (p.puck_control != 0 || p.health <= 0) return;
-    BladePoint b = blade_point(p);
+    if (std::fabs(p.x) < TakeCheckLimit && std::fabs(p.y) < TakeCheckLimit &&
+        !(std::fabs(puck.x - p.x) < TakeReach && std::fabs(puck.y - p.y) < TakeReach))
+        return;
+    const HeadingTrig& t = trig_of(i);
+    BladePoint b = blade_at(p, t.s, t.c);
     if (!(b.x - BladeCatch < puck.x && puck.x < b.x + BladeCatch && b.y - BladeCatch < puck.y &&
           puck.y < b.y + BladeCatch))
         return;
@@ -86,16 +122,17 @@ void take_puck(int i, Player& p, Puck& puck)
     puck.last_toucher = i;
 }
 
-void carry_and_shoot(Player& p, Puck& puck)
+void carry_and_shoot(int i, Player& p, Puck& puck)
 {
-    BladePoint b = blade_point(p);
+    const HeadingTrig& t = trig_of(i);
+    BladePoint b = blade_at(p, t.s, t.c);
     puck.x = b.x;
     puck.y = b.y;
     if (!(p.input_bits & (InputShoot | InputSoftShot)) || p.health <= 0 || in_goal_area(puck.x, puck.y)) return;
     p.sound_event = SoundShot;
     p.puck_control = ShotCooldown;
-    puck.vx = ShotSpeed * std::sin(p.heading);
-    puck.vy = ShotSpeed * -std::cos(p.heading);
+    puck.vx = ShotSpeed * t.s;
+    puck.vy = ShotSpeed * -t.c;
     if (p.input_bits & InputSoftShot) {
         puck.vx = puck.vx * SoftShotFactor;
         puck.vy = puck.vy * SoftShotFactor;
@@ -137,7 +174,8 @@ void weapon_pass()
         bool axe = attacker.axe_ms > 0 && attacker.axe_swing_ms == SwingHitMs;
         if (!bat && !axe) continue;
         // The pass changes only victims' velocities, so the attacker's head is the same for every victim.
-        double s = std::sin(attacker.heading), c = std::cos(attacker.heading);
+        const HeadingTrig& t = trig_of(a);
+        const double s = t.s, c = t.c;
         double hx = attacker.x + HeadAhead * s + HeadRight * c;
         double hy = attacker.y - HeadAhead * c + HeadRight * s;
         for (int v = 0; v < n; v++) {
@@ -155,8 +193,7 @@ void weapon_pass()
 
 BladePoint blade_point(const Player& p)
 {
-    double s = std::sin(p.heading), c = std::cos(p.heading);
-    return {p.x + (28 * s - 12 * c) * 1.28 + 3, p.y - 35.84 * c - 15.36 * s + 3};
+    return blade_at(p, std::sin(p.heading), std::cos(p.heading));
 }
 
 void stick_step()
@@ -171,6 +208,6 @@ void stick_step()
             take_puck(i, p, puck);
     }
     for (int i = 0; i < n; i++)
-        if (g_players[i].puck_control > 0) carry_and_shoot(g_players[i], puck);
+        if (g_players[i].puck_control > 0) carry_and_shoot(i, g_players[i], puck);
     weapon_pass();
 }

@@ -101,6 +101,36 @@ TEST_F(Contact, PlayersTouchBelow45Pixels)
     }
 }
 
+struct BoundaryCase {
+    const char* name;
+    double dx, dy;  // from player 0 at the origin to player 1
+    double squared; // dx² + dy² as the doubles give it
+    bool touch;
+};
+
+// Whatever form the pair test takes, it must agree with √(dx² + dy²) < 45 on the doubles around 2025: the one just
+// below 2025 has the root 45 and does not touch.
+TEST_F(Contact, SquaredDistancesAround2025TouchExactlyWhenTheRootIsBelow45)
+{
+    const double below = std::nextafter(2025.0, 0.0);
+    const BoundaryCase cases[] = {
+        {"two below 2025", 0x1.67fffffffffffp+5, 0x1.ffffffffffffdp-22, std::nextafter(below, 0.0), true},
+        {"one below 2025", 0x1.67fffffffffffp+5, 0x1.6a09e667f3bcap-21, below, false},
+        {"2025", 45, 0, 2025, false},
+        {"one above 2025", 45, 0x1.ffffffffffffdp-22, std::nextafter(2025.0, 4096.0), false},
+    };
+    for (const BoundaryCase& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.dx * c.dx + c.dy * c.dy, c.squared);
+        ASSERT_EQ(std::sqrt(c.squared) < 45, c.touch);
+        Player& a = place(0, BlueAttack, 0, 0);
+        place(1, RedAttack, c.dx, c.dy);
+        body_contact_step();
+        EXPECT_EQ(a.sound_event, c.touch ? 3 : 0);
+    }
+}
+
 TEST_F(Contact, StandingAt40ArePushedTo50AndThenApart)
 {
     Player& a = place(0, BlueAttack, 500, 500);

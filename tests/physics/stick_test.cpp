@@ -45,6 +45,50 @@ TEST_F(Stick, TakesThePuckOnlyInsideTheBladeSquareWithHealth)
     }
 }
 
+struct CornerCase {
+    double ox, oy; // from the blade point, just inside a corner of its catch square
+};
+
+// At every heading around the circle, a puck in any corner of the catch square is taken, wherever the blade swings.
+TEST_F(Stick, PuckInTheCornersOfTheBladeSquareIsTakenAtEveryHeading)
+{
+    const CornerCase corners[] = {{8.99, 8.99}, {-8.99, 8.99}, {8.99, -8.99}, {-8.99, -8.99}};
+    for (int k = 0; k < 64; k++) {
+        for (const CornerCase& c : corners) {
+            SetUp();
+            double heading = k * (6.283 / 64) - 3;
+            Player& p = place(0, BlueAttack, 1000, 500, heading);
+            BladePoint b = blade_point(p);
+            puck_at(b.x + c.ox, b.y + c.oy);
+            stick_step();
+            SCOPED_TRACE(testing::Message() << "heading " << heading << " corner " << c.ox << "," << c.oy);
+            EXPECT_EQ(p.puck_control, 250);
+        }
+    }
+}
+
+struct TurnCase {
+    double heading;
+};
+
+// A heading written between passes moves the carried puck to the new blade point, in every slot on its own.
+TEST_F(Stick, CarriedPuckFollowsEveryNewHeading)
+{
+    const TurnCase turns[] = {{0}, {1.5708}, {-0.0}, {-2.5}, {1.5708}, {3.1416}, {1e6}, {0}};
+    Player& p = place(0, BlueAttack, 1000, 500);
+    Player& q = place(1, RedAttack, 600, 300, 1.5708);
+    p.puck_control = 1;
+    for (const TurnCase& t : turns) {
+        p.heading = t.heading;
+        stick_step();
+        SCOPED_TRACE(t.heading);
+        BladePoint b = blade_point(p);
+        EXPECT_EQ(g_pucks[0].x, b.x);
+        EXPECT_EQ(g_pucks[0].y, b.y);
+        EXPECT_EQ(q.heading, 1.5708);
+    }
+}
+
 TEST_F(Stick, SeveralBladesInOnePassLeaveTheHighestSlotHolding)
 {
     for (int i = 0; i < 3; i++) place(i, i & 1, 1000, 500);
