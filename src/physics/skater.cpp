@@ -158,10 +158,14 @@ void skater_step(Player& p)
     bool up = p.health >= 0;
     if (up) {
         // The limit is tested before adding, so a component can end up to one step above it.
-        if ((p.input_bits & InputLeft) && p.vx > -limit) p.vx = p.vx - a;
-        if ((p.input_bits & InputRight) && p.vx < limit) p.vx = p.vx + a;
-        if ((p.input_bits & InputUp) && p.vy > -limit) p.vy = p.vy - a;
-        if ((p.input_bits & InputDown) && p.vy < limit) p.vy = p.vy + a;
+        // Without branches: subtracting +0.0 and adding −0.0 give back every value (but a signalling NaN, which no
+        // arithmetic produces), so a key that does not act changes no bit.
+        const int bits = p.input_bits;
+        const double less[2] = {0.0, a}, more[2] = {-0.0, a};
+        p.vx = p.vx - less[((bits & InputLeft) != 0) & (p.vx > -limit)];
+        p.vx = p.vx + more[((bits & InputRight) != 0) & (p.vx < limit)];
+        p.vy = p.vy - less[((bits & InputUp) != 0) & (p.vy > -limit)];
+        p.vy = p.vy + more[((bits & InputDown) != 0) & (p.vy < limit)];
     }
 
     if (g_match.gravity_left_ms != 0 && p.vx > -limit) p.vx = p.vx - GravityDrift;

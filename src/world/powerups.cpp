@@ -49,9 +49,10 @@ Reach reach_of(const PowerUp& item)
     return Reach{(double)(item.x - PickupReach), (double)(item.x + PickupReach), (double)(item.y - PickupReach),
                  (double)(item.y + PickupReach)};
 }
+// All four comparisons without short cuts: they have no side effects, and the players' loop stays free of branches.
 bool in_reach(const Reach& r, const Player& p)
 {
-    return r.x0 < p.x && p.x < r.x1 && r.y0 < p.y && p.y < r.y1;
+    return (r.x0 < p.x) & (p.x < r.x1) & (r.y0 < p.y) & (p.y < r.y1);
 }
 
 void take(const PowerUp& item, Player& p)

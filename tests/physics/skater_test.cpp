@@ -8,6 +8,35 @@ namespace {
 
 class SkaterStep : public PhysicsTest {};
 
+struct ZeroCase {
+    int keys;
+    double vx, vy;              // before the step, moving along y only
+    double end_vx, end_vx_sign; // after it; the sign tells −0.0 from +0.0
+};
+
+// A key that does not act leaves the other component's bits alone, the sign of a zero included.
+TEST_F(SkaterStep, KeysThatDoNotActKeepTheSignOfAZeroComponent)
+{
+    const ZeroCase cases[] = {
+        {0, -0.0, 0.1, 0, -1},
+        {0, 0.0, 0.1, 0, 1},
+        {InputUp, -0.0, 0.1, 0, -1},
+        {InputRight, -0.0, 0.1, 0.0002, 1},
+        {InputLeft, 0.0, 0.1, -0.0002, -1},
+    };
+    for (const ZeroCase& c : cases) {
+        SetUp();
+        Player& p = place(0, BlueAttack, 1000, 500);
+        p.vx = c.vx;
+        p.vy = c.vy;
+        p.input_bits = c.keys;
+        skater_step(p);
+        SCOPED_TRACE(testing::Message() << "keys " << c.keys << " vx " << c.vx);
+        EXPECT_EQ(p.vx, c.end_vx);
+        EXPECT_EQ(std::signbit(p.vx), c.end_vx_sign < 0);
+    }
+}
+
 struct SpeedCase {
     int code;
     double limit;
