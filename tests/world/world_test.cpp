@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "world/text.h"
 #include "world/world.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST(PlayerInit, FreshPlayerStandsAtTheDefaultSpotWithoutPosition)
 TEST(PlayerInit, KeepsNamesAndHealth)
 {
     Player p{};
-    strcpy(p.nick, "Ola");
+    text_copy(p.nick, "Ola");
     p.health = 77;
     p.axe_ms = 5;
     player_init(p);
