@@ -2,6 +2,7 @@
 #include "physics/contact.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "world/messages.h"
 #include "world/text.h"
@@ -81,18 +82,49 @@ void bump(Player& a, Player& b)
     apply_damage(b, amount);
 }
 
+// Two lanes of doubles, each computed as the scalar code would be (no fusing under -ffp-contract=off).
+typedef double Lanes __attribute__((vector_size(16)));
+typedef int64_t LaneMask __attribute__((vector_size(16)));
+
+// Far beyond the rink: its square overflows, so a padding lane never counts as a contact.
+constexpr double FarAway = 1e300;
+
+// Whether any pair is closer than the contact distance, every pair tested without branches. A real pair is computed
+// exactly as in the pair loop; a padding lane can at most claim a contact, which only costs the exact loop.
+bool any_contact(const double* xs, const double* ys, int n)
+{
+    const Lanes limit = {ContactLimitSquared, ContactLimitSquared};
+    LaneMask any = {0, 0};
+    for (int i = 0; i + 1 < n; i++) {
+        const Lanes xi = {xs[i], xs[i]}, yi = {ys[i], ys[i]};
+        for (int j = i + 1; j < n; j += 2) {
+            Lanes xj, yj;
+            memcpy(&xj, xs + j, sizeof xj);
+            memcpy(&yj, ys + j, sizeof yj);
+            const Lanes dx = xi - xj, dy = yi - yj;
+            any |= dx * dx + dy * dy < limit;
+        }
+    }
+    return (any[0] | any[1]) != 0;
+}
+
 } // namespace
 
 // Pairs in the order (0,1), (0,2) … (1,2) …; each pair sees what the pairs before it changed.
 void body_contact_step()
 {
     int n = g_match.player_count < MaxPlayers ? g_match.player_count : MaxPlayers;
-    // The positions in a tight table for the pair test; reread from the records after every contact.
-    double xs[MaxPlayers], ys[MaxPlayers];
+    // The positions in a tight table for the pair test, one padding slot for the last pair of lanes; reread from
+    // the records after every contact.
+    double xs[MaxPlayers + 1], ys[MaxPlayers + 1];
     for (int k = 0; k < n; k++) {
         xs[k] = g_players[k].x;
         ys[k] = g_players[k].y;
     }
+    xs[n] = FarAway;
+    ys[n] = FarAway;
+    // Without a contact anywhere no pair acts and no position changes, so the pass below would do nothing.
+    if (!any_contact(xs, ys, n)) return;
     for (int i = 0; i < n; i++) {
         // Most rows have no contact: a test of the whole row without branches, then the pairs in order.
         bool any = false;

@@ -84,12 +84,15 @@ void turn(Player& p)
     if (t < 0) return;
     double d = t * EighthTurn - p.heading;
     if (!(std::fabs(d) < MaxTurnOffset)) return;
+    // The first pass of each wrap loop by table, as d − (+0.0) and d + (−0.0) are d; the loops then run only for
+    // headings more than a turn away.
+    const double less[2] = {0.0, WholeTurn}, more[2] = {-0.0, WholeTurn};
+    d = d - less[d > HalfTurn];
     while (d > HalfTurn) d = d - WholeTurn;
+    d = d + more[d < -HalfTurn];
     while (d < -HalfTurn) d = d + WholeTurn;
-    if (d > TurnRate)
-        p.heading = p.heading + TurnRate;
-    else
-        p.heading = p.heading + std::max(d, -TurnRate);
+    // Above the rate max(d, −rate) is d itself, so the clamp to the rate picks the rate as the branch did.
+    p.heading = p.heading + std::min(std::max(d, -TurnRate), TurnRate);
 }
 
 void swing(Player& p, int32_t& weapon_ms, int32_t& swing_ms)
