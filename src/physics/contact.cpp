@@ -86,22 +86,31 @@ void bump(Player& a, Player& b)
 typedef double Lanes __attribute__((vector_size(16)));
 typedef int64_t LaneMask __attribute__((vector_size(16)));
 
-// Far beyond the rink: its square overflows, so a padding lane never counts as a contact.
+// Far beyond the rink: slot k past the player count lies at (k + 1) × FarAway on both axes, so any pair with such a
+// slot is some 1e300 apart on an axis, its square overflows, and it never counts as a contact.
 constexpr double FarAway = 1e300;
 
-// Whether any pair is closer than the contact distance, every pair tested without branches. A real pair is computed
-// exactly as in the pair loop; a padding lane can at most claim a contact, which only costs the exact loop.
-bool any_contact(const double* xs, const double* ys, int n)
+// The positions of all sixteen slots, twice over, so that slot k + s is read without wrapping.
+struct SlotTable {
+    double xs[2 * MaxPlayers], ys[2 * MaxPlayers];
+};
+
+// Whether any pair is closer than the contact distance, every pair tested without branches: the pairs (k, k + s mod
+// 16) for shifts 1 … 7 and, for shift 8, k below 8, are each unordered pair once. A wrapped pair subtracts the other
+// way round, which only flips the signs before squaring, so every real pair gives the bits of the pair loop.
+bool any_contact(const SlotTable& t)
 {
     const Lanes limit = {ContactLimitSquared, ContactLimitSquared};
     LaneMask any = {0, 0};
-    for (int i = 0; i + 1 < n; i++) {
-        const Lanes xi = {xs[i], xs[i]}, yi = {ys[i], ys[i]};
-        for (int j = i + 1; j < n; j += 2) {
-            Lanes xj, yj;
-            memcpy(&xj, xs + j, sizeof xj);
-            memcpy(&yj, ys + j, sizeof yj);
-            const Lanes dx = xi - xj, dy = yi - yj;
+    for (int s = 1; s <= MaxPlayers / 2; s++) {
+        const int end = s == MaxPlayers / 2 ? MaxPlayers / 2 : MaxPlayers;
+        for (int k = 0; k < end; k += 2) {
+            Lanes xa, ya, xb, yb;
+            memcpy(&xa, t.xs + k, sizeof xa);
+            memcpy(&ya, t.ys + k, sizeof ya);
+            memcpy(&xb, t.xs + k + s, sizeof xb);
+            memcpy(&yb, t.ys + k + s, sizeof yb);
+            const Lanes dx = xa - xb, dy = ya - yb;
             any |= dx * dx + dy * dy < limit;
         }
     }
@@ -114,17 +123,18 @@ bool any_contact(const double* xs, const double* ys, int n)
 void body_contact_step()
 {
     int n = g_match.player_count < MaxPlayers ? g_match.player_count : MaxPlayers;
-    // The positions in a tight table for the pair test, one padding slot for the last pair of lanes; reread from
-    // the records after every contact.
-    double xs[MaxPlayers + 1], ys[MaxPlayers + 1];
-    for (int k = 0; k < n; k++) {
-        xs[k] = g_players[k].x;
-        ys[k] = g_players[k].y;
+    SlotTable t;
+    for (int k = 0; k < MaxPlayers; k++) {
+        t.xs[k] = k < n ? g_players[k].x : (k + 1) * FarAway;
+        t.ys[k] = k < n ? g_players[k].y : (k + 1) * FarAway;
+        t.xs[k + MaxPlayers] = t.xs[k];
+        t.ys[k + MaxPlayers] = t.ys[k];
     }
-    xs[n] = FarAway;
-    ys[n] = FarAway;
     // Without a contact anywhere no pair acts and no position changes, so the pass below would do nothing.
-    if (!any_contact(xs, ys, n)) return;
+    if (!any_contact(t)) return;
+    // The positions in a tight table for the pair test; reread from the records after every contact.
+    double* xs = t.xs;
+    double* ys = t.ys;
     for (int i = 0; i < n; i++) {
         // Most rows have no contact: a test of the whole row without branches, then the pairs in order.
         bool any = false;

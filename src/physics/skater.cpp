@@ -97,6 +97,8 @@ void turn(Player& p)
 
 void swing(Player& p, int32_t& weapon_ms, int32_t& swing_ms)
 {
+    // Unarmed and not swinging: no start, nothing to count, and the reset to 0 finds 0.
+    if ((weapon_ms | swing_ms) == 0) return;
     if ((p.input_bits & InputSwing) && weapon_ms > 0 && swing_ms == 0) {
         swing_ms = SwingStartMs;
         p.sound_event = SoundSwing;
@@ -202,7 +204,10 @@ void skater_step(Player& p)
 
     swing(p, p.baseball_ms, p.baseball_swing_ms);
     swing(p, p.axe_ms, p.axe_swing_ms);
-    count_down(p.mirror_ms);
-    count_down(p.network_ms);
-    count_down(p.invisibility_ms);
+    // All three at 0 is the usual case, and then none of them counts.
+    if ((p.mirror_ms | p.network_ms | p.invisibility_ms) != 0) {
+        count_down(p.mirror_ms);
+        count_down(p.network_ms);
+        count_down(p.invisibility_ms);
+    }
 }
