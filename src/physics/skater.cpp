@@ -150,13 +150,17 @@ void skater_step(Player& p)
         impact(p, p.vy);
     }
 
+    // The velocity stays in registers from friction to the move; nothing in between reads the record's copy.
+    double vx = p.vx, vy = p.vy;
+
     // Friction acts on the speed, not on each component.
-    double w = std::sqrt(p.vx * p.vx + p.vy * p.vy);
+    double w = std::sqrt(vx * vx + vy * vy);
     double w2 = w - a * FrictionShare;
     if (w2 < 0) w2 = 0;
     if (w > 0) {
-        p.vx = p.vx * (w2 / w);
-        p.vy = p.vy * (w2 / w);
+        const double f = w2 / w;
+        vx = vx * f;
+        vy = vy * f;
     }
 
     // Health as left by the impacts: a hit that takes the player down removes control at once.
@@ -167,14 +171,16 @@ void skater_step(Player& p)
         // arithmetic produces), so a key that does not act changes no bit.
         const int bits = p.input_bits;
         const double less[2] = {0.0, a}, more[2] = {-0.0, a};
-        p.vx = p.vx - less[((bits & InputLeft) != 0) & (p.vx > -limit)];
-        p.vx = p.vx + more[((bits & InputRight) != 0) & (p.vx < limit)];
-        p.vy = p.vy - less[((bits & InputUp) != 0) & (p.vy > -limit)];
-        p.vy = p.vy + more[((bits & InputDown) != 0) & (p.vy < limit)];
+        vx = vx - less[((bits & InputLeft) != 0) & (vx > -limit)];
+        vx = vx + more[((bits & InputRight) != 0) & (vx < limit)];
+        vy = vy - less[((bits & InputUp) != 0) & (vy > -limit)];
+        vy = vy + more[((bits & InputDown) != 0) & (vy < limit)];
     }
 
-    if (g_match.gravity_left_ms != 0 && p.vx > -limit) p.vx = p.vx - GravityDrift;
-    if (g_match.gravity_right_ms != 0 && p.vx < limit) p.vx = p.vx + GravityDrift;
+    if (g_match.gravity_left_ms != 0 && vx > -limit) vx = vx - GravityDrift;
+    if (g_match.gravity_right_ms != 0 && vx < limit) vx = vx + GravityDrift;
+    p.vx = vx;
+    p.vy = vy;
 
     if (up) {
         turn(p);
@@ -189,8 +195,8 @@ void skater_step(Player& p)
 
     // Carrying shortens the step but keeps the velocity.
     double k = p.puck_control > 0 ? CarryStep : 1.0;
-    p.x = p.x + k * p.vx;
-    p.y = p.y + k * p.vy;
+    p.x = p.x + k * vx;
+    p.y = p.y + k * vy;
 
     // A downed carrier keeps the puck only while it lies in a goal area.
     if (p.health < 0 && p.puck_control > 0) {
