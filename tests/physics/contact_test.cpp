@@ -131,6 +131,37 @@ TEST_F(Contact, SquaredDistancesAround2025TouchExactlyWhenTheRootIsBelow45)
     }
 }
 
+struct SlotPairCase {
+    int count;   // players counted in
+    int a, b;    // the slots put 44.9 apart, a < b
+    bool touch;  // false when b is not counted in
+};
+
+// Any two slots of a line-up can touch, whatever their distance in slot order, and a slot past the count never does.
+TEST_F(Contact, EveryPairOfSlotsIsTestedAndOnlyCountedSlots)
+{
+    const SlotPairCase cases[] = {
+        {16, 0, 1, true},  {16, 0, 15, true}, {16, 3, 11, true}, {16, 7, 8, true},  {16, 14, 15, true},
+        {16, 5, 12, true}, {16, 1, 14, true}, {3, 0, 2, true},   {6, 4, 5, true},   {2, 0, 1, true},
+        {5, 4, 6, false},  {1, 0, 1, false},  {9, 2, 13, false}, {16, 6, 14, true}, {15, 13, 14, true},
+    };
+    for (const SlotPairCase& c : cases) {
+        SetUp();
+        SCOPED_TRACE(testing::Message() << c.count << ": " << c.a << ", " << c.b);
+        // Everyone 120 pixels from the next, the pair 44.9 apart in the middle of the rink.
+        for (int k = 0; k < MaxPlayers; k++) place(k, k % 2 == 0 ? BlueAttack : RedAttack, 100 + 120 * k, 100);
+        g_players[c.a].x = 1000;
+        g_players[c.a].y = 600;
+        g_players[c.b].x = 1044.9;
+        g_players[c.b].y = 600;
+        g_match.player_count = c.count;
+        body_contact_step();
+        for (int k = 0; k < MaxPlayers; k++) EXPECT_EQ(g_players[k].sound_event, c.touch && k == c.a ? 3 : 0) << k;
+        EXPECT_NEAR(g_players[c.a].x, c.touch ? 995 : 1000, 1e-9);
+        EXPECT_NEAR(g_players[c.b].x, c.touch ? 1049.9 : 1044.9, 1e-9);
+    }
+}
+
 TEST_F(Contact, StandingAt40ArePushedTo50AndThenApart)
 {
     Player& a = place(0, BlueAttack, 500, 500);
