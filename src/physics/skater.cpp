@@ -1,6 +1,8 @@
 // One millisecond of a skater: regeneration, impacts, friction, keys, gravity, turning, stride, move, timers.
 #include "physics/skater.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,9 @@ struct SkaterKind {
 };
 // Indexed by is_keeper: skaters, then keepers, which push five times harder but top out lower.
 constexpr SkaterKind SkaterKinds[2] = {{0.0002, 0.2}, {0.001, 0.15}};
+// What a key subtracts and adds, indexed by kind and then by whether it acts: +0.0 and −0.0 leave a value as it is.
+constexpr double KeyLess[2][2] = {{0.0, SkaterKinds[0].accel}, {0.0, SkaterKinds[1].accel}};
+constexpr double KeyMore[2][2] = {{-0.0, SkaterKinds[0].accel}, {-0.0, SkaterKinds[1].accel}};
 constexpr double FrictionShare = 0.5;
 constexpr double GravityDrift = 0.00007;
 
@@ -86,40 +91,43 @@ void turn(Player& p)
     if (!(std::fabs(d) < MaxTurnOffset)) return;
     // The first pass of each wrap loop by table, as d − (+0.0) and d + (−0.0) are d; the loops then run only for
     // headings more than a turn away.
-    const double less[2] = {0.0, WholeTurn}, more[2] = {-0.0, WholeTurn};
+    static constexpr double less[2] = {0.0, WholeTurn}, more[2] = {-0.0, WholeTurn};
     d = d - less[d > HalfTurn];
     while (d > HalfTurn) d = d - WholeTurn;
     d = d + more[d < -HalfTurn];
     while (d < -HalfTurn) d = d + WholeTurn;
-    // Above the rate max(d, −rate) is d itself, so the clamp to the rate picks the rate as the branch did.
-    p.heading = p.heading + std::min(std::max(d, -TurnRate), TurnRate);
+    // Above the rate max(d, −rate) is d itself, so the clamp to the rate picks the rate as the branch did. maxsd and
+    // minsd give their first operand when it compares greater or less and the second otherwise, which is std::max(d,
+    // −rate) and std::min(m, rate) to the bit, ±0 included; d is no NaN after the offset test.
+    const __m128d m = _mm_max_sd(_mm_set_sd(-TurnRate), _mm_set_sd(d));
+    p.heading = p.heading + _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(TurnRate), m));
 }
 
-void swing(Player& p, int32_t& weapon_ms, int32_t& swing_ms)
+// Selects and flag arithmetic on copies, so the timers take no branches. Tells whether a swing started.
+[[gnu::always_inline]] inline bool swing(int bits, int32_t& weapon_ms, int32_t& swing_ms)
 {
-    // Unarmed and not swinging: no start, nothing to count, and the reset to 0 finds 0.
-    if ((weapon_ms | swing_ms) == 0) return;
-    if ((p.input_bits & InputSwing) && weapon_ms > 0 && swing_ms == 0) {
-        swing_ms = SwingStartMs;
-        p.sound_event = SoundSwing;
-    }
-    if (swing_ms > 0) swing_ms--;
-    if (weapon_ms == 0)
-        swing_ms = 0;
-    else if (weapon_ms > 0)
-        weapon_ms--;
+    const int32_t w = weapon_ms;
+    int32_t s = swing_ms;
+    const bool start = ((bits & InputSwing) != 0) & (w > 0) & (s == 0);
+    // Masks rather than selects, which the compiler would turn back into branches; a start finds s at 0.
+    s |= SwingStartMs & -(int32_t)start;
+    s -= s > 0;
+    swing_ms = s & -(int32_t)(w != 0);
+    weapon_ms = w - (w > 0);
+    return start;
 }
 
 void count_down(int32_t& ms)
 {
-    if (ms != 0) ms--;
+    ms -= ms != 0;
 }
 
 } // namespace
 
 void skater_step(Player& p)
 {
-    const SkaterKind& kind = SkaterKinds[is_keeper(p) ? 1 : 0];
+    const int kind_index = is_keeper(p) ? 1 : 0;
+    const SkaterKind& kind = SkaterKinds[kind_index];
     const double a = kind.accel;
     const double limit = kind.limit;
 
@@ -170,7 +178,8 @@ void skater_step(Player& p)
         // Without branches: subtracting +0.0 and adding −0.0 give back every value (but a signalling NaN, which no
         // arithmetic produces), so a key that does not act changes no bit.
         const int bits = p.input_bits;
-        const double less[2] = {0.0, a}, more[2] = {-0.0, a};
+        const double* less = KeyLess[kind_index];
+        const double* more = KeyMore[kind_index];
         vx = vx - less[((bits & InputLeft) != 0) & (vx > -limit)];
         vx = vx + more[((bits & InputRight) != 0) & (vx < limit)];
         vy = vy - less[((bits & InputUp) != 0) & (vy > -limit)];
@@ -208,12 +217,11 @@ void skater_step(Player& p)
         }
     }
 
-    swing(p, p.baseball_ms, p.baseball_swing_ms);
-    swing(p, p.axe_ms, p.axe_swing_ms);
-    // All three at 0 is the usual case, and then none of them counts.
-    if ((p.mirror_ms | p.network_ms | p.invisibility_ms) != 0) {
-        count_down(p.mirror_ms);
-        count_down(p.network_ms);
-        count_down(p.invisibility_ms);
-    }
+    // Both weapons start the same sound and nothing reads it in between, so one write after both is the same.
+    const bool bat = swing(p.input_bits, p.baseball_ms, p.baseball_swing_ms);
+    const bool axe = swing(p.input_bits, p.axe_ms, p.axe_swing_ms);
+    if (bat | axe) p.sound_event = SoundSwing;
+    count_down(p.mirror_ms);
+    count_down(p.network_ms);
+    count_down(p.invisibility_ms);
 }
