@@ -102,8 +102,11 @@ bool any_contact(const SlotTable& t)
 {
     const Lanes limit = {ContactLimitSquared, ContactLimitSquared};
     LaneMask any = {0, 0};
+    // Unrolled, so the fixed trip counts leave no loop exits to predict.
+#pragma GCC unroll 8
     for (int s = 1; s <= MaxPlayers / 2; s++) {
         const int end = s == MaxPlayers / 2 ? MaxPlayers / 2 : MaxPlayers;
+#pragma GCC unroll 8
         for (int k = 0; k < end; k += 2) {
             Lanes xa, ya, xb, yb;
             memcpy(&xa, t.xs + k, sizeof xa);
