@@ -1,6 +1,13 @@
 // Power-ups lying on the ice and what taking them does.
 #include "world/powerups.h"
 
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 #include "world/messages.h"
 #include "world/text.h"
 
@@ -49,10 +56,30 @@ Reach reach_of(const PowerUp& item)
     return Reach{(double)(item.x - PickupReach), (double)(item.x + PickupReach), (double)(item.y - PickupReach),
                  (double)(item.y + PickupReach)};
 }
-// All four comparisons without short cuts: they have no side effects, and the players' loop stays free of branches.
-bool in_reach(const Reach& r, const Player& p)
+// Two lanes of doubles; each comparison is the scalar one, lane by lane.
+typedef double Lanes __attribute__((vector_size(16)));
+typedef int64_t LaneMask __attribute__((vector_size(16)));
+
+// The players' positions for one millisecond's pickups: taking changes timers and messages, never a position. Slots
+// past the count are NaN, which no comparison finds in reach.
+struct Positions {
+    double xs[MaxPlayers], ys[MaxPlayers];
+};
+
+// Who is in the open square, one bit per slot, all four comparisons for two slots at a time and without branches.
+uint32_t in_reach_bits(const Reach& r, const Positions& at)
 {
-    return (r.x0 < p.x) & (p.x < r.x1) & (r.y0 < p.y) & (p.y < r.y1);
+    const Lanes x0 = {r.x0, r.x0}, x1 = {r.x1, r.x1}, y0 = {r.y0, r.y0}, y1 = {r.y1, r.y1};
+    uint32_t bits = 0;
+#pragma GCC unroll 8
+    for (int k = 0; k < MaxPlayers; k += 2) {
+        Lanes x, y;
+        memcpy(&x, at.xs + k, sizeof x);
+        memcpy(&y, at.ys + k, sizeof y);
+        const LaneMask in = (x0 < x) & (x < x1) & (y0 < y) & (y < y1);
+        bits |= (uint32_t)_mm_movemask_pd((__m128d)in) << k;
+    }
+    return bits;
 }
 
 void take(const PowerUp& item, Player& p)
@@ -137,17 +164,23 @@ void power_up_place(PowerUp& power_up)
 void powerup_pickups()
 {
     PowerUpList& list = g_spawner.list;
+    if (list.count <= 0) return;
+    Positions at;
+    for (int k = 0; k < MaxPlayers; k++) {
+        const bool counted = k < g_match.player_count;
+        at.xs[k] = counted ? g_players[k].x : std::numeric_limits<double>::quiet_NaN();
+        at.ys[k] = counted ? g_players[k].y : std::numeric_limits<double>::quiet_NaN();
+    }
     // An item moved into slot j by a removal is looked at in the next millisecond.
     for (int j = 0; j < list.count; j++) {
-        Reach r = reach_of(*list.items[j]);
-        for (int n = g_match.player_count - 1; n >= 0; n--) {
-            if (!in_reach(r, g_players[n])) continue;
-            take(*list.items[j], g_players[n]);
-            list.items[j].reset();
-            list.count--;
-            if (j != list.count) list.items[j] = std::move(list.items[list.count]);
-            break;
-        }
+        const uint32_t hits = in_reach_bits(reach_of(*list.items[j]), at);
+        if (hits == 0) continue;
+        // The highest slot in reach takes it, as a search from the last slot down finds it first.
+        const int n = std::bit_width(hits) - 1;
+        take(*list.items[j], g_players[n]);
+        list.items[j].reset();
+        list.count--;
+        if (j != list.count) list.items[j] = std::move(list.items[list.count]);
     }
 }
 
