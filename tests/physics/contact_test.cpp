@@ -132,9 +132,9 @@ TEST_F(Contact, SquaredDistancesAround2025TouchExactlyWhenTheRootIsBelow45)
 }
 
 struct SlotPairCase {
-    int count;   // players counted in
-    int a, b;    // the slots put 44.9 apart, a < b
-    bool touch;  // false when b is not counted in
+    int count;  // players counted in
+    int a, b;   // the slots put 44.9 apart, a < b
+    bool touch; // false when b is not counted in
 };
 
 // Any two slots of a line-up can touch, whatever their distance in slot order, and a slot past the count never does.
