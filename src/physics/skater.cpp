@@ -1,7 +1,9 @@
 // One millisecond of a skater: regeneration, impacts, friction, keys, gravity, turning, stride, move, timers.
 #include "physics/skater.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -99,8 +101,14 @@ void turn(Player& p)
     // Above the rate max(d, −rate) is d itself, so the clamp to the rate picks the rate as the branch did. maxsd and
     // minsd give their first operand when it compares greater or less and the second otherwise, which is std::max(d,
     // −rate) and std::min(m, rate) to the bit, ±0 included; d is no NaN after the offset test.
+#if defined(__SSE2__)
     const __m128d m = _mm_max_sd(_mm_set_sd(-TurnRate), _mm_set_sd(d));
     p.heading = p.heading + _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(TurnRate), m));
+#else
+    // The same selections written out, for machines without SSE2.
+    const double m = -TurnRate > d ? -TurnRate : d;
+    p.heading = p.heading + (TurnRate < m ? TurnRate : m);
+#endif
 }
 
 // Selects and flag arithmetic on copies, so the timers take no branches. Tells whether a swing started.

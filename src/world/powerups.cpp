@@ -1,7 +1,9 @@
 // Power-ups lying on the ice and what taking them does.
 #include "world/powerups.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <bit>
 #include <cstdint>
@@ -77,7 +79,11 @@ uint32_t in_reach_bits(const Reach& r, const Positions& at)
         memcpy(&x, at.xs + k, sizeof x);
         memcpy(&y, at.ys + k, sizeof y);
         const LaneMask in = (x0 < x) & (x < x1) & (y0 < y) & (y < y1);
+#if defined(__SSE2__)
         bits |= (uint32_t)_mm_movemask_pd((__m128d)in) << k;
+#else
+        bits |= (uint32_t)((in[0] & 1) | (in[1] & 1) << 1) << k;
+#endif
     }
     return bits;
 }
