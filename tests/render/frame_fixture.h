@@ -15,6 +15,7 @@
 #include "shell/config.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
+#include "support/headless_program.h"
 #include "world/messages.h"
 #include "world/world.h"
 
@@ -36,20 +37,10 @@ protected:
         std::copy(saved_canvas_.begin(), saved_canvas_.end(), g_field_canvas);
         messages_reset();
     }
-    // max_players above 0 hosts, otherwise joins. Port 0 lets a host bind whatever is free, so tests running
-    // side by side never fight over one; a client gets no host name and so finds no server.
     void start(int max_players)
     {
-        headless_reset();
-        program_construct();
-        config_defaults();
-        g_config.max_players = max_players;
-        g_config.sound_on = 0;
-        g_config.port = 0;
-        g_config.host_name[0] = '\0';
         g_surface_flipped = false;
-        ASSERT_TRUE(window_open(g_config.width, g_config.height, "Skarvel"));
-        on_create();
+        ASSERT_TRUE(start_headless_program(max_players));
         W = g_fb.width;
         H = g_fb.height;
     }

@@ -6,22 +6,14 @@
 #include "shell/config.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
+#include "support/headless_program.h"
 #include "world/world.h"
 
 namespace {
 
 class Driver : public testing::Test {
 protected:
-    void start(int max_players)
-    {
-        headless_reset();
-        program_construct();
-        config_defaults();
-        g_config.max_players = max_players;
-        g_config.sound_on = 0;
-        ASSERT_TRUE(window_open(g_config.width, g_config.height, "Skarvel"));
-        on_create();
-    }
+    void start(int max_players) { ASSERT_TRUE(start_headless_program(max_players)); }
     void TearDown() override
     {
         if (headless_window_is_open()) on_destroy();
