@@ -1,6 +1,7 @@
 // Scenarios replayed through skarvel-sim, read back from its JSON lines.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -123,7 +124,8 @@ struct SimRun {
 SimRun simulate(const std::string& scenario)
 {
     SimRun run;
-    std::string err_path = testing::TempDir() + "skarvel-sim-stderr.txt";
+    // CTest runs the scenario tests as parallel processes: each needs its own file.
+    std::string err_path = testing::TempDir() + "skarvel-sim-stderr-" + std::to_string(getpid()) + ".txt";
     std::string cmd = std::string(SKARVEL_RUN_DIR "/skarvel-sim ") + scenario + " 2>" + err_path;
     FILE* out = popen(cmd.c_str(), "r");
     if (!out) return run;
@@ -144,6 +146,8 @@ SimRun simulate(const std::string& scenario)
     std::stringstream es;
     es << e.rdbuf();
     run.err = es.str();
+    e.close();
+    std::remove(err_path.c_str());
     return run;
 }
 
@@ -316,7 +320,7 @@ TEST(Scenario, BatAndAxeHitWithTheirTextsAndTheBloodDecal)
 
 std::string write_temp(const std::string& name, const std::string& text)
 {
-    std::string path = testing::TempDir() + name;
+    std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;
     std::ofstream(path) << text;
     return path;
 }
