@@ -141,6 +141,19 @@ protected:
         if (const char* keep = std::getenv("SKARVEL_SHOT_DIR")) xsession::save_ppm(s, std::string(keep) + "/" + name);
         return s;
     }
+    // Shots until the picture shows what is awaited, so a slow machine only takes longer; the last one is returned
+    // either way and the caller's checks say what was missing.
+    template <class Ready>
+    xsession::Shot shot_when(const char* name, Ready ready, std::chrono::milliseconds limit = 10s)
+    {
+        auto until = std::chrono::steady_clock::now() + limit;
+        xsession::Shot s = shot(name);
+        while (!ready(s) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(50ms);
+            s = shot(name);
+        }
+        return s;
+    }
 
     std::string display_;
     pid_t xvfb_ = 0;
@@ -154,42 +167,47 @@ TEST_F(Window, OnePlayerHostPlaysAMatchAndClosesCleanly)
 {
     launch();
     std::string id = std::to_string(window_);
-    std::this_thread::sleep_for(1s);
-    xsession::Shot lobby = shot("lobby.ppm");
-    EXPECT_GT(count_colour(lobby, Width / 2 - 110, Height / 2 - 210, Width / 2 + 200, Height / 2 - 190, 0xE0C000), 30)
-        << "the status line";
+    auto status_line = [](const xsession::Shot& s) {
+        return count_colour(s, Width / 2 - 110, Height / 2 - 210, Width / 2 + 200, Height / 2 - 190, 0xE0C000);
+    };
+    xsession::Shot lobby = shot_when("lobby.ppm", [&](const xsession::Shot& s) { return status_line(s) > 30; });
+    EXPECT_GT(status_line(lobby), 30) << "the status line";
 
     // BLUE's first row is at height / 2 - 166; a click strictly inside it takes the position.
     xdotool("mousemove --window " + id + " 200 " + std::to_string(Height / 2 - 160) + " click 1");
-    std::this_thread::sleep_for(500ms);
-    xsession::Shot ready = shot("ready.ppm");
-    EXPECT_GT(count_colour(ready, 0, Height / 2 - 166, Width, Height / 2 - 152, 0x2060C0), 30) << "the row is held";
-    EXPECT_GT(count_colour(ready, Width / 2 - 60, Height / 2 + 188, Width / 2 + 100, Height / 2 + 204, 0xC0A050), 20)
-        << "Press S to start";
+    auto row_held = [](const xsession::Shot& s) {
+        return count_colour(s, 0, Height / 2 - 166, Width, Height / 2 - 152, 0x2060C0);
+    };
+    auto press_s = [](const xsession::Shot& s) {
+        return count_colour(s, Width / 2 - 60, Height / 2 + 188, Width / 2 + 100, Height / 2 + 204, 0xC0A050);
+    };
+    xsession::Shot ready =
+        shot_when("ready.ppm", [&](const xsession::Shot& s) { return row_held(s) > 30 && press_s(s) > 20; });
+    EXPECT_GT(row_held(ready), 30) << "the row is held";
+    EXPECT_GT(press_s(ready), 20) << "Press S to start";
 
+    // S is read as a held key once a frame, so it stays down until the lobby has gone.
     xdotool("windowfocus --sync " + id);
     xdotool("keydown s");
-    std::this_thread::sleep_for(300ms);
+    xsession::Shot countdown = shot_when("countdown.ppm", [&](const xsession::Shot& s) {
+        return row_held(s) == 0 && count_clock_ink(s) > count_clock_ink(lobby) + 40;
+    });
     xdotool("keyup s");
-    std::this_thread::sleep_for(1s);
-    xsession::Shot countdown = shot("countdown.ppm");
     EXPECT_GT(count_clock_ink(countdown), count_clock_ink(lobby) + 40) << "the scoreboard's clock";
-    EXPECT_EQ(count_colour(countdown, 0, Height / 2 - 166, Width, Height / 2 - 152, 0x2060C0), 0)
-        << "the lobby is gone";
+    EXPECT_EQ(row_held(countdown), 0) << "the lobby is gone";
 
     // The clock stands at 20:00 through the faceoff countdown; live play has begun once it runs.
-    xsession::Shot faceoff = countdown;
-    for (int i = 0; i < 75 && same_clock(faceoff, countdown); i++) {
-        std::this_thread::sleep_for(200ms);
-        faceoff = shot("faceoff.ppm");
-    }
+    xsession::Shot faceoff =
+        shot_when("faceoff.ppm", [&](const xsession::Shot& s) { return !same_clock(s, countdown); }, 20s);
     ASSERT_FALSE(same_clock(faceoff, countdown)) << "the clock never started";
     Dot before = find_local_dot(faceoff);
     ASSERT_GE(before.x, 0) << "the local player's minimap dot";
     xdotool("keydown Right");
-    std::this_thread::sleep_for(2s);
+    xsession::Shot skated = shot_when("skated.ppm", [&](const xsession::Shot& s) {
+        Dot d = find_local_dot(s);
+        return d.x >= before.x + 3;
+    });
     xdotool("keyup Right");
-    xsession::Shot skated = shot("skated.ppm");
     Dot after = find_local_dot(skated);
     ASSERT_GE(after.x, 0);
     EXPECT_GE(after.x, before.x + 3) << "the player skated right";
