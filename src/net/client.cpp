@@ -137,12 +137,14 @@ void snapshot_apply(const SnapshotMsg& s)
     }
     // The client runs no tick: a timer of 100 only tells the renderer what to draw until the next
     // snapshot clears or renews it. Swing timers keep their last value when no event renews them.
-    for (int i = 0; i < n; i++) {
+    // The players' timers are cleared; an event sets its slot's, whether or not the slot is in the match.
+    for (int i = 0; i < MaxPlayers; i++) {
         Player& p = g_players[i];
         const SnapshotEvents& e = s.events[i];
-        p.baseball_ms = e.baseball ? 100 : 0;
-        p.axe_ms = e.axe ? 100 : 0;
-        p.invisibility_ms = e.invisible ? 100 : 0;
+        if (i < n) p.baseball_ms = p.axe_ms = p.invisibility_ms = 0;
+        if (e.baseball) p.baseball_ms = 100;
+        if (e.axe) p.axe_ms = 100;
+        if (e.invisible) p.invisibility_ms = 100;
         if (e.baseball_swing_ms >= 0) p.baseball_swing_ms = e.baseball_swing_ms;
         if (e.axe_swing_ms >= 0) p.axe_swing_ms = e.axe_swing_ms;
     }

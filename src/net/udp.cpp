@@ -63,7 +63,9 @@ bool udp_connect(int sock, NetAddress to)
 bool udp_parse_dotted(const char* text, NetAddress* out)
 {
     in_addr a;
-    if (!text || inet_pton(AF_INET, text, &a) != 1) return false;
+    // inet_aton reads every form players may type ("10.1", "0x7f.1"), as the classic converter did, without
+    // its ambiguity at 255.255.255.255.
+    if (!text || inet_aton(text, &a) == 0) return false;
     *out = NetAddress{ntohl(a.s_addr), 0};
     return true;
 }

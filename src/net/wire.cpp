@@ -502,7 +502,8 @@ bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* 
         uint8_t code = get_u8(r);
         if (r.bad) return false;
         if (code != WireEventBaseball && code != WireEventAxe && code != WireEventInvisible) continue;
-        if (slot >= player_count) return false;
+        // Every slot has its record, also those beyond the players in the match; only bytes beyond the records drop it.
+        if (slot >= MaxPlayers) return false;
         SnapshotEvents& e = m.events[slot];
         if (code == WireEventBaseball) {
             e.baseball = 1;

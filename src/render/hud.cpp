@@ -123,10 +123,11 @@ int draw_glyph(int x, int y, int code, uint32_t colour)
     int k1 = std::min(e - s, g_fb.width - x);
     for (int r = 1; r <= GlyphRows; r++) {
         int Y = y + r;
-        if (Y < 0 || Y >= g_fb.height) continue;
-        const uint32_t* ink = TextFont + r * TextFontWidth + s;
-        uint32_t* dst = g_fb.pixels + Y * g_fb.width + x;
-        for (int k = k0; k < k1; k++) {
+        if (Y < 0 || Y >= g_fb.height || k0 >= k1) continue;
+        // Both pointers start at the first visible column, so none points outside its array.
+        const uint32_t* ink = TextFont + r * TextFontWidth + s + k0;
+        uint32_t* dst = g_fb.pixels + Y * g_fb.width + x + k0;
+        for (int k = 0; k < k1 - k0; k++) {
             uint32_t keep = ink[k] != 0 ? 0u : ~0u;  // a select, not a branch: ink is unpredictable
             dst[k] = (dst[k] & keep) | (colour & ~keep);
         }

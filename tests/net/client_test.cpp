@@ -194,9 +194,13 @@ TEST_F(ClientWorld, HandMadeEventListPassesOverUnknownCodes)
     Bytes b = make_snapshot(3);
     // Replace the empty event list (0xFF before the three flag bytes) with three entries.
     b.erase(b.end() - 4);
-    const uint8_t events[] = {1, 0, 3, 2, 250, 1, 1, 10, 2, 0xFF};
+    // The last entry is for a slot outside the match, whose record still takes it.
+    const uint8_t events[] = {1, 0, 3, 2, 250, 1, 1, 10, 2, 9, 0, 6, 0xFF};
+    g_players[9].axe_ms = 55;
     b.insert(b.end() - 3, events, events + sizeof events);
     apply(b);
+    EXPECT_EQ(g_players[9].invisibility_ms, 100);
+    EXPECT_EQ(g_players[9].axe_ms, 55) << "only the players in the match are cleared";
     EXPECT_EQ(g_players[2].baseball_ms, 100);
     EXPECT_EQ(g_players[2].baseball_swing_ms, 600);
     EXPECT_EQ(g_players[1].axe_ms, 100);
@@ -417,8 +421,16 @@ TEST_F(ClientWorld, UnreachableOrMalformedHostLeavesTheLinkClosed)
     }
     NetAddress a;
     EXPECT_TRUE(udp_lookup_name("localhost", &a));
-    EXPECT_TRUE(udp_parse_dotted("10.1.2.3", &a));
-    EXPECT_EQ(a.ip, 0x0A010203u);
+    const struct {
+        const char* text;
+        uint32_t ip;
+    } dotted[] = {{"10.1.2.3", 0x0A010203u}, {"127.1", 0x7F000001u}, {"10.0.258", 0x0A000102u},
+                  {"0x7f.0.0.1", 0x7F000001u}, {"255.255.255.255", 0xFFFFFFFFu}};
+    for (const auto& d : dotted) {
+        a = NetAddress{};
+        EXPECT_TRUE(udp_parse_dotted(d.text, &a)) << d.text;
+        EXPECT_EQ(a.ip, d.ip) << d.text;
+    }
 }
 
 } // namespace
