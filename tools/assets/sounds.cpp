@@ -185,7 +185,8 @@ Samples buzzer()
         float v = std::tanh(saw * 2.5f);
         s[i] = filter(lp, v) * env_hold(t, 0.01f, 0.06f, Length);
     }
-    return finish(s, 0.75f);
+    // Nearly square, so a lower peak than the others keeps it as loud as they sound.
+    return finish(s, 0.45f);
 }
 
 // The goal horn over a cheering crowd.
