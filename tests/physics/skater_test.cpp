@@ -6,7 +6,18 @@
 
 namespace {
 
-class SkaterStep : public PhysicsTest {};
+class SkaterStep : public PhysicsTest {
+  protected:
+    // A fresh world for each case of a table, with slot 0 already moving.
+    Player& fresh_moving(int code, double x, double y, double vx, double vy)
+    {
+        SetUp();
+        Player& p = place(0, code, x, y);
+        p.vx = vx;
+        p.vy = vy;
+        return p;
+    }
+};
 
 struct ZeroCase {
     int keys;
@@ -25,10 +36,7 @@ TEST_F(SkaterStep, KeysThatDoNotActKeepTheSignOfAZeroComponent)
         {InputLeft, 0.0, 0.1, -0.0002, -1},
     };
     for (const ZeroCase& c : cases) {
-        SetUp();
-        Player& p = place(0, BlueAttack, 1000, 500);
-        p.vx = c.vx;
-        p.vy = c.vy;
+        Player& p = fresh_moving(BlueAttack, 1000, 500, c.vx, c.vy);
         p.input_bits = c.keys;
         skater_step(p);
         SCOPED_TRACE(testing::Message() << "keys " << c.keys << " vx " << c.vx);
@@ -165,10 +173,7 @@ TEST_F(SkaterStep, BoardsMirrorTheOvershootAndHurt)
         {300, 1006, 0, 0.2, 300, 1001.8001, 0, -0.1999},
     };
     for (const BoardCase& c : cases) {
-        SetUp();
-        Player& p = place(0, BlueAttack, c.x, c.y);
-        p.vx = c.vx;
-        p.vy = c.vy;
+        Player& p = fresh_moving(BlueAttack, c.x, c.y, c.vx, c.vy);
         skater_step(p);
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         EXPECT_NEAR(p.x, c.end_x, 1e-9);
@@ -209,10 +214,7 @@ TEST_F(SkaterStep, GoalBoxBandsSnapToTheOuterEdge)
         {1970, 619, 0, -0.1, 1970, 620, 500}, // right bottom
     };
     for (const BoxCase& c : cases) {
-        SetUp();
-        Player& p = place(0, BlueAttack, c.x, c.y);
-        p.vx = c.vx;
-        p.vy = c.vy;
+        Player& p = fresh_moving(BlueAttack, c.x, c.y, c.vx, c.vy);
         skater_step(p);
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         double speed = std::fabs(c.vx + c.vy) - 0.0001;
