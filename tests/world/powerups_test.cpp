@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PickupEffect,
                                            EffectCase{PowerUpAxe, "Rex goes mad with his axe!"},
                                            EffectCase{PowerUpMirror, "Rex activated the mirror."},
                                            EffectCase{PowerUpGravityLeft, "Rex makes the gravity a little bit tricky."},
-                                           EffectCase{PowerUpGravityRight, "gravity set to the left by Rex ."},
+                                           EffectCase{PowerUpGravityRight, "gravity set to the right by Rex ."},
                                            EffectCase{PowerUpNetwork, "Rex activated the network."},
                                            EffectCase{PowerUpInvisibility, "Rex got the invisibility."}));
 
