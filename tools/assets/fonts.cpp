@@ -228,13 +228,15 @@ void digit_strip(uint32_t* font)
         Paint p = paint_new(Cell, Cell), edge = paint_new(Cell, Cell);
         paint_digit_cell(p, k, 0);
         paint_digit_cell(edge, k, EdgeWidth);
+        // The separator is shown in the font's own grey: full white would vanish on white ice inside its edge.
+        const float top = k < 10 ? 255.0f : 168.0f;
         // Keep the soft edge as grey ink: ANDed with a colour it stays a darker shade of it.
         for (int y = 0; y < Cell; y++) {
             for (int x = 0; x < Cell; x++) {
                 size_t i = (size_t)y * Cell + x;
                 float a = std::clamp(p.a[i], 0.0f, 1.0f);
                 uint32_t v = 0;
-                if (edge.a[i] >= 0.5f) v = (uint32_t)std::lround(EdgeInk + a * (255.0f - EdgeInk));
+                if (edge.a[i] >= 0.5f) v = (uint32_t)std::lround(EdgeInk + a * (top - EdgeInk));
                 font[(size_t)(Cell - 1 - y) * DigitFontWidth + k * Cell + x] = v * 0x010101;
             }
         }
