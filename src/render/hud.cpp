@@ -173,7 +173,7 @@ void draw_scoreboard()
 void draw_period_text()
 {
     char text[32];
-    text_format(text, sizeof text, "peroid: %d", g_match.period);
+    text_format(text, sizeof text, "period: %d", g_match.period);
     draw_shadowed_text(g_fb.width - 80, 3, text, PeriodColour, -1);
 }
 
