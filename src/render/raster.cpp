@@ -1,7 +1,15 @@
 // The span rasteriser (edge tables, masked affine texture fill, half-strength blend) and the line drawer.
 #include "render/raster.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SKARVEL_X86 1
+#endif
 
 #include "render/framebuffer.h"
 
@@ -51,24 +59,25 @@ struct SpanDest {
     int rows;  // rows that may be drawn, at most SpanRows
 };
 
-template <bool Blend> inline void put_texel(uint32_t& dst, uint32_t texel)
+template <bool Blend> inline void put_texel(uint32_t& dst, uint32_t texel, uint32_t mask_word)
 {
-    if constexpr (Blend)
-        dst = ((dst >> 1) & HalfChannels) + ((texel >> 1) & HalfChannels);
-    else
-        dst = texel;
+    // A select, not a branch: sprite edges make the mask unpredictable.
+    const uint32_t keep = (mask_word & 1) - 1u;
+    uint32_t drawn = texel;
+    if constexpr (Blend) drawn = ((dst >> 1) & HalfChannels) + ((texel >> 1) & HalfChannels);
+    dst = (dst & keep) | (drawn & ~keep);
 }
 
 // Stepping happens before sampling, so the first pixel samples at uL + du.
 template <bool Blend>
-void span_inside(uint32_t* row, int xs, int xe, double u, double v, float du, float dv, const uint32_t* texture,
+void span_inside(uint32_t* out, int count, double& u, double& v, double du, double dv, const uint32_t* texture,
                  const uint32_t* mask, int shift)
 {
-    for (int c = xs; c < xe; c++) {
+    for (int c = 0; c < count; c++) {
         u += du;
         v += dv;
         int t = ((int)v << shift) + (int)u;
-        if (mask[t] & 1) put_texel<Blend>(row[c], texture[t]);
+        put_texel<Blend>(out[c], texture[t], mask[t]);
     }
 }
 
@@ -82,7 +91,7 @@ void span_clamped(uint32_t* row, int xs, int xe, double u, double v, float du, f
         u += du;
         v += dv;
         int t = (texel_clamped(v, last) << shift) + texel_clamped(u, last);
-        if (mask[t] & 1) put_texel<Blend>(row[c], texture[t]);
+        put_texel<Blend>(row[c], texture[t], mask[t]);
     }
 }
 
@@ -96,6 +105,214 @@ bool samples_inside(double u, float du, int count, int size)
     double lo = first < last ? first : last;
     double hi = first < last ? last : first;
     return count <= MaxProvenSpan && lo >= TexelMargin && hi <= size - TexelMargin;
+}
+
+// Steps below this sample each texel for several pixels in a row, which are then written as one run.
+constexpr float RunStepLimit = 0.25f;
+
+// A span whose every sample is proven inside the image, queued so that several rows step side by side.
+struct SpanJob {
+    uint32_t* out;
+    int count;
+    double u, v, du, dv;
+    bool runs;
+};
+SpanJob g_jobs[SpanRows];
+
+// Rows are carried in lanes, each lane stepping its own row's u and v exactly as one row alone would: the
+// additions of one row stay in their order, only rows are interleaved. A block of steps fills the texel
+// indices of every lane, then each lane's pixels are written from them; a lane whose row ends takes the next
+// queued row, and when no more are queued the rows still open finish one at a time.
+constexpr int Lanes = 4;
+constexpr int BlockSteps = 32;
+
+struct LaneState {
+    alignas(32) double u[Lanes], v[Lanes], du[Lanes], dv[Lanes];
+    uint32_t* out[Lanes];
+    int left[Lanes];
+    bool runs[Lanes];
+};
+
+// Advances every lane by steps and stores the texel index of each step, step-major: index[k * Lanes + lane].
+using StepFn = void (*)(LaneState& s, int steps, int shift, int32_t* index);
+
+void step_portable(LaneState& s, int steps, int shift, int32_t* index)
+{
+    for (int k = 0; k < steps; k++) {
+        for (int i = 0; i < Lanes; i++) {
+            s.u[i] += s.du[i];
+            s.v[i] += s.dv[i];
+            index[k * Lanes + i] = ((int)s.v[i] << shift) + (int)s.u[i];
+        }
+    }
+}
+
+#ifdef SKARVEL_X86
+// Both packs keep each lane's additions in the scalar order; the truncations equal (int) for the proven range.
+void step_sse2(LaneState& s, int steps, int shift, int32_t* index)
+{
+    __m128d u0 = _mm_load_pd(s.u), u1 = _mm_load_pd(s.u + 2);
+    __m128d v0 = _mm_load_pd(s.v), v1 = _mm_load_pd(s.v + 2);
+    const __m128d du0 = _mm_load_pd(s.du), du1 = _mm_load_pd(s.du + 2);
+    const __m128d dv0 = _mm_load_pd(s.dv), dv1 = _mm_load_pd(s.dv + 2);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    for (int k = 0; k < steps; k++) {
+        u0 = _mm_add_pd(u0, du0);
+        u1 = _mm_add_pd(u1, du1);
+        v0 = _mm_add_pd(v0, dv0);
+        v1 = _mm_add_pd(v1, dv1);
+        __m128i iu = _mm_unpacklo_epi64(_mm_cvttpd_epi32(u0), _mm_cvttpd_epi32(u1));
+        __m128i iv = _mm_unpacklo_epi64(_mm_cvttpd_epi32(v0), _mm_cvttpd_epi32(v1));
+        _mm_store_si128((__m128i*)(index + k * Lanes), _mm_add_epi32(_mm_sll_epi32(iv, by), iu));
+    }
+    _mm_store_pd(s.u, u0);
+    _mm_store_pd(s.u + 2, u1);
+    _mm_store_pd(s.v, v0);
+    _mm_store_pd(s.v + 2, v1);
+}
+
+__attribute__((target("avx2"))) void step_avx2(LaneState& s, int steps, int shift, int32_t* index)
+{
+    __m256d u = _mm256_load_pd(s.u), v = _mm256_load_pd(s.v);
+    const __m256d du = _mm256_load_pd(s.du), dv = _mm256_load_pd(s.dv);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    for (int k = 0; k < steps; k++) {
+        u = _mm256_add_pd(u, du);
+        v = _mm256_add_pd(v, dv);
+        __m128i iu = _mm256_cvttpd_epi32(u);
+        __m128i iv = _mm256_cvttpd_epi32(v);
+        _mm_store_si128((__m128i*)(index + k * Lanes), _mm_add_epi32(_mm_sll_epi32(iv, by), iu));
+    }
+    _mm256_store_pd(s.u, u);
+    _mm256_store_pd(s.v, v);
+}
+#endif
+
+RasterPath best_path()
+{
+#ifdef SKARVEL_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return RasterPath::Avx2;
+    return RasterPath::Sse2;
+#else
+    return RasterPath::Portable;
+#endif
+}
+
+// SKARVEL_PORTABLE=1 in the environment forces the plain C++ path, to compare it with the vector ones.
+RasterPath initial_path()
+{
+    const char* forced = std::getenv("SKARVEL_PORTABLE");
+    if (forced && *forced && std::strcmp(forced, "0") != 0) return RasterPath::Portable;
+    return best_path();
+}
+
+RasterPath g_path = initial_path();
+
+StepFn step_fn()
+{
+    switch (g_path) {
+#ifdef SKARVEL_X86
+    case RasterPath::Avx2:
+        return step_avx2;
+    case RasterPath::Sse2:
+        return step_sse2;
+#endif
+    default:
+        return step_portable;
+    }
+}
+
+template <bool Blend>
+void write_lane(uint32_t* out, const int32_t* index, int lane, int steps, const uint32_t* texture, const uint32_t* mask)
+{
+    for (int k = 0; k < steps; k++) {
+        int t = index[k * Lanes + lane];
+        put_texel<Blend>(out[k], texture[t], mask[t]);
+    }
+}
+
+inline void fill_run(uint32_t* out, int n, uint32_t texel)
+{
+    int c = 0;
+#ifdef SKARVEL_X86
+    const __m128i four = _mm_set1_epi32((int)texel);
+    for (; c + 4 <= n; c += 4) _mm_storeu_si128((__m128i*)(out + c), four);
+#endif
+    for (; c < n; c++) out[c] = texel;
+}
+
+// Magnified rows: equal indices in a row are one texel, fetched once and written as a run.
+template <bool Blend>
+void write_lane_runs(uint32_t* out, const int32_t* index, int lane, int steps, const uint32_t* texture,
+                     const uint32_t* mask)
+{
+    int k = 0;
+    while (k < steps) {
+        const int t = index[k * Lanes + lane];
+        int end = k + 1;
+        while (end < steps && index[end * Lanes + lane] == t) end++;
+        if (mask[t] & 1) {
+            const uint32_t texel = texture[t];
+            if constexpr (Blend) {
+                const uint32_t half = (texel >> 1) & HalfChannels;
+                for (int c = k; c < end; c++) out[c] = ((out[c] >> 1) & HalfChannels) + half;
+            } else {
+                fill_run(out + k, end - k, texel);
+            }
+        }
+        k = end;
+    }
+}
+
+template <bool Blend> void run_lanes(StepFn step, int n, const uint32_t* texture, const uint32_t* mask, int shift)
+{
+    LaneState s;
+    alignas(32) int32_t index[BlockSteps * Lanes];
+    int next = 0;
+    auto load = [&](int i) {
+        const SpanJob& j = g_jobs[next++];
+        s.u[i] = j.u;
+        s.v[i] = j.v;
+        s.du[i] = j.du;
+        s.dv[i] = j.dv;
+        s.out[i] = j.out;
+        s.left[i] = j.count;
+        s.runs[i] = j.runs;
+    };
+    if (n >= Lanes) {
+        for (int i = 0; i < Lanes; i++) load(i);
+        for (;;) {
+            int steps = BlockSteps;
+            for (int i = 0; i < Lanes; i++) steps = s.left[i] < steps ? s.left[i] : steps;
+            step(s, steps, shift, index);
+            bool refilled = true;
+            for (int i = 0; i < Lanes; i++) {
+                if (s.runs[i])
+                    write_lane_runs<Blend>(s.out[i], index, i, steps, texture, mask);
+                else
+                    write_lane<Blend>(s.out[i], index, i, steps, texture, mask);
+                s.out[i] += steps;
+                s.left[i] -= steps;
+            }
+            for (int i = 0; i < Lanes && refilled; i++) {
+                if (s.left[i] > 0) continue;
+                if (next < n)
+                    load(i);
+                else
+                    refilled = false;
+            }
+            if (!refilled) break;
+        }
+        for (int i = 0; i < Lanes; i++) {
+            if (s.left[i] > 0)
+                span_inside<Blend>(s.out[i], s.left[i], s.u[i], s.v[i], s.du[i], s.dv[i], texture, mask, shift);
+        }
+    }
+    for (; next < n; next++) {
+        SpanJob& j = g_jobs[next];
+        span_inside<Blend>(j.out, j.count, j.u, j.v, j.du, j.dv, texture, mask, shift);
+    }
 }
 
 template <bool Blend>
@@ -122,6 +339,7 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     int top = g_spans.span_top < 0 ? 0 : g_spans.span_top;
     int bottom = g_spans.span_bottom > dest.rows ? dest.rows : g_spans.span_bottom;
     const int size = 1 << shift;
+    int jobs = 0;
 
     for (int r = top; r < bottom; r++) {
         float L = g_spans.left_x[r], uL = g_spans.left_u[r], vL = g_spans.left_v[r];
@@ -150,11 +368,13 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
 
         uint32_t* row = dest.pixels + (size_t)r * dest.width;
         int count = xe - xs;
-        if (samples_inside(uL, du, count, size) && samples_inside(vL, dv, count, size))
-            span_inside<Blend>(row, xs, xe, uL, vL, du, dv, texture, mask, shift);
-        else
+        if (!samples_inside(uL, du, count, size) || !samples_inside(vL, dv, count, size))
             span_clamped<Blend>(row, xs, xe, uL, vL, du, dv, texture, mask, shift);
+        else
+            g_jobs[jobs++] = {
+                row + xs, count, uL, vL, du, dv, std::fabs(du) < RunStepLimit && std::fabs(dv) < RunStepLimit};
     }
+    run_lanes<Blend>(step_fn(), jobs, texture, mask, shift);
 }
 
 } // namespace
@@ -209,6 +429,18 @@ void walk_edge(const EdgeEnd& first, const EdgeEnd& second, float row_limit)
 
     int end_row = trunc_clamped(y);
     if (end_row > g_spans.span_bottom) g_spans.span_bottom = end_row;
+}
+
+RasterPath raster_path()
+{
+    return g_path;
+}
+
+bool raster_set_path(RasterPath path)
+{
+    if (path != RasterPath::Portable && (int)path > (int)best_path()) return false;
+    g_path = path;
+    return true;
 }
 
 void fill_polygon(int n, const uint32_t* texture, const uint32_t* mask, int texture_shift)
