@@ -223,11 +223,13 @@ StepFn step_fn()
     }
 }
 
+// Pixel k of out shows texel index[k * stride].
 template <bool Blend>
-void write_lane(uint32_t* out, const int32_t* index, int lane, int steps, const uint32_t* texture, const uint32_t* mask)
+void write_indexed(uint32_t* out, const int32_t* index, int stride, int steps, const uint32_t* texture,
+                   const uint32_t* mask)
 {
     for (int k = 0; k < steps; k++) {
-        int t = index[k * Lanes + lane];
+        int t = index[k * stride];
         put_texel<Blend>(out[k], texture[t], mask[t]);
     }
 }
@@ -244,14 +246,14 @@ inline void fill_run(uint32_t* out, int n, uint32_t texel)
 
 // Magnified rows: equal indices in a row are one texel, fetched once and written as a run.
 template <bool Blend>
-void write_lane_runs(uint32_t* out, const int32_t* index, int lane, int steps, const uint32_t* texture,
-                     const uint32_t* mask)
+void write_indexed_runs(uint32_t* out, const int32_t* index, int stride, int steps, const uint32_t* texture,
+                        const uint32_t* mask)
 {
     int k = 0;
     while (k < steps) {
-        const int t = index[k * Lanes + lane];
+        const int t = index[k * stride];
         int end = k + 1;
-        while (end < steps && index[end * Lanes + lane] == t) end++;
+        while (end < steps && index[end * stride] == t) end++;
         if (mask[t] & 1) {
             const uint32_t texel = texture[t];
             if constexpr (Blend) {
@@ -289,9 +291,9 @@ template <bool Blend> void run_lanes(StepFn step, int n, const uint32_t* texture
             bool refilled = true;
             for (int i = 0; i < Lanes; i++) {
                 if (s.runs[i])
-                    write_lane_runs<Blend>(s.out[i], index, i, steps, texture, mask);
+                    write_indexed_runs<Blend>(s.out[i], index + i, Lanes, steps, texture, mask);
                 else
-                    write_lane<Blend>(s.out[i], index, i, steps, texture, mask);
+                    write_indexed<Blend>(s.out[i], index + i, Lanes, steps, texture, mask);
                 s.out[i] += steps;
                 s.left[i] -= steps;
             }
@@ -312,6 +314,198 @@ template <bool Blend> void run_lanes(StepFn step, int n, const uint32_t* texture
     for (; next < n; next++) {
         SpanJob& j = g_jobs[next];
         span_inside<Blend>(j.out, j.count, j.u, j.v, j.du, j.dv, texture, mask, shift);
+    }
+}
+
+// Rows in closed form. The k-th repeated addition of a float step du to a float start u equals u + k·du
+// whenever every partial sum is exact: u and du are whole multiples of the finer of their two ulps g, so is
+// every u + k·du, and a double holds each exactly while |u| + count·|du| stays below 2^52·g; k·du itself is
+// a 24-bit mantissa times k < 2^29, exact too. Such a row's samples are independent of one another, so they
+// are computed side by side along the row, and the part of the row that cannot reach an opaque texel is
+// found directly instead of being stepped through.
+double float_ulp(float x)
+{
+    if (x == 0.0f) return INFINITY;
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int field = (int)((bits >> 23) & 0xFF);
+    // 2^(field − 150) for normal floats, 2^−149 for subnormals, built as a double's exponent field.
+    const uint64_t exponent = (uint64_t)(field == 0 ? 1023 - 149 : 1023 - 150 + field);
+    const uint64_t pattern = exponent << 52;
+    double ulp;
+    std::memcpy(&ulp, &pattern, sizeof ulp);
+    return ulp;
+}
+
+bool closed_form_exact(float u, float du, int count)
+{
+    if (count > MaxProvenSpan) return false;
+    double g = std::fmin(float_ulp(u), float_ulp(du));
+    if (g == INFINITY) return true; // both zero
+    return (double)std::fabs(u) + (double)count * std::fabs(du) < g * 0x1p52;
+}
+
+// Masks up to this size are scanned for their opaque rectangle on every polygon; larger ones count as opaque.
+constexpr int MaxScannedShift = 7;
+
+struct TexelBox {
+    int c0, c1, r0, r1; // inclusive; c0 > c1 when no texel is opaque
+};
+
+TexelBox opaque_box(const uint32_t* mask, int shift)
+{
+    const int size = 1 << shift;
+    if (shift > MaxScannedShift) return {0, size - 1, 0, size - 1};
+    TexelBox box = {size, -1, size, -1};
+    alignas(16) uint32_t columns[1 << MaxScannedShift] = {};
+    for (int r = 0; r < size; r++) {
+        const uint32_t* row = mask + (r << shift);
+        uint32_t any = 0;
+        int c = 0;
+#ifdef SKARVEL_X86
+        __m128i seen = _mm_setzero_si128();
+        for (; c + 4 <= size; c += 4) {
+            const __m128i m = _mm_loadu_si128((const __m128i*)(row + c));
+            __m128i* col = (__m128i*)(columns + c);
+            _mm_store_si128(col, _mm_or_si128(_mm_load_si128(col), m));
+            seen = _mm_or_si128(seen, m);
+        }
+        seen = _mm_or_si128(seen, _mm_shuffle_epi32(seen, 0x4E));
+        seen = _mm_or_si128(seen, _mm_shuffle_epi32(seen, 0xB1));
+        any = (uint32_t)_mm_cvtsi128_si32(seen);
+#endif
+        for (; c < size; c++) {
+            columns[c] |= row[c];
+            any |= row[c];
+        }
+        if (any & 1) {
+            if (box.r0 > r) box.r0 = r;
+            box.r1 = r;
+        }
+    }
+    for (int c = 0; c < size; c++) {
+        if (!(columns[c] & 1)) continue;
+        if (box.c0 > c) box.c0 = c;
+        box.c1 = c;
+    }
+    return box;
+}
+
+// The first sample k in 1 … count whose value satisfies a test that, along the row, turns from false to true
+// once; count + 1 when none does. The estimate is only a start: the answer is settled on exact values.
+template <class Test> int first_sample(Test test, double estimate, int count)
+{
+    double g = std::ceil(estimate);
+    if (!(g >= 1.0)) g = 1.0;
+    if (g > (double)count + 1.0) g = (double)count + 1.0;
+    int k = (int)g;
+    while (k > 1 && test(k - 1)) k--;
+    while (k <= count && !test(k)) k++;
+    return k;
+}
+
+// Samples k0 … k1 − 1 of u + k·du, k from 1 to count, whose truncation lies in lo … hi. Inside the image
+// every value is positive, so truncation is the floor and x < hi + 1 means trunc(x) ≤ hi.
+void samples_within(double u, double du, int lo, int hi, int count, int* k0, int* k1)
+{
+    const double a = lo, b = (double)hi + 1.0;
+    auto x = [&](int k) { return u + (double)k * du; };
+    if (du == 0.0) {
+        bool in = u >= a && u < b;
+        *k0 = 1;
+        *k1 = in ? count + 1 : 1;
+    } else if (du > 0.0) {
+        *k0 = first_sample([&](int k) { return x(k) >= a; }, (a - u) / du, count);
+        *k1 = first_sample([&](int k) { return x(k) >= b; }, (b - u) / du, count);
+    } else {
+        *k0 = first_sample([&](int k) { return x(k) < b; }, (b - u) / du, count);
+        *k1 = first_sample([&](int k) { return x(k) < a; }, (a - u) / du, count);
+    }
+}
+
+constexpr int RowBlock = 64;
+
+// Texel indices of samples k … k + n − 1 in closed form; up to three entries past n may be written too.
+using IndexFn = void (*)(double u, double v, double du, double dv, int k, int n, int shift, int32_t* index);
+
+void index_portable(double u, double v, double du, double dv, int k, int n, int shift, int32_t* index)
+{
+    for (int j = 0; j < n; j++) {
+        double kk = (double)(k + j);
+        index[j] = ((int)(v + kk * dv) << shift) + (int)(u + kk * du);
+    }
+}
+
+#ifdef SKARVEL_X86
+__attribute__((target("avx2"))) void index_avx2(double u, double v, double du, double dv, int k, int n, int shift,
+                                                int32_t* index)
+{
+    const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
+    const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
+    const __m256d four = _mm256_set1_pd(4.0);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    __m256d kk = _mm256_setr_pd(k, k + 1.0, k + 2.0, k + 3.0);
+    for (int j = 0; j < n; j += 4) {
+        // Multiply, then add: two roundings, as the scalar line has; nothing is fused.
+        __m128i iu = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
+        __m128i iv = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
+        _mm_storeu_si128((__m128i*)(index + j), _mm_add_epi32(_mm_sll_epi32(iv, by), iu));
+        kk = _mm256_add_pd(kk, four);
+    }
+}
+
+void index_sse2(double u, double v, double du, double dv, int k, int n, int shift, int32_t* index)
+{
+    const __m128d vu = _mm_set1_pd(u), vv = _mm_set1_pd(v);
+    const __m128d vdu = _mm_set1_pd(du), vdv = _mm_set1_pd(dv);
+    const __m128d four = _mm_set1_pd(4.0);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    __m128d k0 = _mm_setr_pd(k, k + 1.0), k1 = _mm_setr_pd(k + 2.0, k + 3.0);
+    for (int j = 0; j < n; j += 4) {
+        __m128i iu = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(vu, _mm_mul_pd(k0, vdu))),
+                                        _mm_cvttpd_epi32(_mm_add_pd(vu, _mm_mul_pd(k1, vdu))));
+        __m128i iv = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(vv, _mm_mul_pd(k0, vdv))),
+                                        _mm_cvttpd_epi32(_mm_add_pd(vv, _mm_mul_pd(k1, vdv))));
+        _mm_storeu_si128((__m128i*)(index + j), _mm_add_epi32(_mm_sll_epi32(iv, by), iu));
+        k0 = _mm_add_pd(k0, four);
+        k1 = _mm_add_pd(k1, four);
+    }
+}
+#endif
+
+IndexFn index_fn()
+{
+    switch (g_path) {
+#ifdef SKARVEL_X86
+    case RasterPath::Avx2:
+        return index_avx2;
+    case RasterPath::Sse2:
+        return index_sse2;
+#endif
+    default:
+        return index_portable;
+    }
+}
+
+// Only the samples that can reach the opaque rectangle are computed and written; the rest are transparent.
+template <bool Blend>
+void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count, double u, double v, double du,
+                 double dv, bool runs, const uint32_t* texture, const uint32_t* mask, int shift)
+{
+    // Every sample is inside the image, so a rectangle reaching its edges cuts nothing on that side.
+    const int last = (1 << shift) - 1;
+    int a0 = 1, a1 = count + 1, b0 = 1, b1 = count + 1;
+    if (box.c0 > 0 || box.c1 < last) samples_within(u, du, box.c0, box.c1, count, &a0, &a1);
+    if (box.r0 > 0 || box.r1 < last) samples_within(v, dv, box.r0, box.r1, count, &b0, &b1);
+    const int k0 = std::max(a0, b0), k1 = std::min(a1, b1);
+    alignas(32) int32_t index[RowBlock + 4];
+    for (int k = k0; k < k1; k += RowBlock) {
+        const int n = std::min(RowBlock, k1 - k);
+        index_of(u, v, du, dv, k, n, shift, index);
+        if (runs)
+            write_indexed_runs<Blend>(out + (k - 1), index, 1, n, texture, mask);
+        else
+            write_indexed<Blend>(out + (k - 1), index, 1, n, texture, mask);
     }
 }
 
@@ -340,6 +534,10 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     int bottom = g_spans.span_bottom > dest.rows ? dest.rows : g_spans.span_bottom;
     const int size = 1 << shift;
     int jobs = 0;
+    if (top >= bottom) return;
+    const TexelBox box = opaque_box(mask, shift);
+    if (box.c0 > box.c1) return; // nothing opaque: every pixel keeps its colour
+    const IndexFn index_of = index_fn();
 
     for (int r = top; r < bottom; r++) {
         float L = g_spans.left_x[r], uL = g_spans.left_u[r], vL = g_spans.left_v[r];
@@ -368,11 +566,13 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
 
         uint32_t* row = dest.pixels + (size_t)r * dest.width;
         int count = xe - xs;
+        const bool runs = std::fabs(du) < RunStepLimit && std::fabs(dv) < RunStepLimit;
         if (!samples_inside(uL, du, count, size) || !samples_inside(vL, dv, count, size))
             span_clamped<Blend>(row, xs, xe, uL, vL, du, dv, texture, mask, shift);
+        else if (closed_form_exact(uL, du, count) && closed_form_exact(vL, dv, count))
+            span_closed<Blend>(index_of, box, row + xs, count, uL, vL, du, dv, runs, texture, mask, shift);
         else
-            g_jobs[jobs++] = {
-                row + xs, count, uL, vL, du, dv, std::fabs(du) < RunStepLimit && std::fabs(dv) < RunStepLimit};
+            g_jobs[jobs++] = {row + xs, count, uL, vL, du, dv, runs};
     }
     run_lanes<Blend>(step_fn(), jobs, texture, mask, shift);
 }
