@@ -18,6 +18,7 @@
 #include "world/world.h"
 
 bool g_surface_flipped;
+bool g_draw_picture = true;
 
 namespace {
 
@@ -207,14 +208,18 @@ void render_frame()
     }
     mode_step();
     camera_update();
-    blit_field_view(g_camera_x, g_camera_y);
     bool running = match_running();
-    if (running) draw_match_scene();
-    draw_fps_text();
-    draw_period_banner();
+    if (g_draw_picture) {
+        blit_field_view(g_camera_x, g_camera_y);
+        if (running) draw_match_scene();
+        draw_fps_text();
+        draw_period_banner();
+    }
     cursor_show(!running);
-    if (!running) draw_lobby_screen();
+    if (g_draw_picture) {
+        if (!running) draw_lobby_screen();
+        draw_minimap();
+        draw_message_list();
+    }
     g_input.click_pending = 0;
-    draw_minimap();
-    draw_message_list();
 }

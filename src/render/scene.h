@@ -2,6 +2,9 @@
 #pragma once
 
 extern bool g_surface_flipped;
+// False skips the pixels of render_frame while every other effect of the frame happens; for tools that look
+// at only some frames' pictures.
+extern bool g_draw_picture;
 
 void render_frame();
 

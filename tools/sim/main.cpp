@@ -13,6 +13,7 @@
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
+#include "render/scene.h"
 #include "scenario.h"
 #include "shell/config.h"
 #include "shell/driver.h"
@@ -195,14 +196,17 @@ bool write_bmp(const std::string& path)
     put_le(b, 2835, 4);
     put_le(b, 0, 4);
     put_le(b, 0, 4);
-    for (int y = h - 1; y >= 0; y--) {
+    // Rows written in place: a byte at a time through push_back was most of the tool's time.
+    b.resize(54 + (size_t)data, 0);
+    uint8_t* out = b.data() + 54;
+    for (int y = h - 1; y >= 0; y--, out += row) {
+        const uint32_t* line = px.data() + (size_t)y * w;
         for (int x = 0; x < w; x++) {
-            uint32_t c = px[(size_t)y * w + x];
-            b.push_back((uint8_t)c);
-            b.push_back((uint8_t)(c >> 8));
-            b.push_back((uint8_t)(c >> 16));
+            uint32_t c = line[x];
+            out[3 * x] = (uint8_t)c;
+            out[3 * x + 1] = (uint8_t)(c >> 8);
+            out[3 * x + 2] = (uint8_t)(c >> 16);
         }
-        for (uint32_t k = (uint32_t)w * 3; k < row; k++) b.push_back(0);
     }
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -266,7 +270,8 @@ int run(const Scenario& s)
 {
     start(s);
     int frame = 0;
-    for (const ScenarioStep& step : s.steps) {
+    for (size_t k = 0; k < s.steps.size(); k++) {
+        const ScenarioStep& step = s.steps[k];
         if (step.kind == ScenarioStep::Kind::Shot) {
             if (!write_bmp(step.path)) {
                 fprintf(stderr, "skarvel-sim: cannot write %s\n", step.path.c_str());
@@ -278,6 +283,11 @@ int run(const Scenario& s)
         g_input.key_down[KeySpace] = step.space ? 1 : 0;
         headless_advance_us(step.ms * 1000);
         g_frame_messages.clear();
+        // Only a frame followed by a shot is looked at; the others skip their pixels and their present.
+        // The picture is not state: the decal stamped into the rink is, and that happens either way.
+        const bool shown = k + 1 < s.steps.size() && s.steps[k + 1].kind == ScenarioStep::Kind::Shot;
+        g_draw_picture = shown;
+        headless_set_present_copies(shown);
         paint_frame();
         std::string line = frame_line(++frame);
         line += '\n';
