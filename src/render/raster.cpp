@@ -340,7 +340,8 @@ double float_ulp(float x)
 bool closed_form_exact(float u, float du, int count)
 {
     if (count > MaxProvenSpan) return false;
-    double g = std::fmin(float_ulp(u), float_ulp(du));
+    const double gu = float_ulp(u), gd = float_ulp(du);
+    const double g = gu < gd ? gu : gd;
     if (g == INFINITY) return true; // both zero
     return (double)std::fabs(u) + (double)count * std::fabs(du) < g * 0x1p52;
 }
@@ -414,12 +415,15 @@ void samples_within(double u, double du, int lo, int hi, int count, int* k0, int
         bool in = u >= a && u < b;
         *k0 = 1;
         *k1 = in ? count + 1 : 1;
-    } else if (du > 0.0) {
-        *k0 = first_sample([&](int k) { return x(k) >= a; }, (a - u) / du, count);
-        *k1 = first_sample([&](int k) { return x(k) >= b; }, (b - u) / du, count);
+        return;
+    }
+    const double per = 1.0 / du; // estimates only; one division for both ends
+    if (du > 0.0) {
+        *k0 = first_sample([&](int k) { return x(k) >= a; }, (a - u) * per, count);
+        *k1 = first_sample([&](int k) { return x(k) >= b; }, (b - u) * per, count);
     } else {
-        *k0 = first_sample([&](int k) { return x(k) < b; }, (b - u) / du, count);
-        *k1 = first_sample([&](int k) { return x(k) < a; }, (a - u) / du, count);
+        *k0 = first_sample([&](int k) { return x(k) < b; }, (b - u) * per, count);
+        *k1 = first_sample([&](int k) { return x(k) < a; }, (a - u) * per, count);
     }
 }
 
