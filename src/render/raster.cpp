@@ -491,6 +491,103 @@ IndexFn index_fn()
     }
 }
 
+// The first sample after k, and before limit, whose truncation differs from sample k's; limit when none does.
+// Values are positive here, so truncation is the floor, and it moves one way along the row.
+int next_change(double u, double du, double per, int k, int limit)
+{
+    if (du == 0.0) return limit;
+    const double at = u + (double)k * du;
+    const double edge = du > 0.0 ? std::floor(at) + 1.0 : std::floor(at);
+    auto changed = [&](int j) {
+        const double x = u + (double)j * du;
+        return du > 0.0 ? x >= edge : x < edge;
+    };
+    const double guess = std::ceil((double)k + (edge - at) * per);
+    int j = guess > (double)k + 1.0 ? (guess < (double)limit ? (int)guess : limit) : k + 1;
+    while (j > k + 1 && changed(j - 1)) j--;
+    while (j < limit && !changed(j)) j++;
+    return j;
+}
+
+// The first sample j in lo … hi whose value has reached texel column n (going up: x ≥ n) or left it
+// (going down: x < n + 1 ... passed as edge); hi when none has. Each boundary is settled on its own from the
+// closed form, so the boundaries of one row do not wait for one another.
+inline int boundary(double u, double du, double per, double edge, int lo, int hi)
+{
+    auto passed = [&](int j) {
+        const double x = u + (double)j * du;
+        return du > 0.0 ? x >= edge : x < edge;
+    };
+    // Truncation plus one instead of a ceiling: an estimate either way, and no library call.
+    const double guess = (edge - u) * per;
+    int j = guess > (double)lo ? (guess < (double)hi ? (int)guess + 1 : hi) : lo;
+    while (j > lo && passed(j - 1)) j--;
+    while (j < hi && !passed(j)) j++;
+    return j;
+}
+
+// A magnified row whose v stays in one texel row: only u moves, through whole texel columns in turn.
+template <bool Blend>
+void span_columns(uint32_t* out, int k0, int k1, double u, double du, int row_index, const uint32_t* texture,
+                  const uint32_t* mask)
+{
+    const int first = (int)(u + (double)k0 * du), last = (int)(u + (double)(k1 - 1) * du);
+    const int step = du > 0.0 ? 1 : -1;
+    const double per = du == 0.0 ? 0.0 : 1.0 / du;
+    int start = k0;
+    for (int col = first;; col += step) {
+        int end = k1;
+        if (col != last) {
+            // The next column begins where x reaches col + 1 (going up) or falls below col (going down).
+            const double edge = step > 0 ? (double)col + 1.0 : (double)col;
+            end = boundary(u, du, per, edge, k0 + 1, k1);
+        }
+        const int t = row_index + col;
+        if ((mask[t] & 1) && end > start) {
+            const uint32_t texel = texture[t];
+            uint32_t* p = out + (start - 1);
+            if constexpr (Blend) {
+                const uint32_t half = (texel >> 1) & HalfChannels;
+                for (int c = 0; c < end - start; c++) p[c] = ((p[c] >> 1) & HalfChannels) + half;
+            } else {
+                fill_run(p, end - start, texel);
+            }
+        }
+        if (end > start) start = end;
+        if (col == last) break;
+    }
+}
+
+// Magnified rows in closed form: each run of samples in one texel is found by its two ends and written whole.
+template <bool Blend>
+void span_closed_runs(uint32_t* out, int k0, int k1, double u, double v, double du, double dv, const uint32_t* texture,
+                      const uint32_t* mask, int shift)
+{
+    if ((int)(v + (double)k0 * dv) == (int)(v + (double)(k1 - 1) * dv)) {
+        span_columns<Blend>(out, k0, k1, u, du, ((int)(v + (double)k0 * dv) << shift), texture, mask);
+        return;
+    }
+    const double per_u = du == 0.0 ? 0.0 : 1.0 / du, per_v = dv == 0.0 ? 0.0 : 1.0 / dv;
+    // Where the v texel next changes is kept until it is passed: most magnified rows keep one v throughout.
+    int v_end = next_change(v, dv, per_v, k0, k1);
+    for (int k = k0; k < k1;) {
+        if (k >= v_end) v_end = next_change(v, dv, per_v, k, k1);
+        const int end = std::min(next_change(u, du, per_u, k, k1), v_end);
+        const int t = ((int)(v + (double)k * dv) << shift) + (int)(u + (double)k * du);
+        if (mask[t] & 1) {
+            const uint32_t texel = texture[t];
+            uint32_t* p = out + (k - 1);
+            if constexpr (Blend) {
+                const uint32_t half = (texel >> 1) & HalfChannels;
+                for (int c = 0; c < end - k; c++) p[c] = ((p[c] >> 1) & HalfChannels) + half;
+            } else {
+                fill_run(p, end - k, texel);
+            }
+        }
+        k = end;
+    }
+}
+
 // Only the samples that can reach the opaque rectangle are computed and written; the rest are transparent.
 template <bool Blend>
 void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count, double u, double v, double du,
@@ -502,6 +599,10 @@ void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count
     if (box.c0 > 0 || box.c1 < last) samples_within(u, du, box.c0, box.c1, count, &a0, &a1);
     if (box.r0 > 0 || box.r1 < last) samples_within(v, dv, box.r0, box.r1, count, &b0, &b1);
     const int k0 = std::max(a0, b0), k1 = std::min(a1, b1);
+    if (runs && k0 < k1) {
+        span_closed_runs<Blend>(out, k0, k1, u, v, du, dv, texture, mask, shift);
+        return;
+    }
     alignas(32) int32_t index[RowBlock + 4];
     for (int k = k0; k < k1; k += RowBlock) {
         const int n = std::min(RowBlock, k1 - k);
