@@ -396,10 +396,8 @@ TexelBox opaque_box(const uint32_t* mask, int shift)
 // once; count + 1 when none does. The estimate is only a start: the answer is settled on exact values.
 template <class Test> int first_sample(Test test, double estimate, int count)
 {
-    double g = std::ceil(estimate);
-    if (!(g >= 1.0)) g = 1.0;
-    if (g > (double)count + 1.0) g = (double)count + 1.0;
-    int k = (int)g;
+    // Truncation plus one stands in for the ceiling (no library call); the walks below settle the rest.
+    int k = estimate >= 1.0 ? (estimate < (double)count ? (int)estimate + 1 : count + 1) : 1;
     while (k > 1 && test(k - 1)) k--;
     while (k <= count && !test(k)) k++;
     return k;
