@@ -524,6 +524,71 @@ inline int boundary(double u, double du, double per, double edge, int lo, int hi
     return j;
 }
 
+// ends[i] for i below n: the first sample of column first + (i + 1)·step, where x reaches that column going
+// up or falls below the current one going down.
+using ColumnEndsFn = void (*)(double u, double du, double per, int first, int step, int n, int lo, int hi, int* ends);
+
+void column_ends_portable(double u, double du, double per, int first, int step, int n, int lo, int hi, int* ends)
+{
+    for (int i = 0; i < n; i++) {
+        const int col = first + i * step;
+        ends[i] = boundary(u, du, per, step > 0 ? (double)col + 1.0 : (double)col, lo, hi);
+    }
+}
+
+#ifdef SKARVEL_X86
+// Four columns at a time: the estimate is checked on exact values in the lanes, and a lane whose estimate is
+// not right at once is settled by the scalar search, so the answers are the portable ones.
+__attribute__((target("avx2"))) void column_ends_avx2(double u, double du, double per, int first, int step, int n,
+                                                      int lo, int hi, int* ends)
+{
+    const __m256d vu = _mm256_set1_pd(u), vdu = _mm256_set1_pd(du), vper = _mm256_set1_pd(per);
+    const __m256d vlo = _mm256_set1_pd((double)lo), vhi = _mm256_set1_pd((double)hi), one = _mm256_set1_pd(1.0);
+    const __m256d up = _mm256_castsi256_pd(_mm256_set1_epi64x(du > 0.0 ? -1 : 0));
+    const double first_edge = step > 0 ? (double)first + 1.0 : (double)first;
+    const __m256d four = _mm256_set1_pd(4.0 * step);
+    __m256d edge = _mm256_add_pd(_mm256_set1_pd(first_edge), _mm256_setr_pd(0.0, step, 2.0 * step, 3.0 * step));
+    int i = 0;
+    for (; i + 4 <= n; i += 4, edge = _mm256_add_pd(edge, four)) {
+        // j = trunc(guess) + 1, held inside lo … hi, as the scalar search starts.
+        const __m256d guess = _mm256_mul_pd(_mm256_sub_pd(edge, vu), vper);
+        __m256d j = _mm256_add_pd(_mm256_round_pd(guess, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), one);
+        const __m256d below = _mm256_cmp_pd(guess, vlo, _CMP_NGT_UQ), above = _mm256_cmp_pd(guess, vhi, _CMP_NLT_UQ);
+        j = _mm256_blendv_pd(_mm256_blendv_pd(j, vhi, above), vlo, below);
+        // passed(k): x(k) >= edge going up, x(k) < edge going down. Right at once when passed(j) (or j = hi)
+        // and not passed(j − 1) (or j = lo).
+        const __m256d xj = _mm256_add_pd(vu, _mm256_mul_pd(j, vdu));
+        const __m256d xb = _mm256_add_pd(vu, _mm256_mul_pd(_mm256_sub_pd(j, one), vdu));
+        const __m256d passed_j =
+            _mm256_blendv_pd(_mm256_cmp_pd(xj, edge, _CMP_LT_OQ), _mm256_cmp_pd(xj, edge, _CMP_GE_OQ), up);
+        const __m256d passed_before =
+            _mm256_blendv_pd(_mm256_cmp_pd(xb, edge, _CMP_LT_OQ), _mm256_cmp_pd(xb, edge, _CMP_GE_OQ), up);
+        const __m256d at_hi = _mm256_cmp_pd(j, vhi, _CMP_EQ_OQ), at_lo = _mm256_cmp_pd(j, vlo, _CMP_EQ_OQ);
+        const __m128i ji = _mm256_cvttpd_epi32(j);
+        _mm_storeu_si128((__m128i*)(ends + i), ji);
+        const __m256d fine = _mm256_and_pd(
+            _mm256_or_pd(passed_j, at_hi),
+            _mm256_or_pd(_mm256_andnot_pd(passed_before, _mm256_castsi256_pd(_mm256_set1_epi64x(-1))), at_lo));
+        int bad = ~_mm256_movemask_pd(fine) & 0xF;
+        while (bad) {
+            const int lane = __builtin_ctz(bad);
+            bad &= bad - 1;
+            const int col = first + (i + lane) * step;
+            ends[i + lane] = boundary(u, du, per, step > 0 ? (double)col + 1.0 : (double)col, lo, hi);
+        }
+    }
+    column_ends_portable(u, du, per, first + i * step, step, n - i, lo, hi, ends + i);
+}
+#endif
+
+ColumnEndsFn column_ends_fn()
+{
+#ifdef SKARVEL_X86
+    if (g_path == RasterPath::Avx2) return column_ends_avx2;
+#endif
+    return column_ends_portable;
+}
+
 // A magnified row whose v stays in one texel row: only u moves, through whole texel columns in turn.
 template <bool Blend>
 void span_columns(uint32_t* out, int k0, int k1, double u, double du, int row_index, const uint32_t* texture,
@@ -532,16 +597,18 @@ void span_columns(uint32_t* out, int k0, int k1, double u, double du, int row_in
     const int first = (int)(u + (double)k0 * du), last = (int)(u + (double)(k1 - 1) * du);
     const int step = du > 0.0 ? 1 : -1;
     const double per = du == 0.0 ? 0.0 : 1.0 / du;
+    const int columns = (last - first) * step + 1;
+    // Every column's end first, none waiting for another, then the runs: the two loops keep the run lengths'
+    // unpredictable branches out of the searches.
+    alignas(32) int ends[(1 << MaxTextureShift) + 4];
+    column_ends_fn()(u, du, per, first, step, columns - 1, k0 + 1, k1, ends);
+    ends[columns - 1] = k1;
     int start = k0;
-    for (int col = first;; col += step) {
-        int end = k1;
-        if (col != last) {
-            // The next column begins where x reaches col + 1 (going up) or falls below col (going down).
-            const double edge = step > 0 ? (double)col + 1.0 : (double)col;
-            end = boundary(u, du, per, edge, k0 + 1, k1);
-        }
-        const int t = row_index + col;
-        if ((mask[t] & 1) && end > start) {
+    for (int i = 0; i < columns; i++) {
+        const int end = ends[i];
+        if (end <= start) continue;
+        const int t = row_index + first + i * step;
+        if (mask[t] & 1) {
             const uint32_t texel = texture[t];
             uint32_t* p = out + (start - 1);
             if constexpr (Blend) {
@@ -551,8 +618,7 @@ void span_columns(uint32_t* out, int k0, int k1, double u, double du, int row_in
                 fill_run(p, end - start, texel);
             }
         }
-        if (end > start) start = end;
-        if (col == last) break;
+        start = end;
     }
 }
 
