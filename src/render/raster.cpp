@@ -660,8 +660,16 @@ void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count
     // Every sample is inside the image, so a rectangle reaching its edges cuts nothing on that side.
     const int last = (1 << shift) - 1;
     int a0 = 1, a1 = count + 1, b0 = 1, b1 = count + 1;
-    if (box.c0 > 0 || box.c1 < last) samples_within(u, du, box.c0, box.c1, count, &a0, &a1);
-    if (box.r0 > 0 || box.r1 < last) samples_within(v, dv, box.r0, box.r1, count, &b0, &b1);
+    // Truncation moves one way along the row, so a row whose first and last samples fall inside the rectangle
+    // has all of them inside, and needs no search.
+    auto within = [&](double x, double d, int lo, int hi) {
+        const int first = (int)(x + d), end = (int)(x + (double)count * d);
+        return first >= lo && first <= hi && end >= lo && end <= hi;
+    };
+    if ((box.c0 > 0 || box.c1 < last) && !within(u, du, box.c0, box.c1))
+        samples_within(u, du, box.c0, box.c1, count, &a0, &a1);
+    if ((box.r0 > 0 || box.r1 < last) && !within(v, dv, box.r0, box.r1))
+        samples_within(v, dv, box.r0, box.r1, count, &b0, &b1);
     const int k0 = std::max(a0, b0), k1 = std::min(a1, b1);
     if (runs && k0 < k1) {
         span_closed_runs<Blend>(out, k0, k1, u, v, du, dv, texture, mask, shift);
