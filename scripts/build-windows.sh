@@ -104,16 +104,18 @@ build_googletest() {
 build_sdl2
 build_googletest
 
-# Stage one, for this machine: the asset generator.
+# Stage one, for this machine: the asset generator, and the Linux client the Windows host plays with in the
+# tests.
 cmake -S "$ROOT" -B "$WIN_BUILD/native" -DCMAKE_BUILD_TYPE=Release -DSKARVEL_WITH_SDL=OFF -DSKARVEL_TESTS=OFF \
       -DSKARVEL_BENCH=OFF >/dev/null
-cmake --build "$WIN_BUILD/native" -j"$JOBS" --target skarvel-assets
+cmake --build "$WIN_BUILD/native" -j"$JOBS" --target skarvel-assets skarvel-headless
 
 # Stage two, for Windows: the game, its core and the unit tests, which CTest runs under Wine.
 WINEPREFIX_DIR=$WIN_BUILD/wine
 cmake -S "$ROOT" -B "$WIN_BUILD/cross" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
       -DCMAKE_BUILD_TYPE="${SKARVEL_BUILD_TYPE:-RelWithDebInfo}" -DCMAKE_PREFIX_PATH="$SDL2_PREFIX;$GTEST_PREFIX" \
       -DSKARVEL_BENCH=OFF -DSKARVEL_ASSET_TOOL="$WIN_BUILD/native/run/skarvel-assets" \
+      -DSKARVEL_NATIVE_HEADLESS="$WIN_BUILD/native/run/skarvel-headless" -DSKARVEL_WINEPREFIX="$WINEPREFIX_DIR" \
       "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$WINEPREFIX_DIR;WINEDLLOVERRIDES=mscoree,mshtml=;WINEDEBUG=-all;wine" \
       >/dev/null
 cmake --build "$WIN_BUILD/cross" -j"$JOBS"
