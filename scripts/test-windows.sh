@@ -60,8 +60,12 @@ xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display"
 # The prefix is made once, before tests run side by side in it. The server and Wine's own services stay up
 # for the whole run: each test is spared their start, and CTest does not wait on services that a test's
 # Wine started and that hold its output open.
-wineserver -p
-wineboot --init >/dev/null 2>&1 || fail "wineboot could not make the prefix $WINEPREFIX"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot --init >/dev/null 2>&1 || fail "wineboot could not make the prefix $WINEPREFIX"
+    wineserver -w
+fi
+wineserver -p || fail "the Wine server did not start for $WINEPREFIX"
+wineboot --init >/dev/null 2>&1 || fail "Wine's services did not start in $WINEPREFIX"
 prepared=$SECONDS
 
 status=0

@@ -103,8 +103,8 @@ int udp_open()
         closesocket(s);
         return -1;
     }
-    // Windows would end every later receive with a reset once a peer's port refused a datagram; the
-    // receive below copes if the switch is refused (Wine refuses it).
+    // Windows would report a peer's refused datagram as a reset at the next receive; the receive below
+    // copes with one where the switch is refused or not honoured (Wine's may be either).
     BOOL report_resets = FALSE;
     DWORD unused = 0;
     WSAIoctl(s, SIO_UDP_CONNRESET, &report_resets, sizeof report_resets, nullptr, 0, &unused, nullptr, nullptr);
@@ -228,12 +228,13 @@ int udp_receive(int sock, uint8_t* buffer, int cap, NetAddress* from)
             int error = WSAGetLastError();
             if (error == WSAEWOULDBLOCK) return -1;
             // A datagram longer than the buffer arrives cut, as on POSIX, but reported as an error.
-            if (error == WSAEMSGSIZE)
+            if (error == WSAEMSGSIZE) {
                 n = cap;
-            else if (error == WSAECONNRESET || error == WSAEINTR)
+            } else if (error == WSAECONNRESET || error == WSAEINTR) {
                 continue;
-            else
+            } else {
                 return -1;
+            }
         }
 #else
         socklen_t slen = sizeof s;
