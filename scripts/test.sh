@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds Skarvel and runs every test: unit, scenario, loopback network, fuzz smoke and real-window tests.
+# Builds Skarvel and runs every test: unit, scenario, loopback network, fuzz smoke and real-window tests,
+# then the Windows leg (scripts/test-windows.sh): the cross-build and its tests under Wine.
 source "$(dirname "$0")/common.sh"
 need_packages "${BUILD_PACKAGES[@]}" xvfb xauth xdotool imagemagick x11-utils libx11-dev libxtst-dev \
-              clang libclang-rt-14-dev
+              clang libclang-rt-14-dev "${WINDOWS_PACKAGES[@]}" iproute2 unzip
 build_all
 
 # The window tests need a display: start a private Xvfb when there is none.
@@ -18,4 +19,10 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
-ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 600
+status=0
+ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
+
+leg_started=$SECONDS
+"$ROOT/scripts/test-windows.sh" || status=1
+echo "Windows leg: $((SECONDS - leg_started)) s"
+exit $status
