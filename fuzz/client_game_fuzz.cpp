@@ -9,9 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     messages_reset();
     client_link_reset();
     g_client.in_game = 1;
-    // Includes counts the records cannot hold.
+    // Includes counts the records cannot hold. The client sits in one of the slots a host gives out.
     g_match.player_count = size > 0 ? data[0] % 20 : 4;
-    FuzzDatagrams in{data, size, size > 0 ? 1u : 0u};
+    g_match.local_player = size > 1 ? 1 + data[1] % (MaxPlayers - 1) : 1;
+    FuzzDatagrams in{data, size, size > 1 ? 2u : size};
     int sender, len;
     const uint8_t* bytes;
     while (fuzz_next(in, &sender, &bytes, &len)) {

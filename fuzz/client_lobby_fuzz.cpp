@@ -6,7 +6,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     world_reset();
     client_link_reset();
-    FuzzDatagrams in{data, size, 0};
+    // The first byte places the client: seated in slot 1..15 by an earlier list, or (0xF0 and up) just
+    // joined, before the first list has told it its slot.
+    if (size > 0 && data[0] < 0xF0) {
+        g_match.local_player = 1 + data[0] % (MaxPlayers - 1);
+        g_match.player_count = g_match.local_player + 1;
+    }
+    FuzzDatagrams in{data, size, size > 0 ? 1u : 0u};
     int sender, len;
     const uint8_t* bytes;
     while (fuzz_next(in, &sender, &bytes, &len)) {

@@ -7,7 +7,11 @@
 
 #include "world/world.h"
 
-// Record layout: [sender][length][length bytes]; the last record takes what is left.
+// The largest datagram any receive loop takes (the client's buffer).
+constexpr size_t FuzzMaxDatagram = 4096;
+
+// Record layout: [sender][length, two bytes little-endian][length bytes]; lengths above FuzzMaxDatagram
+// are cut to it, and the last record takes what is left.
 struct FuzzDatagrams {
     const uint8_t* data;
     size_t size;
@@ -16,10 +20,11 @@ struct FuzzDatagrams {
 
 inline bool fuzz_next(FuzzDatagrams& in, int* sender, const uint8_t** bytes, int* len)
 {
-    if (in.pos + 2 > in.size) return false;
+    if (in.pos + 3 > in.size) return false;
     *sender = in.data[in.pos];
-    size_t n = in.data[in.pos + 1];
-    in.pos += 2;
+    size_t n = (size_t)in.data[in.pos + 1] | (size_t)in.data[in.pos + 2] << 8;
+    in.pos += 3;
+    if (n > FuzzMaxDatagram) n = FuzzMaxDatagram;
     if (n > in.size - in.pos) n = in.size - in.pos;
     *bytes = in.data + in.pos;
     *len = (int)n;
