@@ -322,7 +322,7 @@ TEST_F(ClientLinked, MatchStepSendsInputThenActsOnTheNewestDatagramOnly)
     EXPECT_EQ(g_messages.next, 2);
     EXPECT_STREQ(g_messages.text[0], "Goal for BLUE!");
     EXPECT_STREQ(g_messages.text[1], "Faceoff!");
-    EXPECT_EQ(g_messages.life_ms[1], MessageLifeMs);
+    EXPECT_EQ(g_messages.life_ms[1], 10000);
 
     // A text alone: no snapshot this frame, so the last one's sound stays.
     to_client(Bytes(faceoff, faceoff + sizeof faceoff));
@@ -424,8 +424,11 @@ TEST_F(ClientWorld, UnreachableOrMalformedHostLeavesTheLinkClosed)
     const struct {
         const char* text;
         uint32_t ip;
-    } dotted[] = {{"10.1.2.3", 0x0A010203u}, {"127.1", 0x7F000001u}, {"10.0.258", 0x0A000102u},
-                  {"0x7f.0.0.1", 0x7F000001u}, {"255.255.255.255", 0xFFFFFFFFu}};
+    } dotted[] = {{"10.1.2.3", 0x0A010203u},
+                  {"127.1", 0x7F000001u},
+                  {"10.0.258", 0x0A000102u},
+                  {"0x7f.0.0.1", 0x7F000001u},
+                  {"255.255.255.255", 0xFFFFFFFFu}};
     for (const auto& d : dotted) {
         a = NetAddress{};
         EXPECT_TRUE(udp_parse_dotted(d.text, &a)) << d.text;

@@ -43,20 +43,24 @@ struct ShortCase {
     const char* text;
     int port, max_players, sound_on, resolution, clock_step;
     const char* host_name;
+    int width, height; // of the resolution the case ends with
 };
 
 // An item that cannot be read leaves it and every later field as it was (zero).
 const ShortCase ShortCases[] = {
-    {"ends after host", "a\nb\nc\n0\n0\nh\n", 0, 0, 0, 0, 0, "h"},
-    {"ends after port", "a\nb\nc\n0\n0\nh\n99\n", 99, 0, 0, 0, 0, "h"},
-    {"malformed max_players", "a\nb\nc\n0\n0\nh\n99\nx2\n1\n1\n10\n", 99, 0, 0, 0, 0, "h"},
-    {"sign without digits", "a\nb\nc\n0\n0\nh\n99\n-\n1\n1\n10\n", 99, 0, 0, 0, 0, "h"},
-    {"malformed unused item", "a\nb\nc\nq\n0\nh\n99\n2\n1\n1\n10\n", 0, 0, 0, 0, 0, ""},
-    {"empty file", "", 0, 0, 0, 0, 0, ""},
-    {"negative players make a client", "a\nb\nc\n0\n0\nh\n5\n-3\n1\n0\n10\n", 5, -3, 1, 0, 10, "h"},
+    {"ends after host", "a\nb\nc\n0\n0\nh\n", 0, 0, 0, 0, 0, "h", 634, 436},
+    {"ends after port", "a\nb\nc\n0\n0\nh\n99\n", 99, 0, 0, 0, 0, "h", 634, 436},
+    {"malformed max_players", "a\nb\nc\n0\n0\nh\n99\nx2\n1\n1\n10\n", 99, 0, 0, 0, 0, "h", 634, 436},
+    {"sign without digits", "a\nb\nc\n0\n0\nh\n99\n-\n1\n1\n10\n", 99, 0, 0, 0, 0, "h", 634, 436},
+    {"malformed unused item", "a\nb\nc\nq\n0\nh\n99\n2\n1\n1\n10\n", 0, 0, 0, 0, 0, "", 634, 436},
+    {"empty file", "", 0, 0, 0, 0, 0, "", 634, 436},
+    {"negative players make a client", "a\nb\nc\n0\n0\nh\n5\n-3\n1\n0\n10\n", 5, -3, 1, 0, 10, "h", 634, 436},
 };
 
-void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ConfigShort : public testing::TestWithParam<ShortCase> {};
 
@@ -70,15 +74,16 @@ TEST_P(ConfigShort, KeepsUnreadFields)
     EXPECT_EQ(c.resolution, t.resolution);
     EXPECT_EQ(c.clock_step, t.clock_step);
     EXPECT_STREQ(c.host_name, t.host_name);
-    EXPECT_EQ(c.width, Resolutions[c.resolution].width);
+    EXPECT_EQ(c.width, t.width);
+    EXPECT_EQ(c.height, t.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, ConfigShort, testing::ValuesIn(ShortCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n) if (!isalnum((unsigned char)ch)) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Items, ConfigShort, testing::ValuesIn(ShortCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum((unsigned char)ch)) ch = '_';
+    return n;
+});
 
 TEST(ConfigParse, TwoWordsOnTheFirstLineShiftEveryItem)
 {
@@ -86,7 +91,7 @@ TEST(ConfigParse, TwoWordsOnTheFirstLineShiftEveryItem)
     EXPECT_STREQ(c.name_a, "Jan");
     EXPECT_STREQ(c.name_b, "Kowalski");
     EXPECT_STREQ(c.nick, "Kow");
-    EXPECT_EQ(c.unused_1, 0);  // "JK" is no number: nothing from here on is read
+    EXPECT_EQ(c.unused_1, 0); // "JK" is no number: nothing from here on is read
     EXPECT_STREQ(c.host_name, "");
     EXPECT_EQ(c.port, 0);
     EXPECT_EQ(c.max_players, 0);
@@ -104,7 +109,7 @@ TEST(ConfigParse, NumberFollowedByLettersLeavesTheLettersForTheNextItem)
 {
     Config c = parse("a\nb\nc\n12abc\n");
     EXPECT_EQ(c.unused_1, 12);
-    EXPECT_EQ(c.unused_2, 0);  // "abc" is not a number
+    EXPECT_EQ(c.unused_2, 0); // "abc" is not a number
 }
 
 struct BoundCase {
@@ -122,7 +127,10 @@ const BoundCase BoundCases[] = {
     {"a b c 0 0 h 1 99999999999 1 1 10", 1, 794, 556, 16},
 };
 
-void PrintTo(const BoundCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const BoundCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class ConfigBounds : public testing::TestWithParam<BoundCase> {};
 
@@ -146,11 +154,11 @@ TEST(ConfigParse, LongWordsAreCutToTheirFields)
     EXPECT_STREQ(c.name_a, "ABCDEFGHIJKLMNO");
     EXPECT_STREQ(c.name_b, "b");
     EXPECT_EQ(strlen(c.host_name), 127u);
-    EXPECT_EQ(c.port, 5);  // the rest of a long word is consumed, not read as the next item
+    EXPECT_EQ(c.port, 5); // the rest of a long word is consumed, not read as the next item
 }
 
 class ConfigFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         old_ = std::filesystem::current_path();
@@ -173,7 +181,7 @@ TEST_F(ConfigFile, MissingFileGivesTheShippedDefaults)
     EXPECT_EQ(g_config.max_players, 1);
     EXPECT_EQ(g_config.sound_on, 1);
     EXPECT_EQ(g_config.resolution, 1);
-    EXPECT_EQ(g_config.port, DefaultPort);
+    EXPECT_EQ(g_config.port, 27960);
     EXPECT_EQ(g_config.clock_step, 10);
     EXPECT_EQ(g_config.width, 794);
 }
@@ -199,4 +207,4 @@ TEST(ConfigShipped, TheShippedFileHoldsTheDefaults)
     EXPECT_EQ(text, DefaultConfigText);
 }
 
-}  // namespace
+} // namespace
