@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "net/wire.h"
 #include "world/world.h"
 
 // The largest datagram any receive loop takes (the client's buffer).
@@ -30,6 +32,29 @@ inline bool fuzz_next(FuzzDatagrams& in, int* sender, const uint8_t** bytes, int
     *len = (int)n;
     in.pos += n;
     return true;
+}
+
+// Every decoder on an exact copy of the datagram. The receive loops read out of the link's fixed buffers,
+// where a read past the datagram stays inside the buffer and AddressSanitizer cannot see it; here the
+// copy ends where the datagram does.
+inline void fuzz_decode_all(const uint8_t* bytes, int len, int player_count)
+{
+    std::vector<uint8_t> copy(bytes, bytes + len);
+    const uint8_t* in = copy.data();
+    JoinMsg join;
+    LobbyListMsg lobby;
+    SlotListMsg slots;
+    PositionListMsg positions;
+    ShortMsg short_msg;
+    AnnouncementMsg announcement;
+    SnapshotMsg snapshot;
+    (void)join_decode(in, len, &join);
+    (void)lobby_list_decode(in, len, &lobby);
+    (void)slot_list_decode(in, len, &slots);
+    (void)position_list_decode(in, len, &positions);
+    (void)short_decode(in, len, &short_msg);
+    (void)announcement_decode(in, len, &announcement);
+    (void)snapshot_decode(in, len, player_count, &snapshot);
 }
 
 inline bool fuzz_text_ok(const char* field, size_t cap)

@@ -1,6 +1,6 @@
-// Fuzzes the host's match: received datagrams between frames of a ticking match (power-ups, events,
-// blood), each frame ending in the snapshot the clients get.
-#include "fuzz_input.h"
+// Fuzzes the host's match through its receive loop: datagrams wait on the socket between frames of a
+// ticking match (power-ups, events, blood), and each frame's step drains them and sends the snapshot.
+#include "fuzz_socket.h"
 #include "net/host.h"
 #include "shell/config.h"
 #include "world/match.h"
@@ -18,12 +18,14 @@ static void start_match(int count)
     g_config.max_players = count;
     messages_reset();
     host_link_reset();
+    fuzz_socket_install();
     g_mode.is_host = 1;
     match_init();
     g_match.player_count = count;
+    host_start();
     for (int s = 0; s < count; s++) {
         g_players[s].position_code = s;
-        if (s > 0) g_host.peer_address[s] = NetAddress{NetLoopback, (uint16_t)(40000 + s)};
+        if (s > 0) g_host.peer_address[s] = fuzz_sender_address(s);
     }
     g_host.joined_count = count;
     g_host.in_game = 1;
@@ -31,20 +33,30 @@ static void start_match(int count)
     faceoff_place();
 }
 
-static void end_frame(int frame_ms, int count)
+static void frame(int frame_ms, int count)
 {
     g_match.frame_ms = frame_ms;
     match_tick();
     sound_collect();
     const PowerUpList& list = g_spawner.list;
     fuzz_check(list.count >= 0 && list.count <= MaxPowerUps);
-    uint8_t out[HostBufferSize];
-    int len = snapshot_encode(out, sizeof out, g_players, count, g_pucks[0], g_frame_sound, g_match, list);
-    fuzz_check(len > 0 && len <= SnapshotMax);
-    // What the host sends, every client can read.
+    g_fuzz_socket.sent.clear();
+    int bits0 = g_players[0].input_bits;
+    host_game_step();
+    // Nobody steers the host's player, and slots outside the match stay still.
+    fuzz_check(g_players[0].input_bits == bits0);
+    for (int s = count; s < MaxPlayers; s++) fuzz_check(g_players[s].input_bits == 0);
+    fuzz_check(g_host.joined_count == count);
+    fuzz_check_names();
+    // A leave ends the step before the snapshot; otherwise every client gets the same one, and can read it.
+    if (g_fuzz_socket.sent.empty()) return;
+    fuzz_check(g_fuzz_socket.sent.size() == (size_t)(count - 1));
+    const std::vector<uint8_t>& snapshot = g_fuzz_socket.sent[0].bytes;
+    fuzz_check(snapshot.size() <= (size_t)SnapshotMax);
     SnapshotMsg m;
-    fuzz_check(snapshot_decode(out, len, count, &m));
+    fuzz_check(snapshot_decode(snapshot.data(), (int)snapshot.size(), count, &m));
     fuzz_check(m.power_up_count == list.count);
+    for (const FuzzPacket& p : g_fuzz_socket.sent) fuzz_check(p.bytes == snapshot);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -57,18 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* bytes;
     while (fuzz_next(in, &sender, &bytes, &len)) {
         if (sender == FrameSender) {
-            end_frame(len > 0 ? bytes[0] % 101 : 16, count);
-            continue;
+            frame(len > 0 ? bytes[0] % 101 : 16, count);
+        } else {
+            fuzz_socket_push(bytes, len, fuzz_sender_address(sender & 31));
         }
-        NetAddress from{NetLoopback, (uint16_t)(40000 + (sender & 31))};
-        int bits0 = g_players[0].input_bits;
-        host_handle_game_datagram(bytes, len, from);
-        // Nobody steers the host's player, and slots outside the match stay still.
-        fuzz_check(g_players[0].input_bits == bits0);
-        fuzz_check(g_host.joined_count == count);
-        for (int s = count; s < MaxPlayers; s++) fuzz_check(g_players[s].input_bits == 0);
-        fuzz_check_names();
     }
-    end_frame(16, count);
+    frame(16, count);
+    udp_set_backend(nullptr);
     return 0;
 }

@@ -150,6 +150,7 @@ Seed client_game_match()
             seed.record(0, encoded(snapshot_encode(b, sizeof b, g_players, MaxPlayers, g_pucks[0], g_frame_sound,
                                                    g_match, g_spawner.list),
                                    b));
+            seed.record(0xFD, b, 0); // the client's frame
         }
     }
     seed.record(0, encoded(announcement_encode(b, sizeof b, "Skater_number07 takes the baseball bat"), b));

@@ -13,7 +13,10 @@ cmake -S "$src" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWi
   -DSKARVEL_WITH_SDL=OFF -DSKARVEL_TESTS=OFF -DSKARVEL_BENCH=OFF >/dev/null
 targets=$(tr ';' ' ' <"$build/fuzz_targets.txt")
 # shellcheck disable=SC2086
-cmake --build "$build" -j"$(nproc)" --target $targets fuzz_seed_writer
+if ! cmake --build "$build" -j"$(nproc)" --target $targets fuzz_seed_writer >"$build/build.log" 2>&1; then
+  grep -aE "error|Error" "$build/build.log" | head -n 40 >&2
+  exit 1
+fi
 rm -rf "$build/seeds"
 "$build/run/fuzz_seed_writer" "$build/seeds"
 
