@@ -39,7 +39,8 @@ static void send_keep_alive()
     send_buffer(keep_alive_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player));
 }
 
-// A choice made before the client knows its slot waits for it; the host would not take slot 0.
+// A choice made before the client knows its slot goes out as the plain rule has it, with slot 0, which no
+// host takes; it counts as sent once it names a slot.
 static void send_choice()
 {
     int slot = g_match.local_player;
