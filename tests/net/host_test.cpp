@@ -296,7 +296,7 @@ TEST_F(HostOurs, RepeatedJoinsFromOneAddressTakeOneSlotAndAreAnsweredAgain)
 
 TEST_F(HostOurs, RefusalsGoOnlyToMarkedJoinsAndStrangersKeepAlives)
 {
-    start(2);
+    start(3);
     struct Case {
         const char* name;
         Bytes sent;
@@ -324,15 +324,21 @@ TEST_F(HostOurs, RefusalsGoOnlyToMarkedJoinsAndStrangersKeepAlives)
     EXPECT_STREQ(g_players[1].nick, "?sa");
     peers[0]->drain();
 
-    send(1, marked_join_bytes("a", "b", "Late"));
-    EXPECT_EQ(received(1), (std::vector<Bytes>{{WireRefusal, RefusalLobbyFull}}));
-    send(2, join_bytes("a", "b", "Late"));
-    EXPECT_TRUE(peers[2]->silent());
+    // Empty first and second names are fine.
+    send(1, marked_join_bytes("", "", "Nameless"));
+    EXPECT_EQ(g_link.joined_count, 3);
+    EXPECT_STREQ(g_players[2].nick, "Nameless");
+    for (int i = 0; i < 2; i++) peers[i]->drain();
+
+    send(2, marked_join_bytes("a", "b", "Late"));
+    EXPECT_EQ(received(2), (std::vector<Bytes>{{WireRefusal, RefusalLobbyFull}}));
+    send(3, join_bytes("a", "b", "Late"));
+    EXPECT_TRUE(peers[3]->silent());
 
     // However many strangers ask, a frame answers a few.
-    for (int n = 0; n < 3 * HostStrangerAnswersPerFrame; n++) peers[1]->send(g_host.port, Bytes{WireKeepAlive, 1});
+    for (int n = 0; n < 3 * HostStrangerAnswersPerFrame; n++) peers[2]->send(g_host.port, Bytes{WireKeepAlive, 1});
     host_lobby_step();
-    EXPECT_EQ((int)received(1).size(), HostStrangerAnswersPerFrame);
+    EXPECT_EQ((int)received(2).size(), HostStrangerAnswersPerFrame);
 }
 
 TEST_F(HostOurs, OurClientsSlotIsFreedOnLeaveOrSilenceAndItsHoleFilledByTheNextOfOurs)
