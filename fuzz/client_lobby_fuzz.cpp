@@ -1,4 +1,5 @@
-// Fuzzes the client's lobby handling of received datagrams: lobby, slot and position lists.
+// Fuzzes the client's lobby handling of received datagrams: lobby, slot and position lists, our seat and
+// refusals.
 #include "fuzz_input.h"
 #include "net/client.h"
 
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz_check(g_match.local_player >= 0 && g_match.local_player < MaxPlayers);
         fuzz_check(g_match.host_max_players >= 0 && g_match.host_max_players <= MaxPlayers);
         for (const Player& p : g_players) fuzz_check(p.position_code >= -1 && p.position_code < MaxPlayers);
+        // A refusal the lobby shows in words; "not in this lobby" only makes it join again.
+        fuzz_check(g_client.refusal >= RefusalNone && g_client.refusal <= RefusalBadName);
         fuzz_check_names();
     }
     return 0;

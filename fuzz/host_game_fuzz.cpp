@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_link.joined_count = 4;
     g_link.host_in_game = 1;
     g_link.lobby_state = 3;
-    for (int s = 1; s < 4; s++) g_host.peer_address[s] = NetAddress{0x7F000001u, (uint16_t)(40000 + s)};
+    for (int s = 1; s < 4; s++) {
+        g_host.peer_address[s] = NetAddress{0x7F000001u, (uint16_t)(40000 + s)};
+        g_host.seat[s].taken = 1;
+    }
     FuzzDatagrams in{data, size, 0};
     int sender, len;
     const uint8_t* bytes;
