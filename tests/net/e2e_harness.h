@@ -91,8 +91,8 @@ struct E2eLan {
     // A machine folder with its settings, its script and links to the shared pictures and sounds.
     int add(const std::string& name, const E2eSettings& settings, const std::string& script);
     void start(int index);
-    // The first machine (the host) first: a join is sent only once, so the host's port must be open
-    // before any client starts. False if the host did not come up in time.
+    // The first machine (the host) first, so that the clients' first joins find its port open and the
+    // tests' lobby timings hold. False if the host did not come up in time.
     bool start_all();
     // Waits until the machine has ended; false if it still runs after timeout_ms.
     bool wait(int index, int64_t timeout_ms);
