@@ -293,7 +293,7 @@ static void lobby_timers()
     for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
         HostSeat& seat = g_host.seat[j];
         if (!seat.taken || !seat.ours) continue;
-        if (now - seat.heard_ms >= g_host.silence_limit_ms) {
+        if (now - seat.heard_ms >= HostSeatSilenceMs) {
             free_slot(j);
         } else if (!seat.named && now - seat.seat_sent_ms >= HostSeatResendMs) {
             send_seat(j);

@@ -36,9 +36,8 @@ struct HostLink {
     uint16_t port;
     NetAddress peer_address[MaxPlayers + 1]; // entry k: the client in slot k; entry 0 unused
     HostSeat seat[MaxPlayers + 1];
-    int64_t start_sent_ms;                        // when the start lists last went
-    int32_t stranger_answers;                     // left in this frame
-    int32_t silence_limit_ms = HostSeatSilenceMs; // lowered by tests
+    int64_t start_sent_ms;    // when the start lists last went
+    int32_t stranger_answers; // left in this frame
 };
 
 extern HostLink g_host;

@@ -378,11 +378,9 @@ TEST_F(HostOurs, OurClientsSlotIsFreedOnLeaveOrSilenceAndItsHoleFilledByTheNextO
     EXPECT_TRUE(seat);
 
     // Silence frees ours (Bo), never the plain one (Cy); Hole keeps itself alive.
-    g_host.silence_limit_ms = 150;
-    wait_ms(100);
+    // Everyone has been quiet for the whole limit; only Hole speaks up now.
+    for (int slot = 1; slot < 4; slot++) g_host.seat[slot].heard_ms -= HostSeatSilenceMs;
     ours.send(g_host.port, Bytes{WireKeepAlive, 1});
-    host_lobby_step();
-    wait_ms(100);
     host_lobby_step();
     EXPECT_STREQ(g_players[2].nick, "");
     EXPECT_STREQ(g_players[1].nick, "Hole");
