@@ -2,10 +2,8 @@
 // inputs, leaves, taunts and senders, and malformed datagrams.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "net/host.h"
 #include "net/peer.h"
@@ -213,8 +211,6 @@ TEST_F(Host, StartNeedsAFullLobbyThenSendsSlotAndPositionLists)
 
 // Our additions to the lobby: the seat answer, one slot per address, refusals, freed slots and holes.
 struct HostOurs : Host {
-    // Waits out a resend interval on the real clock.
-    static void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     void marked_join(int i, const char* nick)
     {
         ASSERT_TRUE(peers[i]->send(g_host.port, marked_join_bytes("First", "Last", nick)));
@@ -253,7 +249,7 @@ TEST_F(HostOurs, MarkedJoinGetsItsSeatAgainUntilAKeepAliveNamesIt)
     EXPECT_EQ(got[0][0], 'p');
     EXPECT_EQ(got[1], (Bytes{WireSeat, 1, 0}));
 
-    wait_ms(HostSeatResendMs + 20);
+    g_host.seat[1].seat_sent_ms -= HostSeatResendMs; // as if the interval had passed
     host_lobby_step();
     EXPECT_EQ(received(0), (std::vector<Bytes>{{WireSeat, 1, 0}}));
 
@@ -265,7 +261,7 @@ TEST_F(HostOurs, MarkedJoinGetsItsSeatAgainUntilAKeepAliveNamesIt)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0][0], 'p'); // a keep-alive is answered with the lobby list, to its sender only
     EXPECT_EQ(got[0][1], 2);
-    wait_ms(HostSeatResendMs + 20);
+    g_host.seat[1].seat_sent_ms -= HostSeatResendMs; // as if the interval had passed
     host_lobby_step();
     EXPECT_TRUE(peers[0]->silent());
 }
@@ -597,7 +593,7 @@ TEST_F(Host, StartListsGoAgainUntilEachSlotsFirstInputAndOnlyThenSnapshots)
 
     host_game_step(); // too soon for a resend, and nobody has played yet
     EXPECT_TRUE(peers[0]->silent());
-    std::this_thread::sleep_for(std::chrono::milliseconds(HostStartResendMs + 10));
+    g_host.start_sent_ms -= HostStartResendMs; // as if the interval had passed
     peers[0]->send(g_host.port, Bytes{'k', 1, 0});
     host_game_step();
     // Client 1 has played: it gets the snapshot. Client 2 gets its start lists again instead.
