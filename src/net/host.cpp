@@ -221,8 +221,9 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     g_host.seat[k].ours = marked;
     g_host.seat[k].heard_ms = net_now_ms();
     if (k == g_link.joined_count) g_link.joined_count++;
-    send_lobby_list();
+    // The seat goes first: a client in a hole would otherwise take the list's last slot for its own.
     if (marked) send_seat(k);
+    send_lobby_list();
 }
 
 static void handle_choice(const ShortMsg& m, NetAddress from)

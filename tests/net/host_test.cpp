@@ -245,9 +245,10 @@ TEST_F(HostOurs, MarkedJoinGetsItsSeatAgainUntilAKeepAliveNamesIt)
     start(4);
     marked_join(0, "Ann");
     std::vector<Bytes> got = received(0);
+    // The seat before the list, so that a client filling a hole never takes the list's last slot for its own.
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0][0], 'p');
-    EXPECT_EQ(got[1], (Bytes{WireSeat, 1, 0}));
+    EXPECT_EQ(got[0], (Bytes{WireSeat, 1, 0}));
+    EXPECT_EQ(got[1][0], 'p');
 
     g_host.seat[1].seat_sent_ms -= HostSeatResendMs; // as if the interval had passed
     host_lobby_step();
