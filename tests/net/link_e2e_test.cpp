@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -64,17 +65,29 @@ const E2eDump* first_dump_with(const E2eOutput& out, const std::string& key, int
         if (E2eLan::program().empty() || E2eRelay::program().empty()) GTEST_SKIP() << "programs not built";            \
     } while (0)
 
-// Everything a peer receives within a while, datagram by datagram.
-std::vector<Bytes> collect(const Peer& peer, int ms)
+// What a peer receives, datagram by datagram, until `enough` says so (then a short grace for more) or
+// the time is up; a slow host (a sanitizer build) only makes it wait longer.
+std::vector<Bytes> collect(const Peer& peer, int ms, const std::function<bool(const std::vector<Bytes>&)>& enough)
 {
     std::vector<Bytes> got;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < until && !enough(got)) {
         bool ok = false;
         Bytes b = peer.receive(&ok, 20);
         if (ok) got.push_back(b);
     }
+    for (bool ok = true; ok;) {
+        Bytes b = peer.receive(&ok, 50);
+        if (ok) got.push_back(b);
+    }
     return got;
+}
+
+int count_type(const std::vector<Bytes>& got, uint8_t type)
+{
+    int n = 0;
+    for (const Bytes& b : got) n += !b.empty() && b[0] == type;
+    return n;
 }
 
 TEST(LinkLobby, OneSlotPerSocketAndAFullLobbyRefusesTheNext)
@@ -91,7 +104,9 @@ TEST(LinkLobby, OneSlotPerSocketAndAFullLobbyRefusesTheNext)
         ASSERT_TRUE(same.send((uint16_t)lan.port, marked_join_bytes("Same", "Socket", "Same")));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::vector<Bytes> answers = collect(same, 400);
+    std::vector<Bytes> answers = collect(same, 3000, [](const std::vector<Bytes>& got) {
+        return count_type(got, WireSeat) >= 15 && count_type(got, WireLobbyList) >= 15;
+    });
     int seats = 0, lists = 0;
     for (const Bytes& b : answers) {
         ASSERT_FALSE(b.empty());
@@ -115,16 +130,20 @@ TEST(LinkLobby, OneSlotPerSocketAndAFullLobbyRefusesTheNext)
         std::string nick = "P" + std::to_string(i + 2);
         ASSERT_TRUE(others.back()->send((uint16_t)lan.port, marked_join_bytes("A", "B", nick.c_str())));
         int slot = -1;
-        for (const Bytes& b : collect(*others.back(), 60)) {
+        auto seated = [](const std::vector<Bytes>& got) { return count_type(got, WireSeat) >= 1; };
+        for (const Bytes& b : collect(*others.back(), 2000, seated)) {
             if (!b.empty() && b[0] == WireSeat && b.size() >= 2) slot = b[1];
         }
         slot_of.push_back(slot);
     }
     for (int i = 0; i < 14; i++) EXPECT_EQ(slot_of[i], i + 2);
+    // Everybody keeps their slot, however slowly this went: our clients send keep-alives too.
+    same.send((uint16_t)lan.port, Bytes{WireKeepAlive, 1});
+    for (int i = 0; i < 14; i++) others[i]->send((uint16_t)lan.port, Bytes{WireKeepAlive, (uint8_t)slot_of[i]});
 
     Peer sixteenth;
     ASSERT_TRUE(sixteenth.send((uint16_t)lan.port, marked_join_bytes("Late", "Comer", "Late")));
-    std::vector<Bytes> refused = collect(sixteenth, 300);
+    std::vector<Bytes> refused = collect(sixteenth, 2000, [](const std::vector<Bytes>& got) { return !got.empty(); });
     ASSERT_EQ(refused.size(), 1u) << "one refusal and nothing else";
     EXPECT_EQ(refused[0], (Bytes{WireRefusal, RefusalLobbyFull}));
     // The host's own view, before anybody's five silent seconds are up.
