@@ -1,11 +1,11 @@
 // Physics cost: one simulated millisecond of a full rink, and a frame's worth (100 ms) of them.
 #include <benchmark/benchmark.h>
 
+#include "match/match.h"
 #include "physics/contact.h"
 #include "physics/puck.h"
 #include "physics/skater.h"
 #include "physics/stick.h"
-#include "world/match.h"
 #include "world/world.h"
 
 // Sixteen players on their faceoff spots, skating about with the puck loose and a bat swinging.

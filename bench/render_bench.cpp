@@ -5,14 +5,14 @@
 
 #include <memory>
 
+#include "match/match.h"
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
 #include "render/scene.h"
-#include "shell/config.h"
 #include "shell/driver.h"
 #include "shell/platform.h"
-#include "world/match.h"
+#include "world/config.h"
 #include "world/messages.h"
 #include "world/text.h"
 #include "world/world.h"
@@ -36,7 +36,7 @@ bool set_up_match_frame()
     g_mode.is_host = 1;
     match_init();
     frame_surface_create(false);
-    g_host.in_game = 1;
+    g_link.host_in_game = 1;
     g_match.player_count = MaxPlayers;
     for (int i = 0; i < MaxPlayers; i++) {
         Player& p = g_players[i];
@@ -52,7 +52,7 @@ bool set_up_match_frame()
         p.axe_swing_ms = 420;
         text_format(p.nick, sizeof p.nick, "Skater%d", i);
     }
-    g_players[0].network_ms = 5000;  // BLUE's network nets RED
+    g_players[0].network_ms = 5000; // BLUE's network nets RED
     g_match.network_flags = 2;
     for (int k = 0; k < MaxPowerUps; k++) {
         g_spawner.list.items[k] = std::make_unique<PowerUp>(PowerUp{700 + 200 * k, 300 + 100 * k, (uint8_t)k});
@@ -76,7 +76,7 @@ void BM_RenderFrame(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        render_frame();
+        compose_frame();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
@@ -98,4 +98,4 @@ void BM_FieldViewCopy(benchmark::State& state)
 }
 BENCHMARK(BM_FieldViewCopy)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world_reset();
     messages_reset();
     client_link_reset();
-    g_client.in_game = 1;
+    g_link.client_in_game = 1;
     // Includes counts the records cannot hold.
     g_match.player_count = size > 0 ? data[0] % 20 : 4;
     FuzzDatagrams in{data, size, size > 0 ? 1u : 0u};
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (const char* text : g_messages.text) fuzz_check(fuzz_text_ok(text, MessageTextSize));
         fuzz_check(g_messages.next >= 0 && g_messages.next < MessageSlots);
-        g_client.in_game = 1;
+        g_link.client_in_game = 1;
     }
     return 0;
 }

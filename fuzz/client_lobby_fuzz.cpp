@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int sender, len;
     const uint8_t* bytes;
     while (fuzz_next(in, &sender, &bytes, &len)) {
-        if (g_client.in_game) break;
+        if (g_link.client_in_game) break;
         client_handle_lobby_datagram(bytes, len);
         fuzz_check(g_match.player_count >= 0 && g_match.player_count <= MaxPlayers);
         fuzz_check(g_match.local_player >= 0 && g_match.local_player < MaxPlayers);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shell/config.h"
+#include "world/config.h"
 #include "world/messages.h"
 #include "world/text.h"
 #include "world/world.h"
@@ -15,6 +15,7 @@ void client_link_reset()
 {
     udp_close(g_client.sock);
     g_client = ClientLink{};
+    g_link.client_in_game = 0;
 }
 
 static void send_buffer(int len)
@@ -82,7 +83,7 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         if (!position_list_decode(bytes, len, &m)) return;
         g_match.player_count = m.count;
         for (int i = 0; i < m.count; i++) g_players[i].position_code = m.position_code[i];
-        g_client.in_game = 1;
+        g_link.client_in_game = 1;
         g_client.last_heard_ms = net_now_ms();
         return;
     }
@@ -184,7 +185,7 @@ void client_apply_game_datagram(const uint8_t* bytes, int len)
 void client_game_step()
 {
     if (g_client.sock < 0) {
-        g_client.in_game = 0;
+        g_link.client_in_game = 0;
         return;
     }
     int slot = g_match.local_player;
@@ -228,7 +229,7 @@ void client_game_step()
 
 void client_quit()
 {
-    g_client.in_game = 0;
+    g_link.client_in_game = 0;
     if (g_client.sock < 0) return;
     send_buffer(leave_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player));
     udp_close(g_client.sock);

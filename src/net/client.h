@@ -20,14 +20,13 @@ struct ClientLink {
     char host_text[256];
     uint16_t port;
     NetAddress host_address;
-    int32_t in_game;
     int64_t last_heard_ms;                      // when the host was last heard in the match
     int32_t silence_limit_ms = ClientSilenceMs; // lowered by tests
 };
 
 extern ClientLink g_client;
 
-// Closes an open socket and clears the link.
+// Closes an open socket and clears the link, its part of the link status included.
 void client_link_reset();
 void client_start();
 void client_lobby_step();

@@ -2,7 +2,8 @@
 // clients' inputs and sends every client the world once per frame.
 #include "net/host.h"
 
-#include "shell/config.h"
+#include "world/config.h"
+#include "world/outbox.h"
 #include "world/text.h"
 
 HostLink g_host;
@@ -11,6 +12,9 @@ void host_link_reset()
 {
     udp_close(g_host.sock);
     g_host = HostLink{};
+    g_link.host_in_game = 0;
+    g_link.joined_count = 0;
+    g_link.lobby_state = LobbyWaiting;
 }
 
 int host_slots()
@@ -23,7 +27,7 @@ int host_slots()
 static void send_to_clients(int len, int upto)
 {
     if (g_host.sock < 0 || len <= 0) return;
-    if (upto > g_host.joined_count) upto = g_host.joined_count;
+    if (upto > g_link.joined_count) upto = g_link.joined_count;
     for (int j = 1; j < upto; j++) udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[j]);
 }
 
@@ -46,13 +50,13 @@ void host_start()
     text_copy(p.name_a, g_config.name_a);
     text_copy(p.name_b, g_config.name_b);
     text_copy(p.nick, g_config.nick);
-    g_host.joined_count = 1;
+    g_link.joined_count = 1;
 }
 
 static void send_lobby_list()
 {
-    int len = lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_host.joined_count, host_slots(), g_players);
-    send_to_clients(len, g_host.joined_count);
+    int len = lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_link.joined_count, host_slots(), g_players);
+    send_to_clients(len, g_link.joined_count);
 }
 
 static void start_sequence()
@@ -61,36 +65,36 @@ static void start_sequence()
     int m = host_slots();
     int len = slot_list_encode(g_host.buffer, sizeof g_host.buffer, m, 0, g_players);
     if (len > 0) {
-        for (int j = 1; j < m && j < g_host.joined_count; j++) {
+        for (int j = 1; j < m && j < g_link.joined_count; j++) {
             g_host.buffer[2] = (uint8_t)j;
             if (g_host.sock >= 0) udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[j]);
         }
     }
-    send_to_clients(position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_players), g_host.joined_count);
-    g_host.in_game = 1;
-    g_host.lobby_state = 3;
+    send_to_clients(position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_players), g_link.joined_count);
+    g_link.host_in_game = 1;
+    g_link.lobby_state = LobbyStarted;
 }
 
 // The conflict rule: a position held by anybody, the requester included, leaves the requester with
 // none; the requester's old position is released either way.
 static void choose(int slot, int code)
 {
-    for (int i = 0; i < g_host.joined_count; i++) {
+    for (int i = 0; i < g_link.joined_count; i++) {
         if (g_players[i].position_code == code) code = -1;
     }
     g_players[slot].position_code = code;
-    if (g_host.joined_count > 1) send_lobby_list();
+    if (g_link.joined_count > 1) send_lobby_list();
 }
 
 void host_lobby_step()
 {
-    if (g_host.lobby_state == 3) return;
-    if (g_host.lobby_state == 0) g_host.lobby_state = 1;
+    if (g_link.lobby_state == LobbyStarted) return;
+    if (g_link.lobby_state == LobbyWaiting) g_link.lobby_state = LobbyReady;
     int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
     for (int i = 0; i < count; i++) {
-        if (g_players[i].position_code == -1) g_host.lobby_state = 0;
+        if (g_players[i].position_code == -1) g_link.lobby_state = LobbyWaiting;
     }
-    if (g_host.joined_count == host_slots() && g_host.lobby_state == 2) {
+    if (g_link.joined_count == host_slots() && g_link.lobby_state == LobbyStartRequested) {
         start_sequence();
         return;
     }
@@ -104,13 +108,13 @@ void host_lobby_step()
 
 static bool from_slot(int slot, NetAddress from)
 {
-    return slot >= 1 && slot < g_host.joined_count && slot <= MaxPlayers &&
+    return slot >= 1 && slot < g_link.joined_count && slot <= MaxPlayers &&
            net_address_equal(g_host.peer_address[slot], from);
 }
 
 static bool from_any_client(NetAddress from)
 {
-    for (int j = 1; j < g_host.joined_count && j <= MaxPlayers; j++) {
+    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
         if (net_address_equal(g_host.peer_address[j], from)) return true;
     }
     return false;
@@ -118,19 +122,19 @@ static bool from_any_client(NetAddress from)
 
 void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
 {
-    if (len < 1 || g_host.joined_count < 1) return;
+    if (len < 1 || g_link.joined_count < 1) return;
     if (bytes[0] == WireJoin) {
-        if (g_host.joined_count >= host_slots()) return;
+        if (g_link.joined_count >= host_slots()) return;
         JoinMsg join;
         if (!join_decode(bytes, len, &join)) return;
-        int k = g_host.joined_count;
+        int k = g_link.joined_count;
         Player& p = g_players[k];
         p.position_code = -1;
         text_copy(p.name_a, join.names.name_a);
         text_copy(p.name_b, join.names.name_b);
         text_copy(p.nick, join.names.nick);
         g_host.peer_address[k] = from;
-        g_host.joined_count++;
+        g_link.joined_count++;
         send_lobby_list();
         return;
     }
@@ -168,6 +172,10 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
 
 void host_game_step()
 {
+    // The match's announcements go out ahead of this frame's traffic, in the order they were made, even
+    // when a leave ends the step early.
+    for (const std::string& text : g_outbox.texts) host_broadcast_text(text.c_str());
+    g_outbox.texts.clear();
     if (g_host.sock < 0) return;
     for (int taken = 0; taken < HostGameDatagramsPerFrame; taken++) {
         NetAddress from;
@@ -184,14 +192,14 @@ void host_game_step()
 void host_broadcast_text(const char* text)
 {
     if (g_host.sock < 0 || !text) return;
-    send_to_clients(announcement_encode(g_host.buffer, sizeof g_host.buffer, text), g_host.joined_count);
+    send_to_clients(announcement_encode(g_host.buffer, sizeof g_host.buffer, text), g_link.joined_count);
 }
 
 void host_shutdown()
 {
-    g_host.in_game = 0;
+    g_link.host_in_game = 0;
     if (g_host.sock < 0) return;
-    send_to_clients(shutdown_encode(g_host.buffer, sizeof g_host.buffer), g_host.joined_count);
+    send_to_clients(shutdown_encode(g_host.buffer, sizeof g_host.buffer), g_link.joined_count);
     udp_close(g_host.sock);
     g_host.sock = -1;
 }

@@ -15,18 +15,16 @@ struct HostLink {
     uint8_t buffer[HostBufferSize];
     uint16_t port;
     NetAddress peer_address[MaxPlayers + 1]; // entry k: the client in slot k; entry 0 unused
-    int32_t joined_count;
-    int32_t in_game;
-    int32_t lobby_state; // 0 waiting, 1 ready, 2 start requested, 3 started
 };
 
 extern HostLink g_host;
 
-// Closes an open socket and clears the link.
+// Closes an open socket and clears the link, its part of the link status included.
 void host_link_reset();
 void host_start();
 void host_lobby_step();
 void host_choose_position(int code);
+// Sends the outbox first, before anything is received, then the frame's inputs and snapshot.
 void host_game_step();
 void host_broadcast_text(const char* text);
 void host_shutdown();

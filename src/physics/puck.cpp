@@ -49,17 +49,6 @@ void frame_bounce(Puck& puck, const FrameBar (&bars)[5])
 
 } // namespace
 
-void puck_init(Puck& puck)
-{
-    puck.x = 100.0;
-    puck.y = 100.0;
-    puck.vx = 0.1;
-    puck.vy = 0.9;
-    puck.sound_event = 0;
-    puck.last_holder = -1;
-    puck.last_toucher = -1;
-}
-
 void puck_drop(Puck& puck)
 {
     int r = random15();

@@ -1,8 +1,7 @@
-// The puck: start values, the faceoff drop and one millisecond of motion.
+// The puck: the faceoff drop and one millisecond of motion.
 #pragma once
 
 #include "world/world.h"
 
-void puck_init(Puck& puck);
 void puck_drop(Puck& puck);
 void puck_step(Puck& puck);

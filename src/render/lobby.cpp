@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "net/client.h"
-#include "net/host.h"
 #include "render/framebuffer.h"
 #include "render/hud.h"
-#include "shell/config.h"
+#include "world/config.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -30,7 +28,6 @@ constexpr LobbyText TeamHeadings[2] = {
 };
 constexpr LobbyText Prompt = {"Select your team and position.", -126, 171, 0x40FF40};
 constexpr LobbyText StartPrompt = {"Press S to start", -56, 191, 0xC0A050};
-constexpr int LobbyReady = 1;
 
 constexpr int RowDx = -300;
 constexpr int FirstRowDy = -166;
@@ -87,17 +84,28 @@ void draw_position_row(int t, int k, int w, int h)
     uint32_t colour = holder >= 0 ? HeldRowColours[t] : FreeRowColour;
     // Unlike the other lobby texts, the coloured copy lies one pixel below its shadow.
     draw_shadowed_text(w + RowDx, y, row, colour, 1);
-
-    if (g_input.click_pending && y < g_input.click_y && g_input.click_y < y + RowClickSpan) {
-        if (g_mode.is_host) {
-            host_choose_position(code);
-        } else {
-            client_choose_position(code);
-        }
-    }
 }
 
-}  // namespace
+constexpr int LobbyRows = 2 * LobbyRoles;
+
+// Rows are drawn BLUE then RED, each by role; this is where the row of a position code comes in that order.
+int row_in_order(int code)
+{
+    return (code & 1) * LobbyRoles + code / 2;
+}
+
+// The rows drawn before a click is acted on: up to and including the clicked one, or all without a click.
+int rows_before_click(int code)
+{
+    return code < 0 ? LobbyRows : row_in_order(code) + 1;
+}
+
+void draw_rows(int from, int to, int w, int h)
+{
+    for (int r = from; r < to; r++) draw_position_row(r / LobbyRoles, r % LobbyRoles, w, h);
+}
+
+} // namespace
 
 int lobby_row_offset(int t, int k)
 {
@@ -107,7 +115,7 @@ int lobby_row_offset(int t, int k)
 void lobby_status_text(char* text, size_t cap)
 {
     if (g_mode.is_host) {
-        text_format(text, cap, "Players connected: %d / %d", g_host.joined_count, g_config.max_players);
+        text_format(text, cap, "Players connected: %d / %d", g_link.joined_count, g_config.max_players);
     } else if (g_match.host_max_players >= 1) {
         text_format(text, cap, "Players connected: %d / %d", g_match.player_count, g_match.host_max_players);
     } else {
@@ -115,7 +123,19 @@ void lobby_status_text(char* text, size_t cap)
     }
 }
 
-void draw_lobby_screen()
+int lobby_click_code(int click_y)
+{
+    int h = g_fb.height / 2;
+    for (int t = 0; t < 2; t++) {
+        for (int k = 0; k < LobbyRoles; k++) {
+            int y = h + lobby_row_offset(t, k);
+            if (y < click_y && click_y < y + RowClickSpan) return t + 2 * k;
+        }
+    }
+    return -1;
+}
+
+void draw_lobby_to_click(int code)
 {
     int w = g_fb.width / 2;
     int h = g_fb.height / 2;
@@ -124,8 +144,19 @@ void draw_lobby_screen()
     draw_shadowed_text(w + StatusDx, h + StatusDy, status, StatusColour, -1);
     for (const LobbyText& heading : TeamHeadings) draw_fixed(heading, w, h);
     draw_fixed(Prompt, w, h);
-    for (int t = 0; t < 2; t++) {
-        for (int k = 0; k < LobbyRoles; k++) draw_position_row(t, k, w, h);
-    }
-    if (g_host.lobby_state == LobbyReady) draw_fixed(StartPrompt, w, h);
+    draw_rows(0, rows_before_click(code), w, h);
+}
+
+void draw_lobby_from_click(int code)
+{
+    int w = g_fb.width / 2;
+    int h = g_fb.height / 2;
+    draw_rows(rows_before_click(code), LobbyRows, w, h);
+    if (g_link.lobby_state == LobbyReady) draw_fixed(StartPrompt, w, h);
+}
+
+void draw_lobby_screen()
+{
+    draw_lobby_to_click(-1);
+    draw_lobby_from_click(-1);
 }

@@ -1,4 +1,4 @@
-// The lobby screen: players connected, the sixteen positions, and a click that asks for one.
+// The lobby screen: players connected, the sixteen positions, and the row a click asks for.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,14 @@
 constexpr int LobbyRoles = 8;
 constexpr int LobbyRowHeight = 13;
 
+// The whole lobby screen, as drawn in a frame without a click.
 void draw_lobby_screen();
+// The lobby in two parts around a click on the row of position `code` (-1: no click): the status line,
+// headings, prompt and rows up to the clicked one, then the rows after it and the start prompt.
+void draw_lobby_to_click(int code);
+void draw_lobby_from_click(int code);
+// The position code of the row a click at click_y lies strictly inside, or -1; the click's x is not looked at.
+int lobby_click_code(int click_y);
 // The status line as the lobby shows it, bounded by cap.
 void lobby_status_text(char* text, size_t cap);
 // The position row's y for team t and role k, relative to the window's centre row.

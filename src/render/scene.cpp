@@ -1,18 +1,14 @@
-// Frame composition: the decal, the mirror flip, the mode step, the match scene or lobby, and the HUD.
+// Frame composition: the frame's preparation (decal, mirror), then the match scene or lobby, and the HUD.
 #include "render/scene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "net/client.h"
-#include "net/host.h"
 #include "render/framebuffer.h"
 #include "render/hud.h"
 #include "render/lobby.h"
 #include "render/raster.h"
 #include "render/sprites.h"
-#include "shell/driver.h"
-#include "shell/platform.h"
 #include "world/messages.h"
 #include "world/text.h"
 #include "world/world.h"
@@ -24,7 +20,7 @@ namespace {
 constexpr double KeeperScale = 1.1;
 constexpr double SkaterScale = 1.0;
 constexpr double ItemScale = 1.0;
-constexpr int PuckDrawOffset = 4;  // the puck is drawn centred this far up and left of its position
+constexpr int PuckDrawOffset = 4; // the puck is drawn centred this far up and left of its position
 
 // A weapon sits 15 pixels ahead of and 12 to the right of the player's centre, resting 1.4 radians
 // anticlockwise of the heading; a swing starts 2.5 radians further round and sweeps back over 250 ms.
@@ -34,8 +30,8 @@ constexpr double WeaponRestAngle = 1.4;
 constexpr int SwingRestMs = 350;
 constexpr double SwingRadiansPerMs = 0.01;
 
-constexpr int MirrorFromRed = 1;   // bit 0: a RED player's mirror runs
-constexpr int MirrorFromBlue = 2;  // bit 1: a BLUE player's mirror runs
+constexpr int MirrorFromRed = 1;  // bit 0: a RED player's mirror runs
+constexpr int MirrorFromBlue = 2; // bit 1: a BLUE player's mirror runs
 constexpr int NetworkOnBlue = 1;
 constexpr int NetworkOnRed = 2;
 
@@ -44,17 +40,12 @@ constexpr int BannerPhaseAbove = 9000;
 constexpr int LastPeriod = 3;
 struct Banner {
     const char* text;
-    int dx;  // the shadow's x from the window's centre
+    int dx; // the shadow's x from the window's centre
 };
 constexpr Banner MatchOverBanner = {"Match over. Press SPACE to restart", -130};
 constexpr Banner ContinueBanner = {"Press SPACE to continue", -100};
 constexpr int BannerY = 51;
 constexpr uint32_t BannerColour = 0xD05020;
-
-bool match_running()
-{
-    return g_host.in_game == 1 || g_client.in_game == 1;
-}
 
 int slots_in_use()
 {
@@ -67,8 +58,14 @@ bool sprite_visible(int slot)
     return g_players[slot].invisibility_ms == 0 || slot == g_match.local_player;
 }
 
-int screen_x(double x) { return rink_int(x) - g_camera_x; }
-int screen_y(double y) { return rink_int(y) - g_camera_y; }
+int screen_x(double x)
+{
+    return rink_int(x) - g_camera_x;
+}
+int screen_y(double y)
+{
+    return rink_int(y) - g_camera_y;
+}
 
 void draw_players()
 {
@@ -131,7 +128,7 @@ void draw_name_labels()
 {
     for (int i = 0; i < slots_in_use(); i++) {
         const Player& p = g_players[i];
-        if (p.invisibility_ms != 0) continue;  // hidden on every machine, its own included
+        if (p.invisibility_ms != 0) continue; // hidden on every machine, its own included
         char nick[sizeof p.nick];
         text_copy_n(nick, sizeof nick, p.nick, sizeof p.nick);
         draw_label(screen_x(p.x), screen_y(p.y), nick, LabelColours[team(p.position_code)]);
@@ -159,7 +156,7 @@ void draw_period_banner()
     draw_shadowed_text(g_fb.width / 2 + b.dx, BannerY, b.text, BannerColour, -1);
 }
 
-}  // namespace
+} // namespace
 
 bool mirror_wanted()
 {
@@ -190,9 +187,9 @@ int network_ring(int side, int segments[MaxRingSegments][2])
     return n;
 }
 
-void render_frame()
+bool frame_prepare()
 {
-    random15();  // every frame advances the shared generator, on host and client alike
+    random15(); // every frame advances the shared generator, on host and client alike
     messages_age(g_match.frame_ms);
     if (g_match.blood_pending == 1) {
         stamp_blood_decal((double)g_match.blood_x, (double)g_match.blood_y, g_match.blood_angle);
@@ -200,21 +197,31 @@ void render_frame()
     }
     // Read before this frame's mode step, so the picture turns one frame after the flags change.
     bool flip = mirror_wanted();
-    if (flip != g_surface_flipped) {
-        g_surface_flipped = flip;
-        surface_destroy();
-        frame_surface_create(g_surface_flipped);
-    }
-    mode_step();
+    if (flip == g_surface_flipped) return false;
+    g_surface_flipped = flip;
+    return true;
+}
+
+void draw_frame_to_click()
+{
     camera_update();
     blit_field_view(g_camera_x, g_camera_y);
     bool running = match_running();
     if (running) draw_match_scene();
     draw_fps_text();
     draw_period_banner();
-    cursor_show(!running);
-    if (!running) draw_lobby_screen();
-    g_input.click_pending = 0;
+    if (!running) draw_lobby_to_click(frame_lobby_click());
+}
+
+void draw_frame_from_click()
+{
+    if (!match_running()) draw_lobby_from_click(frame_lobby_click());
     draw_minimap();
     draw_message_list();
+}
+
+int frame_lobby_click()
+{
+    if (match_running() || !g_input.click_pending) return -1;
+    return lobby_click_code(g_input.click_y);
 }

@@ -1,9 +1,19 @@
-// Composes one whole frame: decal, mirror flip, the mode step, rink, scene or lobby, HUD.
+// Composes one whole frame: decal, mirror flip, rink, scene or lobby, HUD. The driver runs the steps.
 #pragma once
 
+// Whether the surface is the flipped one; it changes only in frame_prepare.
 extern bool g_surface_flipped;
 
-void render_frame();
+// Before the mode step: the discarded random value, message aging, a pending decal and the mirror rule.
+// True when the mirror changed g_surface_flipped, so the surface must be re-made.
+bool frame_prepare();
+
+// The drawing, after the mode step, in two halves that only read the records and write pixels. A lobby
+// click is acted on between them, just after its row is drawn, so the rows drawn later already show it.
+void draw_frame_to_click();
+void draw_frame_from_click();
+// The position code the frame's pending click asks for on the lobby screen, or -1.
+int frame_lobby_click();
 
 // Whether this machine's view is to be shown upside down: a player of the other team has a running mirror.
 bool mirror_wanted();

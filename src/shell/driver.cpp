@@ -1,15 +1,15 @@
 // Start-up, the frame loop, input handling and the switch between host and client.
 #include "shell/driver.h"
 
+#include "match/match.h"
+#include "match/sound.h"
 #include "net/client.h"
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
 #include "render/scene.h"
-#include "shell/config.h"
 #include "shell/platform.h"
-#include "world/match.h"
-#include "world/sound.h"
+#include "world/config.h"
 #include "world/world.h"
 
 static bool s_window_open;
@@ -29,6 +29,13 @@ void frame_surface_create(bool flipped)
     g_fb.width = g_config.width;
     g_fb.height = g_config.height;
     g_fb.pixels = surface_create(flipped);
+}
+
+void sound_play()
+{
+    if (g_config.sound_on == 0) return;
+    if (g_frame_sound < 1 || g_frame_sound > SoundEventCount) return;
+    sound_play_file(SoundFiles[g_frame_sound - 1]);
 }
 
 static void start_host(bool open_link)
@@ -77,17 +84,17 @@ void mode_stop()
 
 void mode_step()
 {
-    if (g_host.in_game == 1 || g_client.in_game == 1) {
+    if (g_link.host_in_game == 1 || g_link.client_in_game == 1) {
         if (g_mode.is_host) {
             match_tick();
             sound_collect();
             sound_play();
             host_game_step();
-            if (g_host.in_game == 0) g_mode.quit_requested = 1;
+            if (g_link.host_in_game == 0) g_mode.quit_requested = 1;
         } else {
             client_game_step();
             sound_play();
-            if (g_client.in_game == 0) g_mode.quit_requested = 1;
+            if (g_link.client_in_game == 0) g_mode.quit_requested = 1;
         }
     } else if (g_mode.is_host) {
         host_lobby_step();
@@ -96,10 +103,35 @@ void mode_step()
     }
 }
 
+// A lobby row's click goes to this machine's link, which decides what it gets.
+static void lobby_click(int code)
+{
+    if (code < 0) return;
+    if (g_mode.is_host) {
+        host_choose_position(code);
+    } else {
+        client_choose_position(code);
+    }
+}
+
+void compose_frame()
+{
+    if (frame_prepare()) {
+        surface_destroy();
+        frame_surface_create(g_surface_flipped);
+    }
+    mode_step();
+    draw_frame_to_click();
+    cursor_show(!match_running());
+    lobby_click(frame_lobby_click());
+    draw_frame_from_click();
+    g_input.click_pending = 0;
+}
+
 void paint_frame()
 {
-    frame_timer_update();
-    render_frame();
+    frame_timer_update(counter_now(), counter_frequency());
+    compose_frame();
     surface_present();
 }
 
@@ -160,7 +192,7 @@ bool on_paint()
             client_taunt(12);
         }
     }
-    if (g_input.key_down[KeyS] && g_host.lobby_state == 1) g_host.lobby_state = 2;
+    if (g_input.key_down[KeyS] && g_link.lobby_state == LobbyReady) g_link.lobby_state = LobbyStartRequested;
     paint_frame();
     if (g_mode.quit_requested == 1) {
         on_destroy();
@@ -174,9 +206,15 @@ bool dispatch_window_events()
     WindowEvent e;
     while (window_next_event(&e)) {
         switch (e.type) {
-        case WindowEventType::KeyDown: on_key(e.key, true); break;
-        case WindowEventType::KeyUp: on_key(e.key, false); break;
-        case WindowEventType::Click: on_click(e.x, e.y); break;
+        case WindowEventType::KeyDown:
+            on_key(e.key, true);
+            break;
+        case WindowEventType::KeyUp:
+            on_key(e.key, false);
+            break;
+        case WindowEventType::Click:
+            on_click(e.x, e.y);
+            break;
         case WindowEventType::Close:
             on_destroy();
             return false;

@@ -17,13 +17,20 @@ bool on_paint();
 // Hands the window's queued events to their handlers; false once the window has been closed.
 bool dispatch_window_events();
 
+// One frame after the keys are read: frame timer, compose_frame, present.
 void paint_frame();
+// The frame between timer and present: preparation (and a re-made surface when the mirror turned), the mode
+// step, the drawing with the lobby click acted on just after its row, the click cleared.
+void compose_frame();
 void mode_start_host();
 // The host's start without its link: no socket is opened (the trace tool runs matches so).
 void mode_start_host_offline();
 void mode_start_client();
 void mode_stop();
 void mode_step();
+
+// Starts frame_sound's file when sounds are on; 0 and unknown codes play nothing.
+void sound_play();
 
 // Re-makes the frame's pixel surface, flipped or not.
 void frame_surface_create(bool flipped);

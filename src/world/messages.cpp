@@ -1,7 +1,7 @@
 // Announcements kept for the message list.
 #include "world/messages.h"
 
-#include "net/host.h"
+#include "world/outbox.h"
 #include "world/text.h"
 
 MessageRing g_messages;
@@ -32,6 +32,6 @@ void messages_reset()
 void announce(const char* text)
 {
     if (g_announce_observer) g_announce_observer(text);
-    host_broadcast_text(text);
+    g_outbox.texts.emplace_back(text);
     message_add(text);
 }

@@ -19,7 +19,7 @@ void message_add(const char* text);
 // Every life minus frame_ms, floored at 0.
 void messages_age(int frame_ms);
 void messages_reset();
-// Host only: sends the text to every client and adds it to the own ring.
+// Host only: adds the text to the own ring at once and leaves it in the outbox for every client.
 void announce(const char* text);
 // Called with every announced text when set; the trace tool lists a frame's announcements with it.
 extern void (*g_announce_observer)(const char* text);

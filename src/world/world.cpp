@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-#include "physics/puck.h"
-#include "world/powerups.h"
+#include "world/outbox.h"
 
 Player g_players[MaxPlayers];
 Puck g_pucks[MaxPucks];
@@ -12,6 +11,7 @@ PowerUpSpawner g_spawner;
 MatchState g_match;
 GameMode g_mode;
 InputState g_input;
+LinkStatus g_link;
 int32_t g_frame_sound;
 uint32_t g_rand_state = 1;
 
@@ -49,6 +49,24 @@ void player_init(Player& p)
     p.axe_swing_ms = 0;
 }
 
+void puck_init(Puck& puck)
+{
+    puck.x = 100.0;
+    puck.y = 100.0;
+    puck.vx = 0.1;
+    puck.vy = 0.9;
+    puck.sound_event = 0;
+    puck.last_holder = -1;
+    puck.last_toucher = -1;
+}
+
+void spawner_init(PowerUpSpawner& spawner)
+{
+    spawner.countdown_ms = SpawnerFirstMs;
+    spawner.list.count = 0;
+    for (auto& item : spawner.list.items) item.reset();
+}
+
 void world_reset()
 {
     memset(&g_match, 0, sizeof g_match);
@@ -61,5 +79,6 @@ void world_reset()
     g_frame_sound = 0;
     spawner_init(g_spawner);
     memset(&g_input, 0, sizeof g_input);
+    g_outbox.texts.clear();
     g_rand_state = 1;
 }

@@ -99,6 +99,23 @@ struct GameMode {
     int32_t quit_requested;
 };
 
+// The host's lobby, from the first frame to the start of the match.
+enum LobbyState : int32_t {
+    LobbyWaiting = 0,        // some slot has no position yet
+    LobbyReady = 1,          // every slot has one: S may start the match
+    LobbyStartRequested = 2, // S was pressed; the match starts once every player has joined
+    LobbyStarted = 3,
+};
+
+// What the links report to the rest of the game. Only the links write it (the driver's S key aside),
+// so the screens can tell lobby from match without reaching into the network code.
+struct LinkStatus {
+    int32_t host_in_game;   // the host link's match runs
+    int32_t client_in_game; // the client link's match runs
+    int32_t joined_count;   // host: players admitted, its own included
+    int32_t lobby_state;    // host: a LobbyState
+};
+
 struct InputState {
     uint8_t key_down[256];
     int32_t click_pending;
@@ -137,6 +154,7 @@ extern PowerUpSpawner g_spawner;
 extern MatchState g_match;
 extern GameMode g_mode;
 extern InputState g_input;
+extern LinkStatus g_link;
 extern int32_t g_frame_sound;
 extern uint32_t g_rand_state;
 
@@ -144,12 +162,32 @@ extern uint32_t g_rand_state;
 extern const char RoleLabels[8][30];
 extern const char InactivePlayerName[16];
 
-inline int team(int code) { return code & 1; }
-inline int role(int code) { return code / 2; }
-inline bool is_keeper(const Player& p) { return role(p.position_code) == RoleKeeper; }
+inline int team(int code)
+{
+    return code & 1;
+}
+inline int role(int code)
+{
+    return code / 2;
+}
+inline bool is_keeper(const Player& p)
+{
+    return role(p.position_code) == RoleKeeper;
+}
+
+// A match runs once either link says so; until then every machine shows the lobby.
+inline bool match_running()
+{
+    return g_link.host_in_game == 1 || g_link.client_in_game == 1;
+}
 
 int random15();
 void player_init(Player& player);
+void puck_init(Puck& puck);
+// The spawner's first power-up comes this long after the match starts.
+constexpr int32_t SpawnerFirstMs = 1000;
+// Empties the list (releasing its power-ups) and restarts the countdown at SpawnerFirstMs.
+void spawner_init(PowerUpSpawner& spawner);
 
 // Constructs the match records in start-up order: MatchState, the players, the pucks, frame_sound,
 // the spawner; also restarts the random generator. The settings and links are constructed by the shell.

@@ -8,7 +8,7 @@
 
 #include "net/client.h"
 #include "net/peer.h"
-#include "shell/config.h"
+#include "world/config.h"
 #include "world/messages.h"
 #include "world/text.h"
 #include "world/world.h"
@@ -84,9 +84,9 @@ TEST_F(ClientWorld, LobbyMessagesSetTheSlotCountsPositionsAndNames)
 
     lobby({'q'}); // a shutdown notice is ignored in the lobby
     lobby({'s'});
-    EXPECT_EQ(g_client.in_game, 0);
+    EXPECT_EQ(g_link.client_in_game, 0);
     lobby({'r', 6, 0, 1, 2, 3, 4, 5});
-    EXPECT_EQ(g_client.in_game, 1);
+    EXPECT_EQ(g_link.client_in_game, 1);
     for (int i = 0; i < 6; i++) EXPECT_EQ(g_players[i].position_code, i);
 }
 
@@ -108,7 +108,7 @@ TEST_F(ClientWorld, MalformedLobbyMessagesChangeNothing)
         client_handle_lobby_datagram(b.data(), (int)b.size());
         EXPECT_EQ(memcmp(before, g_players, sizeof before), 0);
         EXPECT_EQ(memcmp(&match_before, &g_match, sizeof g_match), 0);
-        EXPECT_EQ(g_client.in_game, 0);
+        EXPECT_EQ(g_link.client_in_game, 0);
     }
 }
 
@@ -279,7 +279,7 @@ struct ClientLinked : ClientWorld {
         for (int i = 0; i < n; i++) r.push_back((uint8_t)i);
         to_client(r);
         client_lobby_step();
-        ASSERT_EQ(g_client.in_game, 1);
+        ASSERT_EQ(g_link.client_in_game, 1);
     }
 };
 
@@ -361,7 +361,7 @@ TEST_F(ClientLinked, OnlyTheHostIsHeard)
     udp_send_to(stranger.sock, fake.data(), (int)fake.size(), client);
     udp_send_to(stranger.sock, (const uint8_t*)"q", 1, client);
     client_game_step();
-    EXPECT_EQ(g_client.in_game, 1);
+    EXPECT_EQ(g_link.client_in_game, 1);
     EXPECT_NE(g_frame_sound, 13);
 }
 
@@ -373,7 +373,7 @@ TEST_F(ClientLinked, ShutdownNoticeEndsTheMatchWithALeave)
     to_client(Bytes(text, text + sizeof text)); // a text in flight still shows
     client_game_step();
     EXPECT_STREQ(g_messages.text[0], "Match over.");
-    EXPECT_EQ(g_client.in_game, 0);
+    EXPECT_EQ(g_link.client_in_game, 0);
     EXPECT_EQ(g_client.sock, -1);
     host.receive(); // the input
     EXPECT_EQ(host.receive(), (Bytes{'q', 3}));
@@ -390,16 +390,16 @@ TEST_F(ClientLinked, SilentHostKeepsFramesShortThenEndsTheMatch)
     int64_t waited = net_now_ms() - t0;
     EXPECT_GE(waited, ClientWaitMs - 5);
     EXPECT_LT(waited, 500);
-    EXPECT_EQ(g_client.in_game, 1);
+    EXPECT_EQ(g_link.client_in_game, 1);
 
     to_client(make_snapshot(2, [](HostWorld& w) { w.sound = 11; })); // hearing the host restarts the count
     client_game_step();
     EXPECT_EQ(g_frame_sound, 11);
     client_game_step();
     EXPECT_EQ(g_frame_sound, 0); // the horn is not restarted in every frame that waits in vain
-    EXPECT_EQ(g_client.in_game, 1);
-    for (int i = 0; i < 20 && g_client.in_game == 1; i++) client_game_step();
-    EXPECT_EQ(g_client.in_game, 0);
+    EXPECT_EQ(g_link.client_in_game, 1);
+    for (int i = 0; i < 20 && g_link.client_in_game == 1; i++) client_game_step();
+    EXPECT_EQ(g_link.client_in_game, 0);
     bool left = false;
     for (int i = 0; i < 30 && !left; i++) left = host.receive() == Bytes{'q', 1};
     EXPECT_TRUE(left);
@@ -424,8 +424,11 @@ TEST_F(ClientWorld, UnreachableOrMalformedHostLeavesTheLinkClosed)
     const struct {
         const char* text;
         uint32_t ip;
-    } dotted[] = {{"10.1.2.3", 0x0A010203u}, {"127.1", 0x7F000001u}, {"10.0.258", 0x0A000102u},
-                  {"0x7f.0.0.1", 0x7F000001u}, {"255.255.255.255", 0xFFFFFFFFu}};
+    } dotted[] = {{"10.1.2.3", 0x0A010203u},
+                  {"127.1", 0x7F000001u},
+                  {"10.0.258", 0x0A000102u},
+                  {"0x7f.0.0.1", 0x7F000001u},
+                  {"255.255.255.255", 0xFFFFFFFFu}};
     for (const auto& d : dotted) {
         a = NetAddress{};
         EXPECT_TRUE(udp_parse_dotted(d.text, &a)) << d.text;

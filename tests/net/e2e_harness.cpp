@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "shell/config.h"
+#include "world/config.h"
 
 namespace fs = std::filesystem;
 
@@ -90,7 +90,7 @@ double field_real(const std::string& line, const std::string& key)
     return rest.empty() ? 0 : strtod(rest.c_str(), nullptr);
 }
 
-}  // namespace
+} // namespace
 
 E2eOutput e2e_parse(const std::string& text)
 {
@@ -167,8 +167,7 @@ E2eOutput e2e_parse(const std::string& text)
 
 int64_t E2eMachine::now_ms() const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched)
-        .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched).count();
 }
 
 int e2e_free_udp_port()
@@ -223,8 +222,14 @@ int E2eLan::add(const std::string& name, const E2eSettings& s, const std::string
     fs::create_directories(m.dir + "/system");
     {
         std::ofstream cfg(m.dir + "/" + ConfigPath);
-        cfg << s.name_a << "\n" << s.name_b << "\n" << s.nick << "\n0\n0\n127.0.0.1\n" << port << "\n"
-            << s.max_players << "\n" << s.sound_on << "\n" << s.resolution << "\n" << s.clock_step << "\n";
+        cfg << s.name_a << "\n"
+            << s.name_b << "\n"
+            << s.nick << "\n0\n0\n127.0.0.1\n"
+            << port << "\n"
+            << s.max_players << "\n"
+            << s.sound_on << "\n"
+            << s.resolution << "\n"
+            << s.clock_step << "\n";
     }
     std::ofstream(m.dir + "/script.txt") << script;
     std::error_code ec;
@@ -287,9 +292,8 @@ bool E2eLan::wait_all(int64_t timeout_ms)
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     bool all = true;
     for (size_t i = 0; i < machines.size(); i++) {
-        int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           deadline - std::chrono::steady_clock::now())
-                           .count();
+        int64_t left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         all = wait((int)i, left > 0 ? left : 0) && all;
     }
     return all;

@@ -14,19 +14,18 @@
 #include <thread>
 #include <vector>
 
+#include "match/match.h"
 #include "net/e2e_harness.h"
-#include "world/match.h"
 
 namespace {
 
-constexpr int WindowHeight = 436;  // resolution 0
+constexpr int WindowHeight = 436; // resolution 0
 constexpr int SnapshotClockStart = 1200000;
 const char* const Inactive = "Inactive player";
 
 std::string click_row(int at_ms, int code)
 {
-    return "at " + std::to_string(at_ms) + " click 10 " + std::to_string(e2e_lobby_row_y(WindowHeight, code)) +
-           "\n";
+    return "at " + std::to_string(at_ms) + " click 10 " + std::to_string(e2e_lobby_row_y(WindowHeight, code)) + "\n";
 }
 
 E2eSettings settings(const std::string& nick, int max_players, int clock_step = 10)
@@ -53,9 +52,9 @@ const E2eDump* dump_in_game(const E2eOutput& out, int64_t game_ms)
     return out.dump_from(out.game_t + game_ms);
 }
 
-#define REQUIRE_PROGRAM()                                                   \
-    do {                                                                    \
-        if (E2eLan::program().empty()) GTEST_SKIP() << "skarvel-headless not built"; \
+#define REQUIRE_PROGRAM()                                                                                              \
+    do {                                                                                                               \
+        if (E2eLan::program().empty()) GTEST_SKIP() << "skarvel-headless not built";                                   \
     } while (0)
 
 // A host for four and three clients: lobby with a conflict and a given-up row, the start, skating, a
@@ -73,9 +72,9 @@ TEST(E2eMatch, FourMachinesFromLobbyToShutdown)
                        every + click_row(1000, 3) + "at 3000 key down s\ngame 300 key up s\ngame 14500 close\n");
     int alpha = lan.add("alpha", settings("Alpha", 0),
                         every + click_row(1000, 0) + "game 4550 chase on\ngame 10000 chase off\n");
-    int bravo = lan.add("bravo", settings("Bravo", 0),
-                        every + click_row(1400, 0) + click_row(2000, 1) +
-                            "game 4600 key down left\ngame 5600 key up left\n");
+    int bravo =
+        lan.add("bravo", settings("Bravo", 0),
+                every + click_row(1400, 0) + click_row(2000, 1) + "game 4600 key down left\ngame 5600 key up left\n");
     int charlie = lan.add("charlie", settings("Charlie", 0),
                           every + click_row(1000, 5) + click_row(1400, 5) + click_row(2000, 5) +
                               "game 2500 key down d\ngame 2600 key up d\ngame 12500 close\n");
@@ -275,8 +274,8 @@ TEST(E2eHostLoss, ClientEndsWhenHostIsKilled)
     lan.kill_hard(host);
     auto killed = std::chrono::steady_clock::now();
     ASSERT_TRUE(lan.wait(client, 15000)) << "the client outlived its host by 15 s";
-    int64_t took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed)
-                       .count();
+    int64_t took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count();
     EXPECT_TRUE(lan.exited_cleanly(client));
     E2eOutput c = lan.output(client);
     EXPECT_EQ(c.end_reason, "link");
@@ -302,18 +301,28 @@ std::vector<std::string> flood_messages(int client_slot)
 {
     const char s = (char)client_slot;
     std::vector<std::string> m = {
-        std::string("k") + s + '\x02',            // spoofed input: would push the client right
-        std::string("k") + s + '\x7f',            // every key
-        std::string("q") + s,                     // spoofed leave
-        std::string("d\x0c", 2),                  // taunt from a stranger
-        std::string("k"), std::string("k") + s,   // cut inputs
-        std::string("q"), std::string("d"), std::string("i") + s, std::string("i"),
-        std::string("cX Y Z", 6),                 // join without its NUL, during the match
+        std::string("k") + s + '\x02', // spoofed input: would push the client right
+        std::string("k") + s + '\x7f', // every key
+        std::string("q") + s,          // spoofed leave
+        std::string("d\x0c", 2),       // taunt from a stranger
+        std::string("k"),
+        std::string("k") + s, // cut inputs
+        std::string("q"),
+        std::string("d"),
+        std::string("i") + s,
+        std::string("i"),
+        std::string("cX Y Z", 6), // join without its NUL, during the match
         std::string("c") + std::string(200, 'n') + " " + std::string(200, 'm') + " " + std::string(200, 'o'),
-        std::string("p\x10\x10"), std::string("+\x10\x01"), std::string("r\x10"), std::string("s"),
+        std::string("p\x10\x10"),
+        std::string("+\x10\x01"),
+        std::string("r\x10"),
+        std::string("s"),
         std::string("m") + std::string(300, 'x'),
-        std::string("k\x0f\x02"), std::string("k\xff\x02"), std::string("q\x00", 2), std::string("q\x0f"),
-        std::string(3000, 'k'),                   // larger than the host's buffer
+        std::string("k\x0f\x02"),
+        std::string("k\xff\x02"),
+        std::string("q\x00", 2),
+        std::string("q\x0f"),
+        std::string(3000, 'k'), // larger than the host's buffer
         std::string(1, '\0'),
     };
     return m;
@@ -400,7 +409,7 @@ TEST(E2eFlood, HostKeepsPlayingAndIgnoresStrangers)
         if (d.get("in_game") != 1 || (int)d.players.size() != 2) continue;
         const E2ePlayerRow& p = d.players[1];
         EXPECT_EQ(p.nick, "Target") << "t=" << d.get("t");
-        if (d.get("t") >= h.game_t + 9200) continue;  // the client's own keys from here on
+        if (d.get("t") >= h.game_t + 9200) continue; // the client's own keys from here on
         EXPECT_EQ(p.input, 0) << "t=" << d.get("t");
         // The faceoff puts him on his spot 1000 ms into the match.
         if (d.get("t") >= h.game_t + 1500) {
@@ -417,4 +426,4 @@ TEST(E2eFlood, HostKeepsPlayingAndIgnoresStrangers)
     EXPECT_LT(end->players[1].x, FaceoffSpots[1].x - 10);
 }
 
-}  // namespace
+} // namespace

@@ -7,7 +7,7 @@
 
 #include "net/host.h"
 #include "net/peer.h"
-#include "shell/config.h"
+#include "world/config.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -44,7 +44,7 @@ struct Host : ::testing::Test {
     {
         const char* nicks[4] = {"Ann", "Bo", "Cy", "Di"};
         for (int i = 0; i < n; i++) join(i, nicks[i]);
-        ASSERT_EQ(g_host.joined_count, n + 1);
+        ASSERT_EQ(g_link.joined_count, n + 1);
         for (int i = 0; i < n; i++) peers[i]->drain();
     }
     void choose(int i, int code)
@@ -58,7 +58,7 @@ TEST_F(Host, JoinTakesTheNextSlotAndEveryClientHearsTheList)
 {
     start(4);
     join(0, "Ann");
-    ASSERT_EQ(g_host.joined_count, 2);
+    ASSERT_EQ(g_link.joined_count, 2);
     EXPECT_STREQ(g_players[1].name_a, "First");
     EXPECT_STREQ(g_players[1].name_b, "Last");
     EXPECT_STREQ(g_players[1].nick, "Ann");
@@ -84,11 +84,11 @@ TEST_F(Host, OneDatagramAFrameInTheLobbyAndAnEmptyOneDoesNotBlockTheQueue)
     peers[0]->send(g_host.port, join_bytes("a", "b", "c"));
     peers[1]->send(g_host.port, join_bytes("d", "e", "f"));
     host_lobby_step();
-    EXPECT_EQ(g_host.joined_count, 1); // the empty datagram took this frame
+    EXPECT_EQ(g_link.joined_count, 1); // the empty datagram took this frame
     host_lobby_step();
-    EXPECT_EQ(g_host.joined_count, 2);
+    EXPECT_EQ(g_link.joined_count, 2);
     host_lobby_step();
-    EXPECT_EQ(g_host.joined_count, 3);
+    EXPECT_EQ(g_link.joined_count, 3);
 }
 
 TEST_F(Host, FullLobbyAndMalformedJoinsAreDroppedWithoutReply)
@@ -98,14 +98,14 @@ TEST_F(Host, FullLobbyAndMalformedJoinsAreDroppedWithoutReply)
     host_lobby_step();
     peers[0]->send(g_host.port, Bytes{'c', 'a', ' ', 'b', ' ', 'c'}); // no NUL
     host_lobby_step();
-    EXPECT_EQ(g_host.joined_count, 1);
+    EXPECT_EQ(g_link.joined_count, 1);
     EXPECT_TRUE(peers[0]->silent());
 
     join(0, "Ann");
-    EXPECT_EQ(g_host.joined_count, 2);
+    EXPECT_EQ(g_link.joined_count, 2);
     peers[0]->drain();
     join(1, "Late");
-    EXPECT_EQ(g_host.joined_count, 2);
+    EXPECT_EQ(g_link.joined_count, 2);
     EXPECT_TRUE(peers[1]->silent());
     EXPECT_TRUE(peers[0]->silent());
     EXPECT_STRNE(g_players[2].nick, "Late");
@@ -174,21 +174,21 @@ TEST_F(Host, StartNeedsAFullLobbyThenSendsSlotAndPositionLists)
     choose(0, 1);
     choose(1, 2);
     host_lobby_step();
-    EXPECT_EQ(g_host.lobby_state, 0); // three of four: slot 3 has no position
-    g_host.lobby_state = 2;           // what S would do in the ready state
+    EXPECT_EQ(g_link.lobby_state, 0); // three of four: slot 3 has no position
+    g_link.lobby_state = 2;           // what S would do in the ready state
     host_lobby_step();
-    EXPECT_EQ(g_host.lobby_state, 0);
-    EXPECT_EQ(g_host.in_game, 0);
+    EXPECT_EQ(g_link.lobby_state, 0);
+    EXPECT_EQ(g_link.host_in_game, 0);
 
     join(2, "Cy");
     choose(2, 3);
     for (int i = 0; i < 3; i++) peers[i]->drain();
     host_lobby_step();
-    EXPECT_EQ(g_host.lobby_state, 1);
-    g_host.lobby_state = 2;
+    EXPECT_EQ(g_link.lobby_state, 1);
+    g_link.lobby_state = 2;
     host_lobby_step();
-    EXPECT_EQ(g_host.lobby_state, 3);
-    EXPECT_EQ(g_host.in_game, 1);
+    EXPECT_EQ(g_link.lobby_state, 3);
+    EXPECT_EQ(g_link.host_in_game, 1);
 
     for (int i = 0; i < 3; i++) {
         Bytes slots = peers[i]->receive();
@@ -200,7 +200,7 @@ TEST_F(Host, StartNeedsAFullLobbyThenSendsSlotAndPositionLists)
         EXPECT_EQ(peers[i]->receive(), (Bytes{'r', 4, 0, 1, 2, 3}));
     }
     host_lobby_step(); // started: the lobby takes nothing more
-    EXPECT_EQ(g_host.lobby_state, 3);
+    EXPECT_EQ(g_link.lobby_state, 3);
 }
 
 // A match of four slots with three clients.
@@ -210,9 +210,9 @@ struct HostMatch : Host {
         start(4);
         join_all(3);
         for (int s = 0; s < 4; s++) g_players[s].position_code = s;
-        g_host.lobby_state = 2;
+        g_link.lobby_state = 2;
         host_lobby_step();
-        ASSERT_EQ(g_host.in_game, 1);
+        ASSERT_EQ(g_link.host_in_game, 1);
         for (auto& p : peers) p->drain();
     }
     void send(int i, const Bytes& b) { ASSERT_TRUE(peers[i]->send(g_host.port, b)); }
@@ -291,7 +291,7 @@ TEST_F(HostMatch, SpoofedOrMalformedLeavesAndJoinsChangeNothing)
     send(0, {});
     host_game_step();
     EXPECT_STREQ(g_players[1].nick, "Ann");
-    EXPECT_EQ(g_host.joined_count, 4);
+    EXPECT_EQ(g_link.joined_count, 4);
     EXPECT_EQ(g_players[1].position_code, 1);
     EXPECT_TRUE(snapshot_arrived(0));
 }
@@ -317,7 +317,7 @@ TEST_F(HostMatch, TextsAndShutdownReachEveryClient)
     const char text[] = "mGoal for RED!";
     for (int i = 0; i < 3; i++) EXPECT_EQ(peers[i]->receive(), Bytes(text, text + sizeof text));
     host_shutdown();
-    EXPECT_EQ(g_host.in_game, 0);
+    EXPECT_EQ(g_link.host_in_game, 0);
     EXPECT_EQ(g_host.sock, -1);
     for (int i = 0; i < 3; i++) EXPECT_EQ(peers[i]->receive(), Bytes{'q'});
     host_game_step(); // closed: nothing taken, nothing sent
@@ -329,15 +329,15 @@ TEST(HostClosed, WithoutASocketTheStepsDoNoHarm)
 {
     world_reset();
     host_link_reset();
-    g_host.joined_count = 3;
-    g_host.in_game = 1;
+    g_link.joined_count = 3;
+    g_link.host_in_game = 1;
     g_match.player_count = 3;
     g_players[1].input_bits = 4;
     host_game_step();
     host_broadcast_text("Faceoff");
     host_shutdown();
     EXPECT_EQ(g_players[1].input_bits, 4);
-    EXPECT_EQ(g_host.in_game, 0);
+    EXPECT_EQ(g_link.host_in_game, 0);
 }
 
 TEST(HostClosed, BusyPortStillLetsAOnePlayerHostPlay)
@@ -352,7 +352,7 @@ TEST(HostClosed, BusyPortStillLetsAOnePlayerHostPlay)
         host_link_reset();
         host_start();
         EXPECT_EQ(g_host.sock, -1);
-        EXPECT_EQ(g_host.joined_count, max_players == 1 ? 1 : 0) << max_players;
+        EXPECT_EQ(g_link.joined_count, max_players == 1 ? 1 : 0) << max_players;
     }
     // The lone player takes a position and starts.
     world_reset();
@@ -362,10 +362,10 @@ TEST(HostClosed, BusyPortStillLetsAOnePlayerHostPlay)
     host_start();
     host_choose_position(6);
     host_lobby_step();
-    ASSERT_EQ(g_host.lobby_state, 1);
-    g_host.lobby_state = 2;
+    ASSERT_EQ(g_link.lobby_state, 1);
+    g_link.lobby_state = 2;
     host_lobby_step();
-    EXPECT_EQ(g_host.in_game, 1);
+    EXPECT_EQ(g_link.host_in_game, 1);
     host_game_step();
     host_link_reset();
 }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "match/match.h"
+#include "match/sound.h"
 #include "physics/geometry.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
-#include "world/match.h"
-#include "world/sound.h"
 
 namespace {
 

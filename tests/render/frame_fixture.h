@@ -12,17 +12,17 @@
 #include "render/framebuffer.h"
 #include "render/scene.h"
 #include "render/text_probe.h"
-#include "shell/config.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
 #include "support/headless_program.h"
+#include "world/config.h"
 #include "world/messages.h"
 #include "world/world.h"
 
 constexpr uint32_t RinkColour = 0x336633;
 
 class FrameTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         saved_font_.assign(std::begin(TextFont), std::end(TextFont));
@@ -54,7 +54,7 @@ protected:
         on_key(KeyS, true);
         ASSERT_TRUE(on_paint());
         on_key(KeyS, false);
-        ASSERT_EQ(g_host.in_game, 1);
+        ASSERT_EQ(g_link.host_in_game, 1);
     }
     bool shown(int x, int y, const char* text, uint32_t colour) const
     {

@@ -13,20 +13,28 @@ namespace {
 class Lobby : public FrameTest {};
 
 struct ClickCase {
-    int dy;  // click_y relative to the window's centre row
+    int dy; // click_y relative to the window's centre row
     int code;
 };
 
 TEST_F(Lobby, AClickStrictlyInsideARowChoosesItsPosition)
 {
     const ClickCase cases[] = {
-        {-165, 0},  {-166, -1}, {-154, -1}, {-155, 0}, {-153, -1}, {-152, 2},  // BLUE role 0, the gap, role 1
-        {25, 1},    {24, -1},   {-166 + 13 * 7 + 1, 14},             // RED role 0, BLUE backup (low)
-        {24 + 13 * 7 + 11, 15}, {24 + 13 * 7 + 12, -1},             // RED's last row
+        {-165, 0},
+        {-166, -1},
+        {-154, -1},
+        {-155, 0},
+        {-153, -1},
+        {-152, 2}, // BLUE role 0, the gap, role 1
+        {25, 1},
+        {24, -1},
+        {-166 + 13 * 7 + 1, 14}, // RED role 0, BLUE backup (low)
+        {24 + 13 * 7 + 11, 15},
+        {24 + 13 * 7 + 12, -1}, // RED's last row
     };
     for (const ClickCase& c : cases) {
         start(1);
-        on_click(5000, H / 2 + c.dy);  // x is never looked at
+        on_click(5000, H / 2 + c.dy); // x is never looked at
         ASSERT_TRUE(on_paint());
         EXPECT_EQ(g_players[0].position_code, c.code) << "click at H + " << c.dy;
         EXPECT_EQ(g_input.click_pending, 0);
@@ -50,7 +58,7 @@ TEST_F(Lobby, ClickingOnesOwnRowGivesItUp)
 TEST_F(Lobby, RowsShowTheHighestHolderOrDashesInGrey)
 {
     start(1);
-    g_match.player_count = 3;  // as the host sees a lobby of three
+    g_match.player_count = 3; // as the host sees a lobby of three
     g_players[0].position_code = 7;
     text_copy(g_players[0].nick, "Host");
     g_players[1].position_code = 4;
@@ -63,12 +71,17 @@ TEST_F(Lobby, RowsShowTheHighestHolderOrDashesInGrey)
     text_copy(g_players[2].name_b, "Dahl");
     ASSERT_TRUE(on_paint());
     int x = W / 2 - 301;
-    EXPECT_TRUE(drawn(x, H / 2 - 166 + 26 + 1, (std::string(RoleLabels[2]) + "    High (Carl Dahl)").c_str(), 0x2060C0));
+    EXPECT_TRUE(
+        drawn(x, H / 2 - 166 + 26 + 1, (std::string(RoleLabels[2]) + "    High (Carl Dahl)").c_str(), 0x2060C0));
     EXPECT_FALSE(drawn(x, H / 2 - 166 + 26 + 1, (std::string(RoleLabels[2]) + "    Low (A B)").c_str(), 0x2060C0));
-    EXPECT_TRUE(drawn(x + 1, H / 2 - 166 + 26, (std::string(RoleLabels[2]) + "    High (Carl Dahl)").c_str(), ShadowColour));
-    EXPECT_TRUE(drawn(x, H / 2 + 24 + 13 * 3 + 1, (std::string(RoleLabels[3]) + "    Host (Player One)").c_str(), 0xC06020));
-    EXPECT_TRUE(drawn(x, H / 2 - 166 + 1, (std::string(RoleLabels[0]) + "    ------ (------ ------)").c_str(), 0x808080));
-    EXPECT_TRUE(drawn(x, H / 2 + 24 + 13 * 7 + 1, (std::string(RoleLabels[7]) + "    ------ (------ ------)").c_str(), 0x808080));
+    EXPECT_TRUE(
+        drawn(x + 1, H / 2 - 166 + 26, (std::string(RoleLabels[2]) + "    High (Carl Dahl)").c_str(), ShadowColour));
+    EXPECT_TRUE(
+        drawn(x, H / 2 + 24 + 13 * 3 + 1, (std::string(RoleLabels[3]) + "    Host (Player One)").c_str(), 0xC06020));
+    EXPECT_TRUE(
+        drawn(x, H / 2 - 166 + 1, (std::string(RoleLabels[0]) + "    ------ (------ ------)").c_str(), 0x808080));
+    EXPECT_TRUE(drawn(x, H / 2 + 24 + 13 * 7 + 1, (std::string(RoleLabels[7]) + "    ------ (------ ------)").c_str(),
+                      0x808080));
 }
 
 TEST_F(Lobby, NamesFillingTheirFieldsCompletelyStayInsideTheRow)
@@ -76,7 +89,7 @@ TEST_F(Lobby, NamesFillingTheirFieldsCompletelyStayInsideTheRow)
     start(1);
     Player& p = g_players[0];
     p.position_code = 0;
-    memset(p.nick, 'N', sizeof p.nick);  // no terminator anywhere
+    memset(p.nick, 'N', sizeof p.nick); // no terminator anywhere
     memset(p.name_a, 'A', sizeof p.name_a);
     memset(p.name_b, 'B', sizeof p.name_b);
     ASSERT_TRUE(on_paint());
@@ -95,18 +108,18 @@ TEST_F(Lobby, FixedTextsAndThePromptSitAroundTheCentre)
     EXPECT_TRUE(drawn(W / 2 - 127, H / 2 + 170, "Select your team and position.", 0x40FF40));
     EXPECT_FALSE(drawn(W / 2 - 57, H / 2 + 190, "Press S to start", 0xC0A050)) << "no position yet";
     host_choose_position(3);
-    ASSERT_TRUE(on_paint());  // the lobby step finds every slot placed
-    EXPECT_EQ(g_host.lobby_state, 1);
+    ASSERT_TRUE(on_paint()); // the lobby step finds every slot placed
+    EXPECT_EQ(g_link.lobby_state, 1);
     EXPECT_TRUE(drawn(W / 2 - 57, H / 2 + 190, "Press S to start", 0xC0A050));
     EXPECT_TRUE(drawn(W / 2 - 56, H / 2 + 191, "Press S to start", ShadowColour));
 }
 
 struct StatusCase {
     bool host;
-    int max_players;   // the host's setting
-    int joined;        // host link
-    int player_count;  // client: from the lobby list
-    int host_max;      // client: from the lobby list
+    int max_players;  // the host's setting
+    int joined;       // host link
+    int player_count; // client: from the lobby list
+    int host_max;     // client: from the lobby list
     const char* text;
 };
 
@@ -114,7 +127,7 @@ TEST_F(Lobby, StatusLineOnHostAndClient)
 {
     const StatusCase cases[] = {
         {true, 4, 2, 0, 0, "Players connected: 2 / 4"},
-        {true, 1, 0, 0, 0, "Players connected: 0 / 1"},  // a host whose port could not be opened
+        {true, 1, 0, 0, 0, "Players connected: 0 / 1"}, // a host whose port could not be opened
         {false, 0, 0, 3, 8, "Players connected: 3 / 8"},
         {false, 0, 0, 0, 1, "Players connected: 0 / 1"},
         {false, 0, 0, 5, 0, "     Server not found."},
@@ -122,7 +135,7 @@ TEST_F(Lobby, StatusLineOnHostAndClient)
     for (const StatusCase& c : cases) {
         start(c.host ? 1 : 0);
         g_config.max_players = c.max_players;
-        g_host.joined_count = c.joined;
+        g_link.joined_count = c.joined;
         if (!c.host) {
             g_match.player_count = c.player_count;
             g_match.host_max_players = c.host_max;
@@ -161,7 +174,7 @@ TEST_F(Lobby, OnePlayerHostTakesAPositionStartsWithSAndSkates)
     on_key(KeyS, true);
     ASSERT_TRUE(on_paint());
     on_key(KeyS, false);
-    ASSERT_EQ(g_host.in_game, 1);
+    ASSERT_EQ(g_link.host_in_game, 1);
     // Through the countdown into live play, then skate right for two seconds.
     for (int i = 0; i < 400 && g_match.phase_timer != 0; i++) {
         headless_advance_ms(20);
@@ -180,4 +193,4 @@ TEST_F(Lobby, OnePlayerHostTakesAPositionStartsWithSAndSkates)
     EXPECT_FALSE(headless_cursor_visible());
 }
 
-}  // namespace
+} // namespace

@@ -3,16 +3,16 @@
 
 #include "net/client.h"
 #include "net/host.h"
-#include "shell/config.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
 #include "support/headless_program.h"
+#include "world/config.h"
 #include "world/world.h"
 
 namespace {
 
 class Driver : public testing::Test {
-protected:
+  protected:
     void start(int max_players) { ASSERT_TRUE(start_headless_program(max_players)); }
     void TearDown() override
     {
@@ -28,8 +28,10 @@ struct KeyCase {
 TEST_F(Driver, KeysBecomeTheLocalPlayersInputBits)
 {
     const KeyCase cases[] = {
-        {{KeyLeft}, 1},      {{KeyRight}, 2},        {{KeyUp}, 4},         {{KeyDown}, 8},
-        {{KeyZ}, 16},        {{KeyX}, 32},           {{KeyC}, 64},         {{KeyLeft, KeyRight}, 3},
+        {{KeyLeft}, 1},        {{KeyRight}, 2},
+        {{KeyUp}, 4},          {{KeyDown}, 8},
+        {{KeyZ}, 16},          {{KeyX}, 32},
+        {{KeyC}, 64},          {{KeyLeft, KeyRight}, 3},
         {{KeySpace, KeyD}, 0}, {{KeyUp, KeyZ, KeyC}, 84},
     };
     start(1);
@@ -47,7 +49,7 @@ TEST_F(Driver, KeyStateIsLevelAndMaskedToOneByte)
 {
     start(1);
     on_key(KeyLeft, true);
-    on_key(KeyLeft, true);  // auto-repeat
+    on_key(KeyLeft, true); // auto-repeat
     EXPECT_EQ(g_input.key_down[KeyLeft], 1);
     on_key(KeyLeft + 256, false);
     EXPECT_EQ(g_input.key_down[KeyLeft], 0);
@@ -71,13 +73,13 @@ TEST_F(Driver, OnePlayerHostStartsWithSOnceItHasAPosition)
     EXPECT_EQ(g_match.player_count, 1);
     on_key(KeyS, true);
     ASSERT_TRUE(on_paint());
-    EXPECT_EQ(g_host.lobby_state, 0);  // no position yet: S does nothing
+    EXPECT_EQ(g_link.lobby_state, 0); // no position yet: S does nothing
     host_choose_position(4);
-    ASSERT_TRUE(on_paint());           // the lobby step sees every slot placed
-    EXPECT_EQ(g_host.lobby_state, 1);
-    ASSERT_TRUE(on_paint());           // S turns ready into a start request, the lobby step starts
-    EXPECT_EQ(g_host.lobby_state, 3);
-    EXPECT_EQ(g_host.in_game, 1);
+    ASSERT_TRUE(on_paint()); // the lobby step sees every slot placed
+    EXPECT_EQ(g_link.lobby_state, 1);
+    ASSERT_TRUE(on_paint()); // S turns ready into a start request, the lobby step starts
+    EXPECT_EQ(g_link.lobby_state, 3);
+    EXPECT_EQ(g_link.host_in_game, 1);
 }
 
 TEST_F(Driver, NoPositivePlayerCountMeansAClient)
@@ -91,11 +93,11 @@ TEST_F(Driver, NoPositivePlayerCountMeansAClient)
 TEST_F(Driver, StopTellsPeersOnceAndTheNextPaintDestroysTheWindow)
 {
     start(1);
-    g_host.in_game = 1;
+    g_link.host_in_game = 1;
     g_mode.quit_requested = 1;
-    mode_stop();                    // already quitting: nothing more is sent
-    EXPECT_EQ(g_host.in_game, 1);
-    g_host.in_game = 0;
+    mode_stop(); // already quitting: nothing more is sent
+    EXPECT_EQ(g_link.host_in_game, 1);
+    g_link.host_in_game = 0;
     EXPECT_FALSE(on_paint());
     EXPECT_FALSE(headless_window_is_open());
     EXPECT_TRUE(headless_cursor_visible());
@@ -110,4 +112,4 @@ TEST_F(Driver, ClickKeepsTheLow16BitsOfEachCoordinate)
     EXPECT_EQ(g_input.click_y, 300);
 }
 
-}  // namespace
+} // namespace

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/config.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
+#include "world/config.h"
 
 // max_players above 0 hosts, otherwise joins. Port 0 lets a host bind whatever is free, so test programs
 // running side by side never fight over one; a client gets no host name and so finds no server.

@@ -9,7 +9,7 @@
 
 #include "assets.h"
 #include "files.h"
-#include "world/sound.h"
+#include "match/sound.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <thread>
 
+#include "match/sound.h"
 #include "net/client.h"
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "script.h"
-#include "shell/config.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
+#include "world/config.h"
 #include "world/messages.h"
-#include "world/sound.h"
 #include "world/world.h"
 
 namespace {
@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Run {
     Clock::time_point start;
-    int64_t counter_us;  // how far the headless counter has been advanced
+    int64_t counter_us; // how far the headless counter has been advanced
     int64_t game_start_ms = -1;
     int64_t frames = 0;
     int64_t next_dump_ms = 0;
@@ -49,7 +49,7 @@ int64_t elapsed_ms()
 
 int in_game()
 {
-    return g_mode.is_host ? g_host.in_game : g_client.in_game;
+    return g_mode.is_host ? g_link.host_in_game : g_link.client_in_game;
 }
 
 // Names come from peers; keep the output one line per record whatever they hold.
@@ -84,9 +84,9 @@ void dump()
              "joined_count=%d lobby_state=%d clock=%d period=%d blue=%d red=%d frame_sound=%d puck_x=%d "
              "puck_y=%d powerups=%d fps=%d sounds=%zu",
              (long long)elapsed_ms(), (long long)g_run.frames, g_mode.is_host, in_game(), g_match.local_player,
-             g_match.player_count, g_match.host_max_players, g_host.joined_count, g_host.lobby_state,
-             g_match.clock_ms, g_match.period, g_match.blue_goals, g_match.red_goals, g_frame_sound, (int)puck.x,
-             (int)puck.y, g_spawner.list.count, g_match.fps, headless_sounds().size());
+             g_match.player_count, g_match.host_max_players, g_link.joined_count, g_link.lobby_state, g_match.clock_ms,
+             g_match.period, g_match.blue_goals, g_match.red_goals, g_frame_sound, (int)puck.x, (int)puck.y,
+             g_spawner.list.count, g_match.fps, headless_sounds().size());
     line(head);
     int n = clamp_count(g_match.player_count);
     for (int i = 0; i < n; i++) {
@@ -120,8 +120,7 @@ void report_new_events()
     const std::vector<std::string>& sounds = headless_sounds();
     for (; g_run.sounds_seen < sounds.size(); g_run.sounds_seen++) {
         const std::string& path = sounds[g_run.sounds_seen];
-        line("sound t=" + std::to_string(elapsed_ms()) + " code=" + std::to_string(sound_code(path)) +
-             " file=" + path);
+        line("sound t=" + std::to_string(elapsed_ms()) + " code=" + std::to_string(sound_code(path)) + " file=" + path);
     }
     int added = (g_messages.next - g_run.ring_next + MessageSlots) % MessageSlots;
     if (added == 0) {
@@ -132,8 +131,8 @@ void report_new_events()
     }
     for (int k = 0; k < added; k++) {
         int slot = (g_run.ring_next + k) % MessageSlots;
-        line("message t=" + std::to_string(elapsed_ms()) + " text=" +
-             printable(g_messages.text[slot], MessageTextSize));
+        line("message t=" + std::to_string(elapsed_ms()) +
+             " text=" + printable(g_messages.text[slot], MessageTextSize));
     }
     g_run.ring_next = g_messages.next;
     for (int i = 0; i < MessageSlots; i++) g_run.ring_life[i] = g_messages.life_ms[i];
@@ -192,8 +191,12 @@ void fire_actions(Script& script, int64_t now_ms)
             e.type = WindowEventType::Close;
             headless_push_event(e);
             break;
-        case ActionKind::Dump: dump(); break;
-        case ActionKind::ChaseOn: g_run.chase = true; break;
+        case ActionKind::Dump:
+            dump();
+            break;
+        case ActionKind::ChaseOn:
+            g_run.chase = true;
+            break;
         case ActionKind::ChaseOff:
             g_run.chase = false;
             chase_stop();
@@ -206,10 +209,8 @@ void finish(const char* reason)
 {
     report_new_events();
     dump();
-    line("end t=" + std::to_string(elapsed_ms()) + " frames=" + std::to_string(g_run.frames) +
-         " reason=" + reason);
+    line("end t=" + std::to_string(elapsed_ms()) + " frames=" + std::to_string(g_run.frames) + " reason=" + reason);
 }
-
 
 int run(Script& script)
 {
@@ -263,7 +264,7 @@ int run(Script& script)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "match/match.h"
+#include "match/sound.h"
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
 #include "scenario.h"
-#include "shell/config.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
-#include "world/match.h"
+#include "world/config.h"
 #include "world/messages.h"
-#include "world/sound.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -256,8 +256,8 @@ void start(const Scenario& s)
         text_copy(p.name_a, seat.nick.c_str());
         text_copy(p.name_b, seat.nick.c_str());
     }
-    g_host.in_game = 1;
-    g_host.lobby_state = 3;
+    g_link.host_in_game = 1;
+    g_link.lobby_state = LobbyStarted;
     g_match.last_count = counter_now();
     g_announce_observer = observe;
 }

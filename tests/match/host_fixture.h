@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/config.h"
-#include "world/match.h"
+#include "match/match.h"
+#include "world/config.h"
 #include "world/messages.h"
 #include "world/text.h"
 #include "world/world.h"

@@ -1,17 +1,16 @@
 // The host's match: frame time, the millisecond tick and the phase sequence.
-#include "world/match.h"
+#include "match/match.h"
 
 #include <climits>
 
+#include "match/powerups.h"
+#include "match/sound.h"
 #include "physics/contact.h"
 #include "physics/puck.h"
 #include "physics/skater.h"
 #include "physics/stick.h"
-#include "shell/config.h"
-#include "shell/platform.h"
+#include "world/config.h"
 #include "world/messages.h"
-#include "world/powerups.h"
-#include "world/sound.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -167,16 +166,14 @@ void live_play()
 
 } // namespace
 
-void frame_timer_update()
+void frame_timer_update(int64_t now, int64_t f)
 {
-    int64_t now = counter_now();
     int64_t ms;
     if (g_match.last_count == -1) {
         g_match.last_count = now;
         ms = 1;
     } else {
         int64_t d = now - g_match.last_count;
-        int64_t f = counter_frequency();
         ms = d * 1000 / f;
         g_match.last_count = g_match.last_count + f * ms / 1000;
     }

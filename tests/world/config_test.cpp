@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/config.h"
+#include "world/config.h"
 
 namespace {
 
@@ -56,7 +56,10 @@ const ShortCase ShortCases[] = {
     {"negative players make a client", "a\nb\nc\n0\n0\nh\n5\n-3\n1\n0\n10\n", 5, -3, 1, 0, 10, "h"},
 };
 
-void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ConfigShort : public testing::TestWithParam<ShortCase> {};
 
@@ -73,12 +76,12 @@ TEST_P(ConfigShort, KeepsUnreadFields)
     EXPECT_EQ(c.width, Resolutions[c.resolution].width);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, ConfigShort, testing::ValuesIn(ShortCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n) if (!isalnum((unsigned char)ch)) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Items, ConfigShort, testing::ValuesIn(ShortCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum((unsigned char)ch)) ch = '_';
+    return n;
+});
 
 TEST(ConfigParse, TwoWordsOnTheFirstLineShiftEveryItem)
 {
@@ -86,7 +89,7 @@ TEST(ConfigParse, TwoWordsOnTheFirstLineShiftEveryItem)
     EXPECT_STREQ(c.name_a, "Jan");
     EXPECT_STREQ(c.name_b, "Kowalski");
     EXPECT_STREQ(c.nick, "Kow");
-    EXPECT_EQ(c.unused_1, 0);  // "JK" is no number: nothing from here on is read
+    EXPECT_EQ(c.unused_1, 0); // "JK" is no number: nothing from here on is read
     EXPECT_STREQ(c.host_name, "");
     EXPECT_EQ(c.port, 0);
     EXPECT_EQ(c.max_players, 0);
@@ -104,7 +107,7 @@ TEST(ConfigParse, NumberFollowedByLettersLeavesTheLettersForTheNextItem)
 {
     Config c = parse("a\nb\nc\n12abc\n");
     EXPECT_EQ(c.unused_1, 12);
-    EXPECT_EQ(c.unused_2, 0);  // "abc" is not a number
+    EXPECT_EQ(c.unused_2, 0); // "abc" is not a number
 }
 
 struct BoundCase {
@@ -122,7 +125,10 @@ const BoundCase BoundCases[] = {
     {"a b c 0 0 h 1 99999999999 1 1 10", 1, 794, 556, 16},
 };
 
-void PrintTo(const BoundCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const BoundCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class ConfigBounds : public testing::TestWithParam<BoundCase> {};
 
@@ -146,11 +152,11 @@ TEST(ConfigParse, LongWordsAreCutToTheirFields)
     EXPECT_STREQ(c.name_a, "ABCDEFGHIJKLMNO");
     EXPECT_STREQ(c.name_b, "b");
     EXPECT_EQ(strlen(c.host_name), 127u);
-    EXPECT_EQ(c.port, 5);  // the rest of a long word is consumed, not read as the next item
+    EXPECT_EQ(c.port, 5); // the rest of a long word is consumed, not read as the next item
 }
 
 class ConfigFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         old_ = std::filesystem::current_path();
@@ -199,4 +205,4 @@ TEST(ConfigShipped, TheShippedFileHoldsTheDefaults)
     EXPECT_EQ(text, DefaultConfigText);
 }
 
-}  // namespace
+} // namespace

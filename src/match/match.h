@@ -23,7 +23,8 @@ constexpr int32_t PhaseHold = 8997;
 constexpr int32_t PhasePlace = 3500;
 constexpr int32_t PhaseDrop = 1;
 
-void frame_timer_update();
+// frame_ms from a reading of the monotonic counter and its ticks per second, both taken by the driver.
+void frame_timer_update(int64_t now, int64_t frequency);
 void match_init();
 void faceoff_place();
 // frame_ms simulated milliseconds, then the team flags (also when frame_ms is 0).

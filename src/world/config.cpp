@@ -1,5 +1,5 @@
 // Reads the settings file: eleven whitespace-separated words and numbers in a fixed order.
-#include "shell/config.h"
+#include "world/config.h"
 
 #include <cctype>
 #include <cstdio>
@@ -68,7 +68,7 @@ void apply_resolution()
     g_config.height = Resolutions[g_config.resolution].height;
 }
 
-}  // namespace
+} // namespace
 
 void config_parse(const char* text)
 {
@@ -77,9 +77,8 @@ void config_parse(const char* text)
     // Each item only runs if every earlier one was read.
     read_word(r, c.name_a, sizeof c.name_a) && read_word(r, c.name_b, sizeof c.name_b) &&
         read_word(r, c.nick, sizeof c.nick) && read_int(r, &c.unused_1) && read_int(r, &c.unused_2) &&
-        read_word(r, c.host_name, sizeof c.host_name) && read_int(r, &c.port) &&
-        read_int(r, &c.max_players) && read_int(r, &c.sound_on) && read_int(r, &c.resolution) &&
-        read_int(r, &c.clock_step);
+        read_word(r, c.host_name, sizeof c.host_name) && read_int(r, &c.port) && read_int(r, &c.max_players) &&
+        read_int(r, &c.sound_on) && read_int(r, &c.resolution) && read_int(r, &c.clock_step);
     apply_resolution();
 }
 
@@ -102,7 +101,7 @@ void config_read()
     bool failed = false;
     while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) {
         text.append(chunk, n);
-        if (text.size() > (1u << 20)) break;  // a settings file is a few lines; stop reading junk
+        if (text.size() > (1u << 20)) break; // a settings file is a few lines; stop reading junk
     }
     if (ferror(f)) failed = true;
     fclose(f);

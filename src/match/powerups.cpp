@@ -1,5 +1,5 @@
 // Power-ups lying on the ice and what taking them does.
-#include "world/powerups.h"
+#include "match/powerups.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -137,13 +137,6 @@ int32_t team_flags(int32_t Player::*timer)
 }
 
 } // namespace
-
-void spawner_init(PowerUpSpawner& spawner)
-{
-    spawner.countdown_ms = SpawnerFirstMs;
-    spawner.list.count = 0;
-    for (auto& item : spawner.list.items) item.reset();
-}
 
 void spawner_step(PowerUpSpawner& spawner)
 {

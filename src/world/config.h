@@ -26,18 +26,17 @@ constexpr int DefaultPort = 27960;
 constexpr int MaxPlayersSetting = 16;
 
 // The shipped system/config.cfg, also used when the file is missing or unreadable.
-constexpr const char* DefaultConfigText =
-    "Player\n"     // name_a
-    "One\n"        // name_b
-    "Skater\n"     // nick
-    "0\n"
-    "0\n"
-    "localhost\n"  // host to join
-    "27960\n"      // port
-    "1\n"          // max_players: a one-player host
-    "1\n"          // sound_on
-    "1\n"          // resolution: 794 x 556
-    "10\n";        // clock_step: two minutes of play a period
+constexpr const char* DefaultConfigText = "Player\n" // name_a
+                                          "One\n"    // name_b
+                                          "Skater\n" // nick
+                                          "0\n"
+                                          "0\n"
+                                          "localhost\n" // host to join
+                                          "27960\n"     // port
+                                          "1\n"         // max_players: a one-player host
+                                          "1\n"         // sound_on
+                                          "1\n"         // resolution: 794 x 556
+                                          "10\n";       // clock_step: two minutes of play a period
 
 struct Resolution {
     int32_t width, height;

@@ -1,4 +1,4 @@
-// Sound events: one code per frame chosen from the pending ones, and its playback.
+// Sound events: one code per frame chosen from the pending ones; the driver plays it.
 #pragma once
 
 // The codes rules write into a sound_event field.
@@ -32,5 +32,3 @@ extern const char* const SoundFiles[SoundEventCount];
 
 // frame_sound := the match's code over the puck's over the highest slot's; every pending code is cleared.
 void sound_collect();
-// Starts frame_sound's file when sounds are on; 0 and unknown codes play nothing.
-void sound_play();

@@ -1,8 +1,6 @@
-// Picks and plays the frame's sound.
-#include "world/sound.h"
+// Picks the frame's sound; the driver plays it.
+#include "match/sound.h"
 
-#include "shell/config.h"
-#include "shell/platform.h"
 #include "world/world.h"
 
 const char* const SoundFiles[SoundEventCount] = {
@@ -30,11 +28,4 @@ void sound_collect()
     for (int i = 0; i < g_match.player_count && i < MaxPlayers; i++) take(g_players[i].sound_event);
     take(g_pucks[0].sound_event);
     take(g_match.sound_event);
-}
-
-void sound_play()
-{
-    if (g_config.sound_on == 0) return;
-    if (g_frame_sound < 1 || g_frame_sound > SoundEventCount) return;
-    sound_play_file(SoundFiles[g_frame_sound - 1]);
 }

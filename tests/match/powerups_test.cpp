@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
-#include "world/powerups.h"
+#include "match/powerups.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "match/sound.h"
+#include "shell/driver.h"
 #include "shell/platform_headless.h"
-#include "world/sound.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "match/powerups.h"
+#include "match/sound.h"
 #include "physics/geometry.h"
 #include "shell/platform_headless.h"
-#include "world/powerups.h"
-#include "world/sound.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST(FrameTimer, TurnsCounterTimeIntoWholeMilliseconds)
     world_reset();
     for (const TimerStep& s : steps) {
         headless_advance_us(s.advance_us);
-        frame_timer_update();
+        frame_timer_update(counter_now(), counter_frequency());
         EXPECT_EQ(g_match.frame_ms, s.frame_ms) << "after " << s.advance_us << " us";
         EXPECT_EQ(g_match.fps, s.fps) << "after " << s.advance_us << " us";
     }

@@ -3,7 +3,6 @@
 
 #include "world/world.h"
 
-constexpr int32_t SpawnerFirstMs = 1000;
 constexpr int32_t SpawnerIntervalMs = 10000;
 // A player takes a power-up when his centre is strictly closer than this on both axes.
 constexpr int32_t PickupReach = 35;
@@ -24,8 +23,6 @@ extern const PowerUpEffect PowerUpEffects[PowerUpKindCount];
 constexpr int32_t FlagRedRuns = 1;
 constexpr int32_t FlagBlueRuns = 2;
 
-// Empties the list (releasing its power-ups) and restarts the countdown at 1000.
-void spawner_init(PowerUpSpawner& spawner);
 // One millisecond of live play: a new power-up every 10000 ms while fewer than four lie on the ice.
 void spawner_step(PowerUpSpawner& spawner);
 // Three random values: x, then y, then kind.

@@ -1,0 +1,4 @@
+// The single outbox.
+#include "world/outbox.h"
+
+Outbox g_outbox;
