@@ -20,6 +20,7 @@ struct ClientLink {
     char host_text[256];
     uint16_t port;
     NetAddress host_address;
+    int32_t looking_up;                         // 1 while the host's name is being looked up
     int64_t last_heard_ms;                      // when the host was last heard in the match
     int32_t silence_limit_ms = ClientSilenceMs; // lowered by tests
 };

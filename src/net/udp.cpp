@@ -39,9 +39,11 @@ bool udp_bind_address(int sock, NetAddress address)
     return bind(sock, (const sockaddr*)&s, sizeof s) == 0;
 }
 
-bool udp_bind(int sock, uint16_t port)
+bool udp_bind(int sock, uint16_t port, bool* in_use)
 {
-    return udp_bind_address(sock, NetAddress{INADDR_ANY, port});
+    bool bound = udp_bind_address(sock, NetAddress{INADDR_ANY, port});
+    if (in_use) *in_use = !bound && errno == EADDRINUSE;
+    return bound;
 }
 
 uint16_t udp_local_port(int sock)

@@ -1,6 +1,7 @@
 // The platform on SDL2: the game's window, keys and mouse, the pixel surface, cursor, sound and time.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -31,6 +32,7 @@ struct Sdl {
     SDL_AudioSpec audio_spec{};
     std::map<std::string, Wav> wavs;
     uint64_t last_present = 0;
+    std::string open_error;
 };
 
 // Without a display refresh to wait on (no vsync, or a virtual display) presents would spin a core;
@@ -109,14 +111,19 @@ bool audio_ready()
 {
     if (g_sdl.audio_tried) return g_sdl.audio != 0;
     g_sdl.audio_tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    // Said once; the game then plays on in silence.
+    auto silent = [] {
+        fprintf(stderr, "skarvel: no sound device (%s); playing without sound\n", SDL_GetError());
+        return false;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent();
     SDL_AudioSpec want{};
     want.freq = 22050;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 1024;
     g_sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &g_sdl.audio_spec, 0);
-    if (g_sdl.audio == 0) return false;
+    if (g_sdl.audio == 0) return silent();
     SDL_PauseAudioDevice(g_sdl.audio, 0);
     return true;
 }
@@ -150,18 +157,45 @@ const Wav& wav_for(const char* path)
 
 }  // namespace
 
+const char* window_open_error()
+{
+    return g_sdl.open_error.c_str();
+}
+
 bool window_open(int width, int height, const char* title)
 {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+    auto fail = [](const std::string& why) {
+        g_sdl.open_error = why;
+        for (char& c : g_sdl.open_error) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        return false;
+    };
+    // Left to itself, SDL without a display falls back to drawing nowhere, and the game would run unseen for
+    // ever. Unless the player names a driver, only those with a display to reach are tried.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked || !*asked) {
+        std::string drivers;
+        if (SDL_getenv("WAYLAND_DISPLAY")) drivers += "wayland,";
+        if (SDL_getenv("DISPLAY")) drivers += "x11,";
+        drivers += "KMSDRM"; // a console with a graphics card
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        std::string why = SDL_GetError();
+        SDL_Quit();
+        if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) why = "DISPLAY and WAYLAND_DISPLAY are not set";
+        return fail("no display to open the game window on (" + why + ")");
+    }
     g_sdl.width = width;
     g_sdl.height = height;
     g_sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
-    if (!g_sdl.window) return false;
+    if (!g_sdl.window) return fail(std::string("cannot open the game window: ") + SDL_GetError());
     g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!g_sdl.renderer) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, 0);
-    if (!g_sdl.renderer) return false;
+    if (!g_sdl.renderer) return fail(std::string("cannot draw in the game window: ") + SDL_GetError());
     g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!g_sdl.texture) return false;
+    if (!g_sdl.texture) return fail(std::string("cannot draw in the game window: ") + SDL_GetError());
     g_sdl.crosshair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     if (g_sdl.crosshair) SDL_SetCursor(g_sdl.crosshair);
     return true;

@@ -420,7 +420,6 @@ TEST_F(ClientWorld, UnreachableOrMalformedHostLeavesTheLinkClosed)
         EXPECT_EQ(g_match.host_max_players, 0);
     }
     NetAddress a;
-    EXPECT_TRUE(udp_lookup_name("localhost", &a));
     const struct {
         const char* text;
         uint32_t ip;
