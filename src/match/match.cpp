@@ -45,17 +45,6 @@ bool valid_slot(int slot)
     return slot >= 0 && slot < MaxPlayers;
 }
 
-// A nick is read through a bounded copy, so a field without its terminator cannot run on.
-struct Nick {
-    char text[sizeof(Player::nick) + 1];
-};
-Nick nick_of(int slot)
-{
-    Nick n;
-    text_copy_n(n.text, sizeof n.text, g_players[slot].nick, sizeof g_players[slot].nick);
-    return n;
-}
-
 void goal_message()
 {
     const Puck& puck = g_pucks[0];
@@ -65,9 +54,9 @@ void goal_message()
     if (!valid_slot(h)) {
         text_copy(text, WhoDidThisText);
     } else if (h == t || !valid_slot(t)) {
-        text_format(text, sizeof text, ScoresText, nick_of(h).text);
+        text_format(text, sizeof text, ScoresText, nick_text(g_players[h]).text);
     } else {
-        text_format(text, sizeof text, AssistedText, nick_of(h).text, nick_of(t).text);
+        text_format(text, sizeof text, AssistedText, nick_text(g_players[h]).text, nick_text(g_players[t]).text);
     }
     announce(text);
 }
@@ -94,20 +83,26 @@ void period_end()
     announce(g_match.period >= LastPeriod ? MatchOverText : PeriodOverText);
 }
 
+// A new match from its first period: the start and the restart after the last period share it.
+void match_restart()
+{
+    g_match.clock_ms = PeriodClockMs;
+    g_match.phase_timer = MatchStartPhaseMs;
+    g_match.sound_event = SoundPrepare;
+    g_match.was_tied = 1;
+    g_match.blue_goals = 0;
+    g_match.red_goals = 0;
+    g_match.period = 1;
+    puck_drop(g_pucks[0]);
+}
+
 // Holds the timer at 8997/8998 until the host's SPACE key continues the match.
 void hold()
 {
     g_match.phase_timer = PhaseHold + 1;
     if (g_input.key_down[KeySpace] != 1) return;
     if (g_match.period >= LastPeriod) {
-        g_match.clock_ms = PeriodClockMs;
-        g_match.phase_timer = MatchStartPhaseMs;
-        g_match.sound_event = SoundPrepare;
-        g_match.was_tied = 1;
-        g_match.blue_goals = 0;
-        g_match.red_goals = 0;
-        g_match.period = 1;
-        puck_drop(g_pucks[0]);
+        match_restart();
     } else {
         puck_drop(g_pucks[0]);
         g_match.phase_timer = PeriodStartPhaseMs;
@@ -185,16 +180,9 @@ void frame_timer_update(int64_t now, int64_t f)
 void match_init()
 {
     g_match.frame_ms = 0;
-    g_match.clock_ms = PeriodClockMs;
-    g_match.phase_timer = MatchStartPhaseMs;
     g_match.local_player = 0;
     g_match.host_max_players = 0;
-    g_match.sound_event = SoundPrepare;
-    g_match.was_tied = 1;
-    g_match.blue_goals = 0;
-    g_match.red_goals = 0;
-    g_match.period = 1;
-    puck_drop(g_pucks[0]);
+    match_restart();
     g_match.mirror_flags = 0;
     g_match.fps = 1;
 }

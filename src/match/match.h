@@ -13,7 +13,6 @@ constexpr int32_t PeriodClockMs = 1200000;
 constexpr int32_t MatchStartPhaseMs = 4500;
 constexpr int32_t PeriodStartPhaseMs = 4000;
 constexpr int32_t PeriodEndPhaseMs = 10000;
-constexpr int32_t LastPeriod = 3;
 
 // Phase timer values that trigger an action when the timer reaches them.
 constexpr int32_t PhaseScoreSound = 7999;

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -93,11 +94,8 @@ void take(const PowerUp& item, Player& p)
     if (item.kind >= PowerUpKindCount) return;
     const PowerUpEffect& e = PowerUpEffects[item.kind];
     effect_timer(e.timer, p) += e.add_ms;
-    // A bounded copy of the nick, so a field without its terminator cannot run on.
-    char nick[sizeof p.nick + 1];
-    text_copy_n(nick, sizeof nick, p.nick, sizeof p.nick);
     char text[MessageTextSize];
-    text_format(text, sizeof text, e.text, nick);
+    text_format(text, sizeof text, e.text, nick_text(p).text);
     announce(text);
 }
 
@@ -110,19 +108,11 @@ void pull_pair(Player& a, Player& b)
     b.vy += (a.y - b.y) * NetworkPull;
 }
 
-// The netted team's players form a ring in slot order: last to first, first to second, and so on.
 void pull_team(int netted)
 {
-    int prev = -1;
-    for (int i = 0; i < g_match.player_count; i++) {
-        if (team(g_players[i].position_code) == netted) prev = i;
-    }
-    if (prev < 0) return;
-    for (int i = 0; i < g_match.player_count; i++) {
-        if (team(g_players[i].position_code) != netted) continue;
-        if (i != prev) pull_pair(g_players[i], g_players[prev]);
-        prev = i;
-    }
+    int segments[MaxRingSegments][2];
+    int n = network_ring(netted, segments);
+    for (int s = 0; s < n; s++) pull_pair(g_players[segments[s][0]], g_players[segments[s][1]]);
 }
 
 int32_t team_flags(int32_t Player::*timer)
@@ -187,6 +177,26 @@ void gravity_countdown()
 {
     if (g_match.gravity_left_ms != 0) g_match.gravity_left_ms--;
     if (g_match.gravity_right_ms != 0) g_match.gravity_right_ms--;
+}
+
+int network_ring(int side, int segments[MaxRingSegments][2])
+{
+    int count = std::clamp(g_match.player_count, 0, MaxPlayers);
+    int prev = -1;
+    for (int i = 0; i < count; i++) {
+        if (team(g_players[i].position_code) == side) prev = i;
+    }
+    int n = 0;
+    for (int i = 0; i < count; i++) {
+        if (team(g_players[i].position_code) != side) continue;
+        if (i != prev) {
+            segments[n][0] = i;
+            segments[n][1] = prev;
+            n++;
+        }
+        prev = i;
+    }
+    return n;
 }
 
 void network_pull()

@@ -19,14 +19,15 @@ struct PowerUpEffect {
 // Indexed by PowerUpKind.
 extern const PowerUpEffect PowerUpEffects[PowerUpKindCount];
 
-// Bits of mirror_flags and network_flags: which team has a player whose power-up runs.
-constexpr int32_t FlagRedRuns = 1;
-constexpr int32_t FlagBlueRuns = 2;
-
 // One millisecond of live play: a new power-up every 10000 ms while fewer than four lie on the ice.
 void spawner_step(PowerUpSpawner& spawner);
 // Three random values: x, then y, then kind.
 void power_up_place(PowerUp& power_up);
+
+// The netted side's ring in slot order, last to first, first to second and so on, as slot pairs (from, to):
+// the pull and the drawn lines alike. Returns the count; a lone player has none, two share one segment twice.
+constexpr int MaxRingSegments = 16;
+int network_ring(int side, int segments[MaxRingSegments][2]);
 
 // Steps of the host's millisecond tick.
 void powerup_pickups();

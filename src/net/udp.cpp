@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// The system's sockets; the backend switch is at the end of the file.
 static sockaddr_in to_sockaddr(NetAddress a)
 {
     sockaddr_in s;
@@ -22,7 +23,7 @@ static sockaddr_in to_sockaddr(NetAddress a)
     return s;
 }
 
-int udp_open()
+static int sys_open()
 {
     int sock = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (sock < 0) return -1;
@@ -32,21 +33,14 @@ int udp_open()
     return sock;
 }
 
-bool udp_bind_address(int sock, NetAddress address)
+static bool sys_bind_address(int sock, NetAddress address)
 {
     if (sock < 0) return false;
     sockaddr_in s = to_sockaddr(address);
     return bind(sock, (const sockaddr*)&s, sizeof s) == 0;
 }
 
-bool udp_bind(int sock, uint16_t port, bool* in_use)
-{
-    bool bound = udp_bind_address(sock, NetAddress{INADDR_ANY, port});
-    if (in_use) *in_use = !bound && errno == EADDRINUSE;
-    return bound;
-}
-
-uint16_t udp_local_port(int sock)
+static uint16_t sys_local_port(int sock)
 {
     if (sock < 0) return 0;
     sockaddr_in s;
@@ -55,7 +49,7 @@ uint16_t udp_local_port(int sock)
     return ntohs(s.sin_port);
 }
 
-bool udp_connect(int sock, NetAddress to)
+static bool sys_connect(int sock, NetAddress to)
 {
     if (sock < 0) return false;
     sockaddr_in s = to_sockaddr(to);
@@ -94,20 +88,20 @@ bool udp_lookup_name(const char* host, NetAddress* out)
     return ok;
 }
 
-bool udp_send_to(int sock, const uint8_t* data, int len, NetAddress to)
+static bool sys_send_to(int sock, const uint8_t* data, int len, NetAddress to)
 {
     if (sock < 0 || len < 0) return false;
     sockaddr_in s = to_sockaddr(to);
     return sendto(sock, data, (size_t)len, MSG_NOSIGNAL, (const sockaddr*)&s, sizeof s) == len;
 }
 
-bool udp_send(int sock, const uint8_t* data, int len)
+static bool sys_send(int sock, const uint8_t* data, int len)
 {
     if (sock < 0 || len < 0) return false;
     return send(sock, data, (size_t)len, MSG_NOSIGNAL) == len;
 }
 
-int udp_receive(int sock, uint8_t* buffer, int cap, NetAddress* from)
+static int sys_receive(int sock, uint8_t* buffer, int cap, NetAddress* from)
 {
     if (sock < 0 || cap < 0) return -1;
     // A refused earlier send (a peer's closed port) is reported once by the next receive; it is not a
@@ -133,7 +127,7 @@ int udp_receive(int sock, uint8_t* buffer, int cap, NetAddress* from)
     return -1;
 }
 
-bool udp_wait(int sock, int timeout_ms)
+static bool sys_wait(int sock, int timeout_ms)
 {
     if (sock < 0) return false;
     pollfd p;
@@ -143,14 +137,84 @@ bool udp_wait(int sock, int timeout_ms)
     return poll(&p, 1, timeout_ms < 0 ? 0 : timeout_ms) > 0 && (p.revents & POLLIN);
 }
 
-void udp_close(int sock)
+static void sys_close(int sock)
 {
     if (sock >= 0) close(sock);
 }
 
-int64_t net_now_ms()
+static int64_t sys_now_ms()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+// Platform-neutral from here: each call goes to the installed backend, or to the system.
+static const UdpBackend* s_backend;
+
+void udp_set_backend(const UdpBackend* backend)
+{
+    s_backend = backend;
+}
+
+int udp_open()
+{
+    return s_backend ? s_backend->open() : sys_open();
+}
+
+bool udp_bind_address(int sock, NetAddress address)
+{
+    return s_backend ? s_backend->bind_address(sock, address) : sys_bind_address(sock, address);
+}
+
+bool udp_bind(int sock, uint16_t port, bool* in_use)
+{
+    bool bound = udp_bind_address(sock, NetAddress{0, port}); // 0.0.0.0: every interface
+    // errno is the system's answer; a backend's refusal says nothing of why.
+    if (in_use) *in_use = !bound && !s_backend && errno == EADDRINUSE;
+    return bound;
+}
+
+uint16_t udp_local_port(int sock)
+{
+    return s_backend ? s_backend->local_port(sock) : sys_local_port(sock);
+}
+
+bool udp_connect(int sock, NetAddress to)
+{
+    return s_backend ? s_backend->connect(sock, to) : sys_connect(sock, to);
+}
+
+bool udp_send_to(int sock, const uint8_t* data, int len, NetAddress to)
+{
+    return s_backend ? s_backend->send_to(sock, data, len, to) : sys_send_to(sock, data, len, to);
+}
+
+bool udp_send(int sock, const uint8_t* data, int len)
+{
+    return s_backend ? s_backend->send(sock, data, len) : sys_send(sock, data, len);
+}
+
+int udp_receive(int sock, uint8_t* buffer, int cap, NetAddress* from)
+{
+    return s_backend ? s_backend->receive(sock, buffer, cap, from) : sys_receive(sock, buffer, cap, from);
+}
+
+bool udp_wait(int sock, int timeout_ms)
+{
+    return s_backend ? s_backend->wait(sock, timeout_ms) : sys_wait(sock, timeout_ms);
+}
+
+void udp_close(int sock)
+{
+    if (s_backend) {
+        s_backend->close(sock);
+    } else {
+        sys_close(sock);
+    }
+}
+
+int64_t net_now_ms()
+{
+    return s_backend ? s_backend->now_ms() : sys_now_ms();
 }

@@ -44,3 +44,20 @@ void udp_close(int sock);
 
 // A monotonic clock in milliseconds for link timeouts.
 int64_t net_now_ms();
+
+// The seam under the sockets: while a backend is installed, every call above except the two address
+// readers goes to it instead of the system, so tests can run host and clients in one process over a
+// datagram fabric of their own, with its own clock. Socket numbers are the backend's. Null: the system.
+struct UdpBackend {
+    int (*open)();
+    bool (*bind_address)(int sock, NetAddress address);
+    uint16_t (*local_port)(int sock);
+    bool (*connect)(int sock, NetAddress to);
+    bool (*send_to)(int sock, const uint8_t* data, int len, NetAddress to);
+    bool (*send)(int sock, const uint8_t* data, int len);
+    int (*receive)(int sock, uint8_t* buffer, int cap, NetAddress* from);
+    bool (*wait)(int sock, int timeout_ms);
+    void (*close)(int sock);
+    int64_t (*now_ms)();
+};
+void udp_set_backend(const UdpBackend* backend);

@@ -63,12 +63,12 @@ int32_t health_from_byte(uint8_t b)
 
 uint8_t swing_to_byte(int32_t swing_ms)
 {
-    return swing_ms > 350 ? (uint8_t)((uint32_t)(swing_ms - 350) & 0xFF) : 0;
+    return swing_ms > SwingShownFromMs ? (uint8_t)((uint32_t)(swing_ms - SwingShownFromMs) & 0xFF) : 0;
 }
 
 int32_t swing_from_byte(uint8_t b)
 {
-    return (int32_t)b + 350;
+    return (int32_t)b + SwingShownFromMs;
 }
 
 // Appends to a fixed buffer; once something does not fit the message is void.

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int SoundBodyCheck = 3;
 // The contact distance 45, squared for a test without sqrt. sqrt is correctly rounded and monotonic, so √s < 45
 // exactly when s lies below the double just under 2025: that one's root is within half an ulp of 45 and rounds to 45.
 constexpr double ContactLimitSquared = 0x1.fa3ffffffffffp+10; // std::nextafter(2025.0, 0.0)
@@ -41,10 +40,8 @@ void apply_damage(Player& player, int32_t amount)
     // The floor is applied with the loss; the fall is judged on the unclamped value, which has the same sign.
     player.health = (int32_t)(after < HealthFloor ? HealthFloor : after);
     if (before >= 0 && after < 0) {
-        char nick[sizeof player.nick];
-        text_copy_n(nick, sizeof nick, player.nick, sizeof player.nick);
         char text[MessageTextSize];
-        text_format(text, sizeof text, "Man down!   %s is down!", nick);
+        text_format(text, sizeof text, "Man down!   %s is down!", nick_text(player).text);
         announce(text);
     }
 }
@@ -65,7 +62,7 @@ void bump(Player& a, Player& b)
     b.vx = vx;
     b.vy = vy;
 
-    a.sound_event = SoundBodyCheck;
+    a.sound_event = SoundBodies;
 
     double dx = a.x - b.x, dy = a.y - b.y;
     double e = std::sqrt(dx * dx + dy * dy);

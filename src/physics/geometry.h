@@ -1,6 +1,8 @@
 // Rink geometry: the open rectangles of the goal frames, scoring zones, goal boxes and goal areas.
 #pragma once
 
+#include "world/world.h"
+
 struct RinkRect {
     double x0, x1, y0, y1;
 };
@@ -58,5 +60,26 @@ inline bool in_goal_area(double x, double y)
 constexpr double PuckMinX = 5, PuckMaxX = 2044, PuckMinY = 5, PuckMaxY = 1016;
 constexpr double BoardMinX = 20, BoardMaxX = 2028, BoardMinY = 20, BoardMaxY = 1004;
 
-constexpr int RinkWidth = 2048;
-constexpr int RinkHeight = 1024;
+// One side of the rink's outer band: on `axis`, beyond `limit` toward the low or the high end.
+struct Wall {
+    Reflect axis;
+    bool high;
+    double limit;
+};
+inline bool beyond(const Wall& wall, double at)
+{
+    return wall.high ? at > wall.limit : at < wall.limit;
+}
+// In test order, left, right, top, bottom; each test sees what the ones before left.
+constexpr Wall PuckWalls[4] = {
+    {Reflect::X, false, PuckMinX},
+    {Reflect::X, true, PuckMaxX},
+    {Reflect::Y, false, PuckMinY},
+    {Reflect::Y, true, PuckMaxY},
+};
+constexpr Wall Boards[4] = {
+    {Reflect::X, false, BoardMinX},
+    {Reflect::X, true, BoardMaxX},
+    {Reflect::Y, false, BoardMinY},
+    {Reflect::Y, true, BoardMaxY},
+};

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int SoundPuckBounce = 1;
 constexpr int32_t GoalPhaseMs = 8000;
 constexpr double DropX = 1028.0, DropY = 512.0;
 constexpr double DropSpread = 0.4;
@@ -68,28 +67,19 @@ void puck_step(Puck& puck)
     if (rect_contains(RightScoringZone, puck.x, puck.y)) goal_test(g_match.blue_goals);
     frame_bounce(puck, RightFrame);
 
-    if (puck.x < PuckMinX) {
-        puck.vx = -puck.vx;
-        puck.x = PuckMinX;
-        puck.sound_event = SoundPuckBounce;
-    }
-    if (puck.x > PuckMaxX) {
-        puck.vx = -puck.vx;
-        puck.x = PuckMaxX;
-        puck.sound_event = SoundPuckBounce;
-    }
-    if (puck.y < PuckMinY) {
-        puck.vy = -puck.vy;
-        puck.y = PuckMinY;
-        puck.sound_event = SoundPuckBounce;
-    }
-    if (puck.y > PuckMaxY) {
-        puck.vy = -puck.vy;
-        puck.y = PuckMaxY;
+    // The walls snap the puck to their limit.
+#pragma GCC unroll 4
+    for (const Wall& wall : PuckWalls) {
+        const bool x = wall.axis == Reflect::X;
+        double& at = x ? puck.x : puck.y;
+        double& v = x ? puck.vx : puck.vy;
+        if (!beyond(wall, at)) continue;
+        v = -v;
+        at = wall.limit;
         puck.sound_event = SoundPuckBounce;
     }
 
-    if (anyone_holds()) puck.sound_event = 0;
+    if (anyone_holds()) puck.sound_event = SoundNone;
 
     double w = std::sqrt(puck.vx * puck.vx + puck.vy * puck.vy);
     if (w > 0) {

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int SoundBoardHit = 2;
-constexpr int SoundSwing = 19;
-
 struct SkaterKind {
     double accel;
     double limit;
@@ -61,7 +58,7 @@ constexpr RinkRect RightBandsBound = bands_bound(4, 4);
 
 void impact(Player& p, double v)
 {
-    p.sound_event = SoundBoardHit;
+    p.sound_event = SoundBoards;
     apply_damage(p, impact_damage(std::fabs(v)));
 }
 
@@ -98,9 +95,9 @@ void turn(Player& p)
     while (d > HalfTurn) d = d - WholeTurn;
     d = d + more[d < -HalfTurn];
     while (d < -HalfTurn) d = d + WholeTurn;
-    // Above the rate max(d, −rate) is d itself, so the clamp to the rate picks the rate as the branch did. maxsd and
-    // minsd give their first operand when it compares greater or less and the second otherwise, which is std::max(d,
-    // −rate) and std::min(m, rate) to the bit, ±0 included; d is no NaN after the offset test.
+        // Above the rate max(d, −rate) is d itself, so the clamp to the rate picks the rate as the branch did. maxsd
+        // and minsd give their first operand when it compares greater or less and the second otherwise, which is
+        // std::max(d, −rate) and std::min(m, rate) to the bit, ±0 included; d is no NaN after the offset test.
 #if defined(__SSE2__)
     const __m128d m = _mm_max_sd(_mm_set_sd(-TurnRate), _mm_set_sd(d));
     p.heading = p.heading + _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(TurnRate), m));
@@ -144,26 +141,16 @@ void skater_step(Player& p)
     // A skater outside both bounds is in no band, and nothing moves him until a band does.
     if (rect_contains(LeftBandsBound, p.x, p.y) || rect_contains(RightBandsBound, p.x, p.y)) box_bounce(p);
 
-    // The boards mirror the overshoot.
-    if (p.x < BoardMinX) {
-        p.x = 2 * BoardMinX - p.x;
-        p.vx = -p.vx;
-        impact(p, p.vx);
-    }
-    if (p.x > BoardMaxX) {
-        p.x = 2 * BoardMaxX - p.x;
-        p.vx = -p.vx;
-        impact(p, p.vx);
-    }
-    if (p.y < BoardMinY) {
-        p.y = 2 * BoardMinY - p.y;
-        p.vy = -p.vy;
-        impact(p, p.vy);
-    }
-    if (p.y > BoardMaxY) {
-        p.y = 2 * BoardMaxY - p.y;
-        p.vy = -p.vy;
-        impact(p, p.vy);
+        // The boards mirror the overshoot.
+#pragma GCC unroll 4
+    for (const Wall& wall : Boards) {
+        const bool x = wall.axis == Reflect::X;
+        double& at = x ? p.x : p.y;
+        double& v = x ? p.vx : p.vy;
+        if (!beyond(wall, at)) continue;
+        at = 2 * wall.limit - at;
+        v = -v;
+        impact(p, v);
     }
 
     // The velocity stays in registers from friction to the move; nothing in between reads the record's copy.

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int SoundShot = 4;
-constexpr int SoundHit = 20;
-
 constexpr double KeeperReach = 30;
 constexpr double KeeperClear = 31;
 constexpr double KeeperKickParts = 3;
@@ -64,17 +61,6 @@ const HeadingTrig& trig_of(int slot)
 BladePoint blade_at(const Player& p, double s, double c)
 {
     return {p.x + (28 * s - 12 * c) * 1.28 + 3, p.y - 35.84 * c - 15.36 * s + 3};
-}
-
-// A nick as a terminated string even if its field were full.
-struct NickText {
-    char text[sizeof(Player::nick)];
-};
-NickText nick_of(const Player& p)
-{
-    NickText n;
-    text_copy_n(n.text, sizeof n.text, p.nick, sizeof p.nick);
-    return n;
 }
 
 void keeper_kick(int i, Player& keeper, Puck& puck)
@@ -144,9 +130,9 @@ void bat_hit(Player& victim, double s, double c)
     victim.vx = BatKnockSpeed * s;
     victim.vy = BatKnockSpeed * -c;
     apply_damage(victim, BatDamage);
-    victim.sound_event = SoundHit;
+    victim.sound_event = SoundSmash;
     char text[MessageTextSize];
-    text_format(text, sizeof text, "%s got the message...", nick_of(victim).text);
+    text_format(text, sizeof text, "%s got the message...", nick_text(victim).text);
     announce(text);
 }
 
@@ -159,9 +145,9 @@ void axe_hit(const Player& attacker, Player& victim, double s, double c)
     g_match.blood_x = trunc_i32(victim.x);
     g_match.blood_y = trunc_i32(victim.y);
     g_match.blood_angle = attacker.heading;
-    victim.sound_event = SoundHit;
+    victim.sound_event = SoundSmash;
     char text[MessageTextSize];
-    text_format(text, sizeof text, "%s has smashed %s with his axe.", nick_of(attacker).text, nick_of(victim).text);
+    text_format(text, sizeof text, "%s has smashed %s with his axe.", nick_text(attacker).text, nick_text(victim).text);
     announce(text);
 }
 

@@ -23,11 +23,11 @@ void camera_update()
     int py = (int)p.y;
     int cx = px - g_fb.width / 2;
     if (cx < 0) cx = 0;
-    if (cx > 2047 - g_fb.width) cx = 2047 - g_fb.width;
+    if (cx > RinkWidth - 1 - g_fb.width) cx = RinkWidth - 1 - g_fb.width;
     // Vertically the view may reach the last row; horizontally it stops one column short.
     int cy = py - g_fb.height / 2;
     if (cy < 0) cy = 0;
-    if (cy > 1023 - g_fb.height) cy = 1024 - g_fb.height;
+    if (cy > RinkHeight - 1 - g_fb.height) cy = RinkHeight - g_fb.height;
     g_camera_x = cx;
     g_camera_y = cy;
 }

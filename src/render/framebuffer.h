@@ -3,15 +3,17 @@
 
 #include <cstdint>
 
+#include "world/world.h"
+
 struct Framebuffer {
-    uint32_t* pixels;  // owned by the platform surface
+    uint32_t* pixels; // owned by the platform surface
     int width;
     int height;
 };
 
 extern Framebuffer g_fb;
-constexpr int FieldWidth = 2048;
-constexpr int FieldHeight = 1024;
+constexpr int FieldWidth = RinkWidth;
+constexpr int FieldHeight = RinkHeight;
 extern uint32_t g_field_canvas[FieldWidth * FieldHeight];
 extern int g_camera_x;
 extern int g_camera_y;

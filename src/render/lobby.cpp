@@ -66,22 +66,22 @@ void draw_position_row(int t, int k, int w, int h)
 
     // Names may come from the network unterminated; each is cut to its field.
     char label[sizeof RoleLabels[0]];
-    char nick[sizeof g_players[0].nick];
+    NickText nick;
     char name_a[sizeof g_players[0].name_a];
     char name_b[sizeof g_players[0].name_b];
     text_copy_n(label, sizeof label, RoleLabels[k], sizeof RoleLabels[k]);
     if (holder >= 0) {
         const Player& p = g_players[holder];
-        text_copy_n(nick, sizeof nick, p.nick, sizeof p.nick);
+        nick = nick_text(p);
         text_copy_n(name_a, sizeof name_a, p.name_a, sizeof p.name_a);
         text_copy_n(name_b, sizeof name_b, p.name_b, sizeof p.name_b);
     } else {
-        text_copy(nick, FreeName);
+        text_copy(nick.text, FreeName);
         text_copy(name_a, FreeName);
         text_copy(name_b, FreeName);
     }
     char row[RowTextSize];
-    text_format(row, sizeof row, "%s    %s (%s %s)", label, nick, name_a, name_b);
+    text_format(row, sizeof row, "%s    %s (%s %s)", label, nick.text, name_a, name_b);
     uint32_t colour = holder >= 0 ? HeldRowColours[t] : FreeRowColour;
     // Unlike the other lobby texts, the coloured copy lies one pixel below its shadow.
     draw_shadowed_text(w + RowDx, y, row, colour, 1);

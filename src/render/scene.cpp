@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "match/match.h"
+#include "match/powerups.h"
 #include "render/framebuffer.h"
 #include "render/hud.h"
 #include "render/lobby.h"
@@ -27,17 +29,10 @@ constexpr int PuckDrawOffset = 4; // the puck is drawn centred this far up and l
 constexpr double WeaponForward = 15.0;
 constexpr double WeaponRight = 12.0;
 constexpr double WeaponRestAngle = 1.4;
-constexpr int SwingRestMs = 350;
 constexpr double SwingRadiansPerMs = 0.01;
-
-constexpr int MirrorFromRed = 1;  // bit 0: a RED player's mirror runs
-constexpr int MirrorFromBlue = 2; // bit 1: a BLUE player's mirror runs
-constexpr int NetworkOnBlue = 1;
-constexpr int NetworkOnRed = 2;
 
 // The break after a period holds the timer at 10000 for its first second.
 constexpr int BannerPhaseAbove = 9000;
-constexpr int LastPeriod = 3;
 struct Banner {
     const char* text;
     int dx; // the shadow's x from the window's centre
@@ -92,7 +87,7 @@ void draw_network_ring(int side)
 
 double swing_angle(double heading, int swing_ms)
 {
-    return heading - WeaponRestAngle + std::max(0.0, (swing_ms - SwingRestMs) * SwingRadiansPerMs);
+    return heading - WeaponRestAngle + std::max(0.0, (swing_ms - SwingShownFromMs) * SwingRadiansPerMs);
 }
 
 void draw_weapons()
@@ -129,9 +124,7 @@ void draw_name_labels()
     for (int i = 0; i < slots_in_use(); i++) {
         const Player& p = g_players[i];
         if (p.invisibility_ms != 0) continue; // hidden on every machine, its own included
-        char nick[sizeof p.nick];
-        text_copy_n(nick, sizeof nick, p.nick, sizeof p.nick);
-        draw_label(screen_x(p.x), screen_y(p.y), nick, LabelColours[team(p.position_code)]);
+        draw_label(screen_x(p.x), screen_y(p.y), nick_text(p).text, LabelColours[team(p.position_code)]);
     }
 }
 
@@ -140,8 +133,9 @@ void draw_match_scene()
     const Puck& puck = g_pucks[0];
     draw_puck_sprite(screen_x(puck.x) - PuckDrawOffset, screen_y(puck.y) - PuckDrawOffset);
     draw_players();
-    if (g_match.network_flags & NetworkOnBlue) draw_network_ring(TeamBlue);
-    if (g_match.network_flags & NetworkOnRed) draw_network_ring(TeamRed);
+    // A team's running network nets the other team, whose ring is drawn.
+    if (g_match.network_flags & FlagRedRuns) draw_network_ring(TeamBlue);
+    if (g_match.network_flags & FlagBlueRuns) draw_network_ring(TeamRed);
     draw_weapons();
     draw_power_ups();
     draw_name_labels();
@@ -163,28 +157,8 @@ bool mirror_wanted()
     int local = g_match.local_player;
     // No position (or no valid slot) counts as RED.
     int local_team = local >= 0 && local < MaxPlayers ? team(g_players[local].position_code) : TeamRed;
-    return ((g_match.mirror_flags & MirrorFromBlue) && local_team == TeamRed) ||
-           ((g_match.mirror_flags & MirrorFromRed) && local_team == TeamBlue);
-}
-
-int network_ring(int side, int segments[MaxRingSegments][2])
-{
-    int count = slots_in_use();
-    int prev = -1;
-    for (int i = 0; i < count; i++) {
-        if (team(g_players[i].position_code) == side) prev = i;
-    }
-    int n = 0;
-    for (int i = 0; i < count; i++) {
-        if (team(g_players[i].position_code) != side) continue;
-        if (i != prev) {
-            segments[n][0] = i;
-            segments[n][1] = prev;
-            n++;
-        }
-        prev = i;
-    }
-    return n;
+    return ((g_match.mirror_flags & FlagBlueRuns) && local_team == TeamRed) ||
+           ((g_match.mirror_flags & FlagRedRuns) && local_team == TeamBlue);
 }
 
 bool frame_prepare()

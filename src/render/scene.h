@@ -17,7 +17,3 @@ int frame_lobby_click();
 
 // Whether this machine's view is to be shown upside down: a player of the other team has a running mirror.
 bool mirror_wanted();
-
-// The segments of one side's network ring as slot pairs (from, to), in drawing order; returns their count.
-constexpr int MaxRingSegments = 16;
-int network_ring(int side, int segments[MaxRingSegments][2]);

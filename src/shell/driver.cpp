@@ -199,9 +199,9 @@ bool on_paint()
     g_players[g_match.local_player].input_bits = input_bits_from_keys();
     if (g_input.key_down[KeyD]) {
         if (g_mode.is_host == 1) {
-            g_match.sound_event = 12;
+            g_match.sound_event = SoundLaugh;
         } else {
-            client_taunt(12);
+            client_taunt(SoundLaugh);
         }
     }
     if (g_input.key_down[KeyS] && g_link.lobby_state == LobbyReady) g_link.lobby_state = LobbyStartRequested;

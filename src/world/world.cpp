@@ -5,6 +5,7 @@
 
 #include "world/lobby_status.h"
 #include "world/outbox.h"
+#include "world/text.h"
 
 Player g_players[MaxPlayers];
 Puck g_pucks[MaxPucks];
@@ -29,6 +30,13 @@ int random15()
     return (int)((g_rand_state >> 16) & 0x7FFF);
 }
 
+NickText nick_text(const Player& p)
+{
+    NickText n;
+    text_copy_n(n.text, sizeof n.text, p.nick, sizeof p.nick);
+    return n;
+}
+
 void player_init(Player& p)
 {
     p.x = 100.0;
@@ -40,7 +48,7 @@ void player_init(Player& p)
     p.input_bits = 0;
     p.position_code = -1;
     p.puck_control = 0;
-    p.sound_event = 0;
+    p.sound_event = SoundNone;
     p.baseball_ms = 0;
     p.axe_ms = 0;
     p.mirror_ms = 0;
@@ -56,7 +64,7 @@ void puck_init(Puck& puck)
     puck.y = 100.0;
     puck.vx = 0.1;
     puck.vy = 0.9;
-    puck.sound_event = 0;
+    puck.sound_event = SoundNone;
     puck.last_holder = -1;
     puck.last_toucher = -1;
 }

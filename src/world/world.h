@@ -11,6 +11,45 @@ constexpr int MaxPowerUps = 4;
 constexpr int TeamBlue = 0;
 constexpr int TeamRed = 1;
 constexpr int RoleKeeper = 3;
+constexpr int32_t LastPeriod = 3;
+
+// The rink, in pixels: world coordinates and the field picture alike.
+constexpr int RinkWidth = 2048;
+constexpr int RinkHeight = 1024;
+
+// A swing's last this many milliseconds show the weapon at rest; only the part above is drawn and sent.
+constexpr int32_t SwingShownFromMs = 350;
+
+// Bits of mirror_flags and network_flags: which team has a player whose power-up runs.
+constexpr int32_t FlagRedRuns = 1;
+constexpr int32_t FlagBlueRuns = 2;
+
+// The codes rules write into a sound_event field.
+enum SoundEvent : int {
+    SoundNone = 0,
+    SoundPuckBounce = 1,
+    SoundBoards = 2,
+    SoundBodies = 3,
+    SoundShot = 4,
+    SoundPrepare = 5,
+    SoundThree = 6,
+    SoundTwo = 7,
+    SoundOne = 8,
+    SoundFight = 9,
+    SoundBuzzer = 10,
+    SoundScore = 11,
+    SoundLaugh = 12,
+    SoundLostLead = 13,
+    SoundTiedLead = 14,
+    SoundTakenLead = 15,
+    SoundBlueLeads = 16,
+    SoundRedLeads = 17,
+    SoundTeamsTied = 18,
+    SoundSwing = 19,
+    SoundSmash = 20,
+};
+
+constexpr int SoundEventCount = 20;
 
 struct Player {
     char name_a[32];
@@ -180,6 +219,12 @@ inline bool match_running()
 {
     return g_link.host_in_game == 1 || g_link.client_in_game == 1;
 }
+
+// A nick as a terminated string of at most 15 characters, even when its field has no terminator.
+struct NickText {
+    char text[sizeof(Player::nick)];
+};
+NickText nick_text(const Player& player);
 
 int random15();
 void player_init(Player& player);

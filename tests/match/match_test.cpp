@@ -97,17 +97,17 @@ TEST_F(HostMatch, GoalInTheMillisecondTheClockRunsOutEndsThePeriodWithoutMorePla
     puck_in_right_zone();
     run_ms(1);
     EXPECT_EQ(g_match.blue_goals, 1);
-    EXPECT_EQ(g_match.phase_timer, PhaseScoreSound);
-    EXPECT_EQ(g_match.sound_event, SoundScore);
+    EXPECT_EQ(g_match.phase_timer, 7999);
+    EXPECT_EQ(g_match.sound_event, 11);
     EXPECT_EQ(g_match.clock_ms, 0);
     run_ms(2299);
-    EXPECT_EQ(g_match.phase_timer, PhaseGoalMessage);
+    EXPECT_EQ(g_match.phase_timer, 5700);
     ASSERT_EQ(announced().size(), 1u);
     EXPECT_EQ(announced()[0], "Who did this?");
-    EXPECT_EQ(g_match.sound_event, SoundTakenLead);
+    EXPECT_EQ(g_match.sound_event, 15);
     // Drop at phase 1; in the next millisecond the timer reaches 0 and the period ends at once.
     run_ms(5699);
-    EXPECT_EQ(g_match.phase_timer, PhaseDrop);
+    EXPECT_EQ(g_match.phase_timer, 1);
     run_ms(1);
     EXPECT_EQ(g_match.phase_timer, PeriodEndPhaseMs);
     EXPECT_EQ(g_match.clock_ms, 0);
@@ -223,12 +223,12 @@ TEST_P(PeriodEnd, SpaceHeldPassesTheHoldInThe1003rdMillisecond)
     run_ms(1);
     EXPECT_EQ(g_match.phase_timer, PeriodEndPhaseMs);
     run_ms(1);
-    EXPECT_EQ(g_match.sound_event, SoundBuzzer);
+    EXPECT_EQ(g_match.sound_event, 10);
     ASSERT_EQ(announced().size(), 1u);
     EXPECT_EQ(announced()[0], c.text);
     g_match.sound_event = 0;
     run_ms(1001);
-    EXPECT_EQ(g_match.phase_timer, PhaseHold + 1);
+    EXPECT_EQ(g_match.phase_timer, 8998);
     run_ms(1);
     EXPECT_EQ(g_match.phase_timer, c.phase_after);
     EXPECT_EQ(g_match.period, c.period_after);
@@ -236,7 +236,7 @@ TEST_P(PeriodEnd, SpaceHeldPassesTheHoldInThe1003rdMillisecond)
     bool restart = c.period >= LastPeriod;
     EXPECT_EQ(g_match.blue_goals, restart ? 0 : 2);
     EXPECT_EQ(g_match.was_tied, restart ? 1 : 0);
-    EXPECT_EQ(g_match.sound_event, restart ? SoundPrepare : 0);
+    EXPECT_EQ(g_match.sound_event, restart ? 5 : 0);
     EXPECT_EQ(g_pucks[0].x, 1028.0);
 }
 
@@ -249,7 +249,7 @@ TEST_F(HostMatch, HoldWaitsForSpace)
 {
     g_match.phase_timer = PhaseHold + 1;
     run_ms(5000);
-    EXPECT_EQ(g_match.phase_timer, PhaseHold + 1);
+    EXPECT_EQ(g_match.phase_timer, 8998);
     EXPECT_EQ(g_match.period, 1);
     g_input.key_down[KeySpace] = 1;
     run_ms(1);

@@ -34,7 +34,7 @@ TEST_F(HostMatch, SpawnerPlacesFromThreeRandomValuesAfter1000ms)
     EXPECT_EQ(list().items[0]->x, 41 % 1048 + 500);
     EXPECT_EQ(list().items[0]->y, 18467 % 824 + 100);
     EXPECT_EQ(list().items[0]->kind, 6334 % 7);
-    EXPECT_EQ(g_spawner.countdown_ms, SpawnerIntervalMs);
+    EXPECT_EQ(g_spawner.countdown_ms, 10000);
 }
 
 TEST_F(HostMatch, FullListSpawnsNothingAndRestartsTheCountdown)
@@ -43,8 +43,8 @@ TEST_F(HostMatch, FullListSpawnsNothingAndRestartsTheCountdown)
     g_spawner.countdown_ms = 1;
     uint32_t state = g_rand_state;
     spawner_step(g_spawner);
-    EXPECT_EQ(list().count, MaxPowerUps);
-    EXPECT_EQ(g_spawner.countdown_ms, SpawnerIntervalMs);
+    EXPECT_EQ(list().count, 4);
+    EXPECT_EQ(g_spawner.countdown_ms, 10000);
     EXPECT_EQ(g_rand_state, state);
 }
 
@@ -124,6 +124,7 @@ TEST_F(HostMatch, ItemSwappedIntoATakenSlotWaitsForTheNextMillisecond)
 
 struct EffectCase {
     uint8_t kind;
+    int32_t add_ms;
     const char* text;
 };
 
@@ -133,7 +134,6 @@ TEST_P(PickupEffect, AddsItsTimeTwiceWhenTakenTwice)
 {
     seat(0, 1, "Rex");
     stand(0, 700, 400);
-    const PowerUpEffect& e = PowerUpEffects[GetParam().kind];
     int32_t* timers[] = {&g_players[0].baseball_ms,    &g_players[0].axe_ms,      &g_players[0].mirror_ms,
                          &g_match.gravity_left_ms,     &g_match.gravity_right_ms, &g_players[0].network_ms,
                          &g_players[0].invisibility_ms};
@@ -141,20 +141,21 @@ TEST_P(PickupEffect, AddsItsTimeTwiceWhenTakenTwice)
         lay(700, 400, GetParam().kind);
         powerup_pickups();
         for (int k = 0; k < PowerUpKindCount; k++)
-            EXPECT_EQ(*timers[k], k == GetParam().kind ? round * e.add_ms : 0) << "timer " << k;
+            EXPECT_EQ(*timers[k], k == GetParam().kind ? round * GetParam().add_ms : 0) << "timer " << k;
     }
     ASSERT_EQ(announced().size(), 2u);
     EXPECT_EQ(announced()[0], GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PickupEffect,
-                         ::testing::Values(EffectCase{PowerUpBaseball, "Rex got the baseball."},
-                                           EffectCase{PowerUpAxe, "Rex goes mad with his axe!"},
-                                           EffectCase{PowerUpMirror, "Rex activated the mirror."},
-                                           EffectCase{PowerUpGravityLeft, "Rex makes the gravity a little bit tricky."},
-                                           EffectCase{PowerUpGravityRight, "gravity set to the left by Rex ."},
-                                           EffectCase{PowerUpNetwork, "Rex activated the network."},
-                                           EffectCase{PowerUpInvisibility, "Rex got the invisibility."}));
+                         ::testing::Values(EffectCase{PowerUpBaseball, 20000, "Rex got the baseball."},
+                                           EffectCase{PowerUpAxe, 15000, "Rex goes mad with his axe!"},
+                                           EffectCase{PowerUpMirror, 10000, "Rex activated the mirror."},
+                                           EffectCase{PowerUpGravityLeft, 20000,
+                                                      "Rex makes the gravity a little bit tricky."},
+                                           EffectCase{PowerUpGravityRight, 20000, "gravity set to the left by Rex ."},
+                                           EffectCase{PowerUpNetwork, 20000, "Rex activated the network."},
+                                           EffectCase{PowerUpInvisibility, 15000, "Rex got the invisibility."}));
 
 TEST_F(HostMatch, GravityTimersCountDownInEveryPhaseAndStopAtZero)
 {

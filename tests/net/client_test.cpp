@@ -322,7 +322,7 @@ TEST_F(ClientLinked, MatchStepSendsInputThenActsOnTheNewestDatagramOnly)
     EXPECT_EQ(g_messages.next, 2);
     EXPECT_STREQ(g_messages.text[0], "Goal for BLUE!");
     EXPECT_STREQ(g_messages.text[1], "Faceoff!");
-    EXPECT_EQ(g_messages.life_ms[1], MessageLifeMs);
+    EXPECT_EQ(g_messages.life_ms[1], 10000);
 
     // A text alone: no snapshot this frame, so the last one's sound stays.
     to_client(Bytes(faceoff, faceoff + sizeof faceoff));

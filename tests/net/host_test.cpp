@@ -8,6 +8,8 @@
 #include "net/host.h"
 #include "net/peer.h"
 #include "world/config.h"
+#include "world/messages.h"
+#include "world/outbox.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -277,6 +279,32 @@ TEST_F(HostMatch, LeaveEndsTheStepAndRenamesTheSlot)
     EXPECT_EQ(g_players[3].input_bits, 6);
     EXPECT_TRUE(snapshot_arrived(1)); // the slot keeps its address and its snapshots
     EXPECT_EQ(g_players[2].position_code, 2);
+}
+
+// The match's announcements wait in the outbox, shown at once on the host; the step sends them first, in order,
+// before it takes anything, so a leave that ends the step early still lets them out, and they go only once.
+TEST_F(HostMatch, AnnouncementsGoOutFirstInOrderEvenWhenALeaveEndsTheStep)
+{
+    messages_reset();
+    announce("First");
+    announce("Second");
+    EXPECT_STREQ(g_messages.text[0], "First");
+    EXPECT_STREQ(g_messages.text[1], "Second");
+    EXPECT_TRUE(peers[0]->silent()); // nothing on the wire before the step
+
+    send(1, {'q', 2});
+    host_game_step();
+    const char first[] = "mFirst", second[] = "mSecond";
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(peers[i]->receive(), Bytes(first, first + sizeof first)) << "client " << i;
+        EXPECT_EQ(peers[i]->receive(), Bytes(second, second + sizeof second)) << "client " << i;
+        EXPECT_TRUE(peers[i]->silent()) << "the leave ended the step: no snapshot";
+    }
+    EXPECT_TRUE(g_outbox.texts.empty());
+
+    host_game_step();
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(snapshot_arrived(i)) << "client " << i; // the texts are not sent again
+    EXPECT_TRUE(peers[0]->silent());
 }
 
 TEST_F(HostMatch, SpoofedOrMalformedLeavesAndJoinsChangeNothing)

@@ -56,6 +56,41 @@ TEST_F(Lobby, ClickingOnesOwnRowGivesItUp)
     EXPECT_EQ(g_players[0].position_code, -1);
 }
 
+// The click is acted on just after its row is drawn: in the click's frame the rows up to it still show the old
+// holders and the rows after it the new ones; the next frame shows the new ones everywhere.
+TEST_F(Lobby, AClickTakesEffectFromTheRowsDrawnAfterItsOwn)
+{
+    struct MoveCase {
+        int from, to;                  // position codes: BLUE rows are drawn before RED ones
+        bool from_held_in_click_frame; // the old row, as the click's frame shows it
+    };
+    const MoveCase cases[] = {
+        {1, 0, false}, // RED row 0 comes after the clicked BLUE row 0: already free
+        {0, 1, true},  // BLUE row 0 comes before the clicked RED row 0: still held
+    };
+    auto row_y = [&](int code) { return H / 2 + lobby_row_offset(code & 1, code / 2) + 1; };
+    auto shows = [&](int code, bool held) {
+        std::string text =
+            std::string(RoleLabels[code / 2]) + (held ? "    Skater (Player One)" : "    ------ (------ ------)");
+        uint32_t colour = held ? (code & 1 ? 0xC06020 : 0x2060C0) : 0x808080;
+        return drawn(W / 2 - 301, row_y(code), text.c_str(), colour);
+    };
+    for (const MoveCase& c : cases) {
+        start(1);
+        host_choose_position(c.from);
+        ASSERT_TRUE(on_paint());
+        on_click(0, row_y(c.to));
+        ASSERT_TRUE(on_paint());
+        ASSERT_EQ(g_players[0].position_code, c.to);
+        EXPECT_TRUE(shows(c.to, false)) << c.from << " to " << c.to << ": the clicked row is drawn before the click";
+        EXPECT_TRUE(shows(c.from, c.from_held_in_click_frame)) << c.from << " to " << c.to;
+        ASSERT_TRUE(on_paint());
+        EXPECT_TRUE(shows(c.to, true)) << c.from << " to " << c.to;
+        EXPECT_TRUE(shows(c.from, false)) << c.from << " to " << c.to;
+        on_destroy();
+    }
+}
+
 TEST_F(Lobby, RowsShowTheHighestHolderOrDashesInGrey)
 {
     start(1);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "match/powerups.h"
 #include "render/frame_fixture.h"
 #include "render/hud.h"
 #include "render/sprites.h"
@@ -21,7 +22,7 @@ struct MirrorCase {
 TEST_F(Scene, OnlyTheOtherTeamsMirrorTurnsTheViewUpsideDown)
 {
     const MirrorCase cases[] = {
-        {0, 1, true},  {0, 2, false}, {1, 2, true}, {1, 1, false}, {-1, 2, true},
+        {0, 1, true},   {0, 2, false}, {1, 2, true}, {1, 1, false}, {-1, 2, true},
         {-1, 1, false}, {6, 3, true},  {7, 3, true}, {4, 0, false},
     };
     for (const MirrorCase& c : cases) {
@@ -44,15 +45,15 @@ TEST_F(Scene, OnlyTheOtherTeamsMirrorTurnsTheViewUpsideDown)
 
 TEST_F(Scene, MirrorFlagsAreReadBeforeTheFramesModeStep)
 {
-    start_match(0);  // BLUE
-    g_match.mirror_flags = 1;  // as if a RED mirror ran; this frame's tick recomputes the flags from the timers
+    start_match(0);           // BLUE
+    g_match.mirror_flags = 1; // as if a RED mirror ran; this frame's tick recomputes the flags from the timers
     ASSERT_TRUE(on_paint());
     EXPECT_TRUE(headless_surface_flipped());
     EXPECT_EQ(g_match.mirror_flags, 0);
     ASSERT_TRUE(on_paint());
     EXPECT_FALSE(headless_surface_flipped()) << "flips back one frame after the flags fall";
 
-    g_match.player_count = 2;  // a RED team-mate's mirror, raised by the tick of this frame
+    g_match.player_count = 2; // a RED team-mate's mirror, raised by the tick of this frame
     g_players[1].position_code = 1;
     g_players[1].mirror_ms = 5000;
     ASSERT_TRUE(on_paint());
@@ -99,7 +100,7 @@ TEST_F(Scene, ClientNeverDrawsTheBanner)
 }
 
 struct RingCase {
-    std::vector<int> codes;  // position codes of slots 0 ...
+    std::vector<int> codes; // position codes of slots 0 ...
     int side;
     std::vector<std::pair<int, int>> segments;
 };
@@ -108,9 +109,9 @@ TEST_F(Scene, NetworkRingClosesThroughTheSidesPlayersInSlotOrder)
 {
     const RingCase cases[] = {
         {{0, 1, 2, 3, 4}, TeamBlue, {{0, 4}, {2, 0}, {4, 2}}},
-        {{0, 1, 2, 3, 4}, TeamRed, {{1, 3}, {3, 1}}},  // two players: the same segment twice
-        {{0, 1, 2}, TeamRed, {}},                      // a lone player: none
-        {{-1, 2, 5, -1}, TeamRed, {{0, 3}, {2, 0}, {3, 2}}},  // no position counts as RED
+        {{0, 1, 2, 3, 4}, TeamRed, {{1, 3}, {3, 1}}},        // two players: the same segment twice
+        {{0, 1, 2}, TeamRed, {}},                            // a lone player: none
+        {{-1, 2, 5, -1}, TeamRed, {{0, 3}, {2, 0}, {3, 2}}}, // no position counts as RED
         {{0, 2, 4, 6, 8, 10, 12, 14}, TeamBlue, {{0, 7}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6}}},
     };
     for (const RingCase& c : cases) {
@@ -144,21 +145,21 @@ TEST_F(Scene, NetworkLinesAreDrawnOnlyWhileTheOtherTeamsNetworkRuns)
     start_match(0);
     place_netted_team();
     ASSERT_TRUE(on_paint());
-    int mx = 600 - g_camera_x, my = 280 - g_camera_y;  // halfway between slots 1 and 2
+    int mx = 600 - g_camera_x, my = 280 - g_camera_y; // halfway between slots 1 and 2
     EXPECT_EQ(at(mx, my), RinkColour);
     g_players[3].network_ms = 5000;
-    ASSERT_TRUE(on_paint());  // this frame's tick raises the flag, the drawing after it uses it
+    ASSERT_TRUE(on_paint()); // this frame's tick raises the flag, the drawing after it uses it
     EXPECT_EQ(g_match.network_flags, 1);
     EXPECT_EQ(at(mx, my), 0x000000u);
     EXPECT_EQ(at(400 - g_camera_x, 230 - g_camera_y), 0x000000u);  // between slots 0 and 1
-    EXPECT_EQ(at(500 - g_camera_x, 440 - g_camera_y), RinkColour);  // RED is not netted
+    EXPECT_EQ(at(500 - g_camera_x, 440 - g_camera_y), RinkColour); // RED is not netted
 }
 
 TEST_F(Scene, AnInvisiblePlayerIsDrawnOnlyOnItsOwnMachineAndNeverLabelled)
 {
     std::vector<uint32_t> saved_frames(std::begin(PlayerFrames), std::end(PlayerFrames));
     std::vector<uint32_t> saved_items(std::begin(ItemImages), std::end(ItemImages));
-    std::fill(std::begin(PlayerFrames), std::end(PlayerFrames), 0xFFFFFFu);  // white skaters, opaque masks
+    std::fill(std::begin(PlayerFrames), std::end(PlayerFrames), 0xFFFFFFu); // white skaters, opaque masks
     std::fill(std::begin(ItemImages), std::end(ItemImages), 0xFFFFFFu);
     start_match(0);
     g_match.player_count = 2;
@@ -225,7 +226,7 @@ TEST_F(Scene, CursorShowsInTheLobbyAndHidesInTheMatch)
 TEST_F(Scene, AClickDuringTheMatchIsDroppedAtTheEndOfTheFrame)
 {
     start_match(0);
-    on_click(10, H / 2 + 25);  // over where RED's first lobby row was
+    on_click(10, H / 2 + 25); // over where RED's first lobby row was
     ASSERT_TRUE(on_paint());
     EXPECT_EQ(g_input.click_pending, 0);
     EXPECT_EQ(g_players[0].position_code, 0);
@@ -239,4 +240,4 @@ TEST_F(Scene, EveryFrameAdvancesTheRandomGeneratorOnce)
     EXPECT_EQ(g_rand_state, state * 214013u + 2531011u);
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Writes the scenarios whose inputs depend on the game's own course (chasing the puck, power-ups under
-players). Run from anywhere: generate.py PATH/TO/skarvel-sim. The output is deterministic."""
-import json, math, os, subprocess, sys, tempfile
+players). Run from anywhere: generate.py PATH/TO/skarvel-sim [NAME...]. The output is deterministic.
+
+generate.py PATH/TO/skarvel-sim --random SEED [SEED...] writes random/SEED.scn for each seed: random players,
+seats, frame lengths, keys and pictures, with power-ups placed under players and their takers swinging. The
+same seed always gives the same file."""
+import json, math, os, random, subprocess, sys, tempfile
 
 SIM = sys.argv[1]
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -11,7 +15,8 @@ KIND_NAMES = ["baseball", "axe", "mirror", "gravity_left", "gravity_right", "net
 
 def run(lines):
     with tempfile.NamedTemporaryFile("w", suffix=".scn", delete=False) as f:
-        f.write("\n".join(lines) + "\n")
+        # Only the trace is wanted here: pictures would land in the working folder.
+        f.write("\n".join(l for l in lines if not l.startswith("shot ")) + "\n")
         path = f.name
     out = subprocess.run([SIM, path], capture_output=True, text=True, check=True).stdout
     os.unlink(path)
@@ -50,13 +55,17 @@ def place_under(lines, bits, kind, allowed, last):
     """Adds zero-length frames until the next spawn lands under one of `allowed` with `kind`, then the
     frames up to and including the spawn. `last` is the state after the lines so far."""
     # Run in 100 ms frames until the spawn falls into the next frame.
-    while not (last["phase_timer"] == 0 and last["spawner_ms"] <= 100):
+    for _ in range(50):
+        if last["phase_timer"] == 0 and last["spawner_ms"] <= 100:
+            break
         if last["phase_timer"] > 0:
             n = last["phase_timer"] // 100 + 1
         else:
             n = (last["spawner_ms"] - 1) // 100
         lines += [frame(100, bits)] * n
         last = run(lines)[-1]
+    else:
+        raise SystemExit("the spawner never came due")
     for k in range(20000):
         x, y, c = spawn_after(last["rand_state"], k + 1)
         if c == kind and taker(x, y, last["players"]) in allowed:
@@ -157,5 +166,86 @@ def weapons():
           "# Written by generate.py.\n", lines)
 
 
-for name in sys.argv[2:] or ["powerups", "goal", "weapons"]:
-    globals()[name]()
+def random_bits(rng, held):
+    """Keys change now and then, as a player's would: a direction held for a while, shots and swings."""
+    if rng.random() < 0.25:
+        held = rng.choice([0, 1, 2, 4, 8, 1 | 4, 1 | 8, 2 | 4, 2 | 8])
+    bits = held
+    r = rng.random()
+    if r < 0.06:
+        bits |= 16
+    elif r < 0.09:
+        bits |= 32
+    elif r < 0.17:
+        bits |= 64
+    return held, bits
+
+
+def random_play(rng, lines, n, held, frames, swingers=()):
+    for _ in range(frames):
+        ms = rng.choice([0, 10, 16, 16, 20, 33, 50, 100, 100, 250])
+        bits = []
+        for i in range(n):
+            held[i], b = random_bits(rng, held[i])
+            if i in swingers:
+                b |= 64
+            bits.append(b)
+        lines.append(frame(ms, bits, rng.random() < 0.04))
+        if rng.random() < 0.01:
+            lines.append("shot shot_%d.bmp" % len(lines))
+
+
+def random_scenario(seed):
+    rng = random.Random(seed)
+    # Every fourth seed fills the rink; the rest spread over the other sizes.
+    n = 16 if seed % 4 == 0 else rng.randint(1, 15)
+    # Every third seed plays periods of a second or so, through period and match ends; the others place
+    # power-ups, which needs a clock that does not stop the play.
+    short_periods = seed % 3 == 0
+    clock_step = rng.choice([1000, 3000]) if short_periods else rng.choice([0, 10])
+    lines = ["players %d" % n, "clock_step %d" % clock_step, "resolution %d" % rng.randint(0, 2)]
+    codes = rng.sample(range(16), 16)
+    for slot in range(n):
+        # Now and then a slot stays without a position, as a joiner who never chose.
+        if rng.random() < 0.9:
+            lines.append("seat %d %d %s" % (slot, codes[slot], "P%d" % slot))
+    held = [0] * n
+    random_play(rng, lines, n, held, rng.randint(20, 80))
+    swingers = set()
+    if not short_periods:
+        # Two power-ups under standing players, the kinds walking through the seeds, one of them a weapon;
+        # the takers then swing while everybody skates.
+        for kind in [seed % 7, seed % 2]:
+            zero = [0] * n
+            lines += [frame(100, zero)] * 20
+            last = run(lines)[-1]
+            before = len(lines)
+            try:
+                last = place_under(lines, zero, kind, set(range(n)), last)
+            except (AssertionError, SystemExit):
+                del lines[before:]
+                continue
+            if kind in (0, 1):
+                swingers.add(taker_of(last, n))
+    random_play(rng, lines, n, held, rng.randint(100, 250), swingers)
+    lines.append("shot shot_end.bmp")
+    os.makedirs(os.path.join(HERE, "random"), exist_ok=True)
+    write(os.path.join("random", "%d.scn" % seed),
+          "# Random play from seed %d, written by generate.py --random %d.\n" % (seed, seed), lines)
+
+
+def taker_of(last, n):
+    """The slot holding a weapon after a placement, or -1."""
+    for i in range(n):
+        p = last["players"][i]
+        if p[8] > 0 or p[9] > 0:
+            return i
+    return -1
+
+
+if len(sys.argv) > 2 and sys.argv[2] == "--random":
+    for seed in sys.argv[3:]:
+        random_scenario(int(seed))
+else:
+    for name in sys.argv[2:] or ["powerups", "goal", "weapons"]:
+        globals()[name]()

@@ -85,16 +85,25 @@ bool same_clock(const xsession::Shot& a, const xsession::Shot& b)
     return true;
 }
 
+// A machine without the X tools skips these tests; in CI it must have them, so there they fail instead.
+#define REQUIRE_X_TOOL(present, what)                                                                                  \
+    do {                                                                                                               \
+        if (!(present)) {                                                                                              \
+            if (xsession::in_ci()) FAIL() << what << ", which CI must provide";                                        \
+            GTEST_SKIP() << what;                                                                                      \
+        }                                                                                                              \
+    } while (0)
+
 class Window : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
-        if (!xsession::on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+        REQUIRE_X_TOOL(xsession::on_path("xdotool"), "xdotool is not installed");
         const char* given = std::getenv("DISPLAY");
         if (given && *given) {
             display_ = given;
         } else {
-            if (!xsession::on_path("Xvfb")) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+            REQUIRE_X_TOOL(xsession::on_path("Xvfb"), "no DISPLAY and no Xvfb");
             display_ = xsession::start_xvfb(&xvfb_);
             ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
         }
@@ -205,8 +214,8 @@ TEST_F(Window, OnePlayerHostPlaysAMatchAndClosesCleanly)
     EXPECT_EQ(row_held(countdown), 0) << "the lobby is gone";
 
     // The clock stands at 20:00 through the faceoff countdown; live play has begun once it runs.
-    xsession::Shot faceoff =
-        shot_when("faceoff.ppm", [&](const xsession::Shot& s) { return !same_clock(s, countdown); }, 20s);
+    xsession::Shot faceoff = shot_when(
+        "faceoff.ppm", [&](const xsession::Shot& s) { return !same_clock(s, countdown); }, 20s);
     ASSERT_FALSE(same_clock(faceoff, countdown)) << "the clock never started";
     Dot before = find_local_dot(faceoff);
     ASSERT_GE(before.x, 0) << "the local player's minimap dot";
@@ -228,4 +237,4 @@ TEST_F(Window, OnePlayerHostPlaysAMatchAndClosesCleanly)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,7 @@ namespace xsession {
 struct Shot {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB
+    std::vector<uint32_t> pixels; // 0x00RRGGBB
     uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
 };
 
@@ -94,6 +94,13 @@ struct Xlib {
     }
 };
 
+// CI=true (or any value but "false" and "0"): the X tools are part of the job, so their absence is a failure.
+inline bool in_ci()
+{
+    const char* v = std::getenv("CI");
+    return v && *v && std::string(v) != "false" && std::string(v) != "0";
+}
+
 inline bool on_path(const char* program)
 {
     std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
@@ -107,7 +114,7 @@ inline std::string start_xvfb(pid_t* pid)
     if (pipe(fds) != 0) return "";
     *pid = fork();
     if (*pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a test that was killed
+        prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlive a test that was killed
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
         int null = ::open("/dev/null", O_WRONLY);
@@ -172,4 +179,4 @@ inline void save_ppm(const Shot& shot, const std::string& path)
     fclose(f);
 }
 
-}  // namespace xsession
+} // namespace xsession

@@ -44,17 +44,18 @@ struct ShortCase {
     const char* text;
     int port, max_players, sound_on, resolution, clock_step;
     const char* host_name;
+    int width, height; // of the resolution the case ends with
 };
 
 // An item that cannot be read leaves it and every later field as it was (zero).
 const ShortCase ShortCases[] = {
-    {"ends after host", "a\nb\nc\n0\n0\nh\n", 0, 0, 0, 0, 0, "h"},
-    {"ends after port", "a\nb\nc\n0\n0\nh\n99\n", 99, 0, 0, 0, 0, "h"},
-    {"malformed max_players", "a\nb\nc\n0\n0\nh\n99\nx2\n1\n1\n10\n", 99, 0, 0, 0, 0, "h"},
-    {"sign without digits", "a\nb\nc\n0\n0\nh\n99\n-\n1\n1\n10\n", 99, 0, 0, 0, 0, "h"},
-    {"malformed unused item", "a\nb\nc\nq\n0\nh\n99\n2\n1\n1\n10\n", 0, 0, 0, 0, 0, ""},
-    {"empty file", "", 0, 0, 0, 0, 0, ""},
-    {"negative players make a client", "a\nb\nc\n0\n0\nh\n5\n-3\n1\n0\n10\n", 5, -3, 1, 0, 10, "h"},
+    {"ends after host", "a\nb\nc\n0\n0\nh\n", 0, 0, 0, 0, 0, "h", 634, 436},
+    {"ends after port", "a\nb\nc\n0\n0\nh\n99\n", 99, 0, 0, 0, 0, "h", 634, 436},
+    {"malformed max_players", "a\nb\nc\n0\n0\nh\n99\nx2\n1\n1\n10\n", 99, 0, 0, 0, 0, "h", 634, 436},
+    {"sign without digits", "a\nb\nc\n0\n0\nh\n99\n-\n1\n1\n10\n", 99, 0, 0, 0, 0, "h", 634, 436},
+    {"malformed unused item", "a\nb\nc\nq\n0\nh\n99\n2\n1\n1\n10\n", 0, 0, 0, 0, 0, "", 634, 436},
+    {"empty file", "", 0, 0, 0, 0, 0, "", 634, 436},
+    {"negative players make a client", "a\nb\nc\n0\n0\nh\n5\n-3\n1\n0\n10\n", 5, -3, 1, 0, 10, "h", 634, 436},
 };
 
 void PrintTo(const ShortCase& c, std::ostream* os)
@@ -74,7 +75,8 @@ TEST_P(ConfigShort, KeepsUnreadFields)
     EXPECT_EQ(c.resolution, t.resolution);
     EXPECT_EQ(c.clock_step, t.clock_step);
     EXPECT_STREQ(c.host_name, t.host_name);
-    EXPECT_EQ(c.width, Resolutions[c.resolution].width);
+    EXPECT_EQ(c.width, t.width);
+    EXPECT_EQ(c.height, t.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, ConfigShort, testing::ValuesIn(ShortCases), [](const auto& info) {
@@ -314,7 +316,7 @@ TEST_F(ConfigFile, MissingFileGivesTheShippedDefaults)
     EXPECT_EQ(g_config.max_players, 1);
     EXPECT_EQ(g_config.sound_on, 1);
     EXPECT_EQ(g_config.resolution, 1);
-    EXPECT_EQ(g_config.port, DefaultPort);
+    EXPECT_EQ(g_config.port, 27960);
     EXPECT_EQ(g_config.clock_step, 10);
     EXPECT_EQ(g_config.width, 794);
     EXPECT_STREQ(g_config.data_dir, "");

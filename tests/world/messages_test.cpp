@@ -16,7 +16,7 @@ TEST(MessageRing, TenAnnouncementsKeepTheLastEight)
     // Oldest first, read from next onwards.
     for (int k = 0; k < MessageSlots; k++) {
         EXPECT_EQ(g_messages.text[(g_messages.next + k) % MessageSlots], "text " + std::to_string(k + 2));
-        EXPECT_EQ(g_messages.life_ms[k], MessageLifeMs);
+        EXPECT_EQ(g_messages.life_ms[k], 10000);
     }
 }
 
@@ -28,7 +28,7 @@ TEST(MessageRing, AgingFloorsAtZero)
     g_messages.life_ms[0] = 30;
     messages_age(100);
     EXPECT_EQ(g_messages.life_ms[0], 0);
-    EXPECT_EQ(g_messages.life_ms[1], MessageLifeMs - 100);
+    EXPECT_EQ(g_messages.life_ms[1], 10000 - 100);
     EXPECT_EQ(g_messages.life_ms[2], 0);
 }
 
@@ -55,4 +55,4 @@ TEST(Announce, AddsToTheOwnRingAndReachesTheObserverInOrder)
     EXPECT_EQ(g_messages.next, 2);
 }
 
-}  // namespace
+} // namespace

@@ -11,6 +11,7 @@
 #include "match/sound.h"
 #include "net/client.h"
 #include "net/host.h"
+#include "physics/stick.h"
 #include "render/bitmaps.h"
 #include "script.h"
 #include "shell/driver.h"
@@ -143,11 +144,9 @@ void chase_step()
 {
     const Player& p = g_players[g_match.local_player];
     const Puck& puck = g_pucks[0];
-    double s = sin(p.heading), c = cos(p.heading);
-    double blade_x = (28 * s - 12 * c) * 1.28 + 3;
-    double blade_y = -35.84 * c - 15.36 * s + 3;
-    double dx = puck.x - blade_x - p.x;
-    double dy = puck.y - blade_y - p.y;
+    BladePoint blade = blade_point(p);
+    double dx = puck.x - blade.x;
+    double dy = puck.y - blade.y;
     constexpr double Deadband = 4;
     on_key(KeyRight, dx > Deadband);
     on_key(KeyLeft, dx < -Deadband);

@@ -1,0 +1,350 @@
+// The link harness: per-peer copies of the core's records, swapped in around each peer's frame, and the
+// datagram fabric the socket layer hands its calls to.
+#include "net/link_harness.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <utility>
+
+#include "golden/golden.h"
+#include "net/client.h"
+#include "net/host.h"
+#include "render/bitmaps.h"
+#include "render/framebuffer.h"
+#include "render/lobby.h"
+#include "render/scene.h"
+#include "shell/driver.h"
+#include "shell/platform.h"
+#include "shell/platform_headless.h"
+#include "world/config.h"
+#include "world/messages.h"
+#include "world/outbox.h"
+#include "world/text.h"
+#include "world/world.h"
+
+// Every writable record of the core that a peer owns. Refresh the list when the core gains one:
+//   nm -C --defined-only build/libskarvel_core.a | grep -E ' [bBdD] '
+// Left shared on purpose: the pictures (loaded once, then only read), the constant tables (BitmapCatalogue,
+// PowerUpEffects, SoundFiles, TeamHeadings), the stick's heading_trig (a cache keyed by the exact heading bits,
+// so any peer gets the same values), the driver's s_window_open (only program_run reads it), the socket layer's
+// backend (the fabric serves everyone), and the drawing's scratch and field picture (g_spans, g_polygon,
+// g_field_canvas: they feed only pixels, never the match or the link, and an 8 MB swap per frame would cost
+// seconds).
+#define LINK_PEER_RECORDS(X)                                                                                           \
+    X(g_players)                                                                                                       \
+    X(g_pucks)                                                                                                         \
+    X(g_spawner)                                                                                                       \
+    X(g_match)                                                                                                         \
+    X(g_mode)                                                                                                          \
+    X(g_input)                                                                                                         \
+    X(g_link)                                                                                                          \
+    X(g_outbox)                                                                                                        \
+    X(g_frame_sound)                                                                                                   \
+    X(g_rand_state)                                                                                                    \
+    X(g_config)                                                                                                        \
+    X(g_messages)                                                                                                      \
+    X(g_announce_observer)                                                                                             \
+    X(g_host)                                                                                                          \
+    X(g_client)                                                                                                        \
+    X(g_fb)                                                                                                            \
+    X(g_camera_x)                                                                                                      \
+    X(g_camera_y)                                                                                                      \
+    X(g_surface_flipped)
+
+struct LinkPeerState {
+#define LINK_MEMBER(name) std::remove_reference_t<decltype(::name)> name{};
+    LINK_PEER_RECORDS(LINK_MEMBER)
+#undef LINK_MEMBER
+};
+
+namespace {
+
+void swap_records(LinkPeerState& s)
+{
+    using std::swap;
+#define LINK_SWAP(name) swap(::name, s.name);
+    LINK_PEER_RECORDS(LINK_SWAP)
+#undef LINK_SWAP
+}
+
+// The host is 127.0.0.1, client k is 127.0.0.(1 + k); nothing of it reaches a real interface.
+NetAddress peer_ip(int peer)
+{
+    return NetAddress{NetLoopback + (uint32_t)peer, 0};
+}
+
+struct FabricSocket {
+    int owner = -1;
+    bool open = true;
+    bool bound = false;
+    NetAddress local{0, 0};
+    bool connected = false;
+    NetAddress peer{0, 0};
+    std::deque<std::pair<NetAddress, std::vector<uint8_t>>> queue;
+};
+
+struct Fabric {
+    int current_peer = -1;
+    uint16_t next_port = 49152;
+    int64_t now_ms = 0;
+    std::vector<FabricSocket> sockets;
+    std::vector<LinkDatagram> log;
+};
+
+Fabric* s_fabric;
+
+FabricSocket* socket_of(int sock)
+{
+    if (!s_fabric || sock < 0 || sock >= (int)s_fabric->sockets.size()) return nullptr;
+    FabricSocket& s = s_fabric->sockets[sock];
+    return s.open ? &s : nullptr;
+}
+
+NetAddress source_of(FabricSocket& s)
+{
+    if (!s.bound) {
+        s.bound = true;
+        s.local = NetAddress{0, s_fabric->next_port++};
+    }
+    NetAddress a = s.local;
+    if (a.ip == 0) a.ip = peer_ip(s.owner).ip;
+    return a;
+}
+
+int fabric_open()
+{
+    FabricSocket s;
+    s.owner = s_fabric->current_peer;
+    s_fabric->sockets.push_back(std::move(s));
+    return (int)s_fabric->sockets.size() - 1;
+}
+
+bool fabric_bind_address(int sock, NetAddress address)
+{
+    FabricSocket* s = socket_of(sock);
+    if (!s || s->bound) return false;
+    if (address.port == 0) address.port = s_fabric->next_port++;
+    for (const FabricSocket& o : s_fabric->sockets) {
+        if (o.open && o.bound && o.local.port == address.port && o.owner == s->owner) return false;
+    }
+    s->bound = true;
+    s->local = address;
+    return true;
+}
+
+uint16_t fabric_local_port(int sock)
+{
+    FabricSocket* s = socket_of(sock);
+    return s && s->bound ? s->local.port : 0;
+}
+
+bool fabric_connect(int sock, NetAddress to)
+{
+    FabricSocket* s = socket_of(sock);
+    if (!s) return false;
+    source_of(*s);
+    s->connected = true;
+    s->peer = to;
+    return true;
+}
+
+// Delivered at once, in sending order, to the socket listening at `to`, if any.
+bool fabric_send_to(int sock, const uint8_t* data, int len, NetAddress to)
+{
+    FabricSocket* s = socket_of(sock);
+    if (!s || len < 0) return false;
+    NetAddress from = source_of(*s);
+    std::vector<uint8_t> bytes(data, data + len);
+    int to_peer = -1;
+    for (FabricSocket& r : s_fabric->sockets) {
+        if (!r.open || !r.bound || r.local.port != to.port) continue;
+        NetAddress at = r.local;
+        if (at.ip == 0) at.ip = peer_ip(r.owner).ip;
+        if (at.ip != to.ip) continue;
+        if (r.connected && !net_address_equal(r.peer, from)) continue;
+        r.queue.emplace_back(from, bytes);
+        to_peer = r.owner;
+        break;
+    }
+    s_fabric->log.push_back(LinkDatagram{s->owner, to_peer, from, to, std::move(bytes)});
+    return true;
+}
+
+bool fabric_send(int sock, const uint8_t* data, int len)
+{
+    FabricSocket* s = socket_of(sock);
+    if (!s || !s->connected) return false;
+    return fabric_send_to(sock, data, len, s->peer);
+}
+
+int fabric_receive(int sock, uint8_t* buffer, int cap, NetAddress* from)
+{
+    FabricSocket* s = socket_of(sock);
+    if (!s || cap < 0 || s->queue.empty()) return -1;
+    auto& [sender, bytes] = s->queue.front();
+    int n = (int)bytes.size() < cap ? (int)bytes.size() : cap;
+    if (n > 0) memcpy(buffer, bytes.data(), (size_t)n);
+    if (from) *from = sender;
+    s->queue.pop_front();
+    return n;
+}
+
+// Nothing arrives while a peer waits: the others run only between its frames.
+bool fabric_wait(int sock, int)
+{
+    FabricSocket* s = socket_of(sock);
+    return s && !s->queue.empty();
+}
+
+void fabric_close(int sock)
+{
+    FabricSocket* s = socket_of(sock);
+    if (!s) return;
+    s->open = false;
+    s->queue.clear();
+}
+
+int64_t fabric_now_ms()
+{
+    return s_fabric->now_ms;
+}
+
+const UdpBackend FabricBackend = {fabric_open, fabric_bind_address, fabric_local_port, fabric_connect, fabric_send_to,
+                                  fabric_send, fabric_receive,      fabric_wait,       fabric_close,   fabric_now_ms};
+
+uint64_t hash_direction(const std::vector<LinkDatagram>& log, bool from_host)
+{
+    uint64_t h = fnv1a(nullptr, 0);
+    for (const LinkDatagram& d : log) {
+        if ((d.from_peer == 0) != from_host) continue;
+        uint32_t head[5] = {d.from.ip, d.from.port, d.to.ip, d.to.port, (uint32_t)d.bytes.size()};
+        for (uint32_t v : head) {
+            uint8_t le[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
+            h = fnv1a(le, 4, h);
+        }
+        h = fnv1a(d.bytes.data(), d.bytes.size(), h);
+    }
+    return h;
+}
+
+} // namespace
+
+LinkHarness::LinkHarness(int max_players, int clients)
+{
+    s_fabric = new Fabric;
+    udp_set_backend(&FabricBackend);
+    load_assets();
+    uint16_t port = 0;
+    for (int k = 0; k <= clients; k++) {
+        m_peers.emplace_back();
+        m_peers.back().state = std::make_unique<LinkPeerState>();
+        enter(k);
+        program_construct();
+        config_defaults();
+        g_config.max_players = k == 0 ? max_players : 0;
+        g_config.sound_on = 0;
+        if (k > 0) g_config.port = port;
+        text_copy(g_config.host_name, "127.0.0.1");
+        char nick[16];
+        snprintf(nick, sizeof nick, k == 0 ? "Host" : "Guest%d", k);
+        text_copy(g_config.nick, nick);
+        window_open(g_config.width, g_config.height, "Skarvel");
+        on_create();
+        if (k == 0) port = g_host.port;
+        leave(k);
+    }
+}
+
+LinkHarness::~LinkHarness()
+{
+    udp_set_backend(nullptr);
+    delete s_fabric;
+    s_fabric = nullptr;
+}
+
+void LinkHarness::enter(int peer)
+{
+    s_fabric->current_peer = peer;
+    swap_records(*m_peers[peer].state);
+    // The headless platform has one surface: each peer draws into a fresh one of its own size.
+    window_open(g_config.width, g_config.height, "Skarvel");
+    if (g_fb.pixels) g_fb.pixels = surface_create(g_surface_flipped);
+}
+
+void LinkHarness::leave(int peer)
+{
+    swap_records(*m_peers[peer].state);
+    s_fabric->current_peer = -1;
+}
+
+void LinkHarness::hold(int peer, std::vector<int> keys)
+{
+    m_peers[peer].held = std::move(keys);
+}
+
+void LinkHarness::click_position(int peer, int code)
+{
+    m_peers[peer].click_code = code;
+}
+
+void LinkHarness::close(int peer)
+{
+    m_peers[peer].close = true;
+}
+
+bool LinkHarness::running(int peer) const
+{
+    return m_peers[peer].running;
+}
+
+void LinkHarness::peer_frame(int k)
+{
+    Peer& p = m_peers[k];
+    enter(k);
+    // The window's events, as program_run hands them over: key changes, the click, a close.
+    for (int key : p.pressed) {
+        bool still = false;
+        for (int h : p.held) still = still || h == key;
+        if (!still) headless_push_event(WindowEvent{WindowEventType::KeyUp, key, 0, 0});
+    }
+    for (int key : p.held) headless_push_event(WindowEvent{WindowEventType::KeyDown, key, 0, 0});
+    p.pressed = p.held;
+    if (p.click_code >= 0) {
+        int y = g_fb.height / 2 + lobby_row_offset(p.click_code % 2, p.click_code / 2) + LobbyRowHeight / 2;
+        headless_push_event(WindowEvent{WindowEventType::Click, 0, g_fb.width / 2, y});
+        p.click_code = -1;
+    }
+    if (p.close) headless_push_event(WindowEvent{WindowEventType::Close, 0, 0, 0});
+    p.running = dispatch_window_events() && on_paint();
+    leave(k);
+}
+
+void LinkHarness::frame(int ms)
+{
+    headless_advance_ms(ms);
+    s_fabric->now_ms += ms;
+    for (int k = 0; k < peers(); k++) {
+        if (m_peers[k].running) peer_frame(k);
+    }
+}
+
+void LinkHarness::frames(int count, int ms)
+{
+    for (int i = 0; i < count; i++) frame(ms);
+}
+
+const std::vector<LinkDatagram>& LinkHarness::log() const
+{
+    return s_fabric->log;
+}
+
+uint64_t LinkHarness::hash_host_to_clients() const
+{
+    return hash_direction(s_fabric->log, true);
+}
+
+uint64_t LinkHarness::hash_clients_to_host() const
+{
+    return hash_direction(s_fabric->log, false);
+}

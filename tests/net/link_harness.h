@@ -1,0 +1,66 @@
+// Host and clients in one process on the headless clock, linked by an in-process datagram fabric under the
+// socket layer: a scripted match gives the same datagrams, byte for byte, on every run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/udp.h"
+
+struct LinkDatagram {
+    int from_peer; // 0 the host, k the k-th client
+    int to_peer;   // -1: nobody was listening there
+    NetAddress from, to;
+    std::vector<uint8_t> bytes;
+};
+
+struct LinkPeerState;
+
+class LinkHarness {
+  public:
+    // A host for max_players and `clients` joiners, each started as the game starts (the host first, so its
+    // port is open before the joins). The fabric replaces the sockets until the harness is gone.
+    LinkHarness(int max_players, int clients);
+    ~LinkHarness();
+    LinkHarness(const LinkHarness&) = delete;
+    LinkHarness& operator=(const LinkHarness&) = delete;
+
+    int peers() const { return (int)m_peers.size(); }
+    // Keys held by a peer from the next frame on (virtual-key codes, as the window reports them).
+    void hold(int peer, std::vector<int> keys);
+    // A click on the lobby row of a position, in the peer's next frame.
+    void click_position(int peer, int code);
+    // Closes the peer's window in its next frame, as the player would.
+    void close(int peer);
+    // Moves the clock by ms, then runs one frame of every running peer: the host, then the clients in order.
+    void frame(int ms);
+    void frames(int count, int ms);
+    // Runs f with the peer's records in place (to look at them or set them up).
+    template <typename F> void with_peer(int peer, F f)
+    {
+        enter(peer);
+        f();
+        leave(peer);
+    }
+    bool running(int peer) const;
+
+    const std::vector<LinkDatagram>& log() const;
+    // 64-bit FNV-1a over the datagrams one way, each as sender and receiver address, length and bytes.
+    uint64_t hash_host_to_clients() const;
+    uint64_t hash_clients_to_host() const;
+
+  private:
+    struct Peer {
+        std::unique_ptr<LinkPeerState> state;
+        std::vector<int> held, pressed;
+        int click_code = -1;
+        bool close = false;
+        bool running = true;
+    };
+    void enter(int peer);
+    void leave(int peer);
+    void peer_frame(int peer);
+    std::vector<Peer> m_peers;
+};
