@@ -36,44 +36,41 @@ const CLI::Validator JoinTarget(
                                                     "' is not a host name or dotted address with an optional "
                                                     ":PORT (1-65535)";
     },
-    "HOST[:PORT]");
+    "");
 
 const CLI::Validator Nick(
     [](std::string& text) {
         return config_name_valid(text.c_str()) ? std::string()
                                                : "'" + text + "' is not one word of 1 to 15 plain characters";
     },
-    "NICK");
+    "");
 
 // Every flag, one row each; later flags (--setup, --find, --bots, --classic, --fullscreen, --scale) join here.
 void command_line_define(CLI::App& app, CommandLine& line)
 {
     app.set_help_flag("-h,--help", "Print the options and exit");
     app.set_version_flag("--version", std::string("skarvel ") + SKARVEL_VERSION, "Print the version and exit");
-    CLI::Option* host =
-        app.add_option("--host", line.host_players, "Host a match for N players (1-16), this machine's player included")
-            ->type_name("N")
-            ->check(CLI::Range(1, MaxPlayersSetting));
-    CLI::Option* join =
-        app.add_option("--join", line.join, "Join the match hosted at HOST, a host name or a dotted IPv4 address")
-            ->type_name("HOST[:PORT]")
-            ->check(JoinTarget);
-    host->excludes(join);
+    app.add_option("--host", line.host_players, "Host a match for N players (1-16), this machine's player included")
+        ->type_name("N")
+        ->check(CLI::Range(1, MaxPlayersSetting).description(""));
+    app.add_option("--join", line.join, "Join the match hosted at HOST, a host name or a dotted IPv4 address")
+        ->type_name("HOST[:PORT]")
+        ->check(JoinTarget);
     app.add_option("--port", line.port, "UDP port (1-65535) of the host and its clients; the default is 27960")
         ->type_name("P")
-        ->check(CLI::Range(1, 65535));
+        ->check(CLI::Range(1, 65535).description(""));
     app.add_option("--name", line.nick, "The nick shown in the game: one word of up to 15 characters")
         ->type_name("NICK")
         ->check(Nick);
     app.add_option("--window", line.window, "Window size: 0 is 634x436, 1 is 794x556, 2 is 1018x724")
         ->type_name("0|1|2")
-        ->check(CLI::Range(0, 2));
+        ->check(CLI::Range(0, 2).description(""));
     app.add_flag("--no-sound", line.no_sound, "Play without sound");
     app.add_option("--clock-step", line.clock_step,
                    "Period clock speed: milliseconds off the 20-minute clock per millisecond of play (1 is real "
                    "time, 10 makes a period two minutes)")
         ->type_name("S")
-        ->check(CLI::Range(0, MaxClockStep));
+        ->check(CLI::Range(0, MaxClockStep).description(""));
     app.add_option("--settings", line.settings, "Read the settings from FILE, and write them there with --save")
         ->type_name("FILE");
     app.add_flag("--save", line.save, "Write the effective settings back to the settings file, then play");
@@ -90,7 +87,7 @@ bool command_line_parse(int argc, const char* const* argv, CommandLine* line, in
                  "skarvel"};
     command_line_define(app, *line);
     auto usage = [&](const std::string& reason) {
-        err << "skarvel: " << reason << "\n" << app.help();
+        err << "skarvel: " << reason << "\nUsage: skarvel [OPTIONS]\nRun 'skarvel --help' to see every option.\n";
         *exit_code = 2;
         return false;
     };
@@ -102,6 +99,7 @@ bool command_line_parse(int argc, const char* const* argv, CommandLine* line, in
     } catch (const CLI::ParseError& e) {
         return usage(e.what());
     }
+    if (line->host_players > 0 && !line->join.empty()) return usage("--host and --join cannot go together");
     if (!line->join.empty()) {
         std::string host;
         split_join(line->join, &host, &line->join_port);

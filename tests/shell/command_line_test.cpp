@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/command_line.h"
 #include "support/process.h"
+#include "world/config.h"
 
 namespace {
 
@@ -39,6 +42,65 @@ std::set<std::string> flags_in(const std::string& text)
         found.insert(i->str());
     }
     return found;
+}
+
+// Parses args in the process and applies them over a client file's settings; false when parsing ended.
+bool apply_flags(std::vector<std::string> args, const char* file = "Anna Berg Annie 0 0 10.0.0.2 4000 0 1 2 5")
+{
+    args.insert(args.begin(), "skarvel");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    memset(&g_config, 0, sizeof g_config);
+    config_parse(file);
+    CommandLine line;
+    int status = -1;
+    std::ostringstream out, err;
+    if (!command_line_parse((int)argv.size(), argv.data(), &line, &status, out, err)) return false;
+    command_line_apply(line);
+    return true;
+}
+
+// Each flag changes its own setting and nothing else.
+TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
+{
+    ASSERT_TRUE(apply_flags({}));
+    const Config file = g_config;
+    const struct {
+        std::vector<std::string> args;
+        void (*expect)(Config& c);
+    } cases[] = {
+        {{"--host", "16"}, [](Config& c) { c.max_players = 16; }},
+        {{"--join", "lan-box"}, [](Config& c) { strcpy(c.host_name, "lan-box"); }},
+        {{"--join", "192.168.1.20:27961"},
+         [](Config& c) {
+             strcpy(c.host_name, "192.168.1.20");
+             c.port = 27961;
+         }},
+        {{"--host", "3", "--port", "1"},
+         [](Config& c) {
+             c.max_players = 3;
+             c.port = 1;
+         }},
+        {{"--name", "Bo"}, [](Config& c) { strcpy(c.nick, "Bo"); }},
+        {{"--window", "0"},
+         [](Config& c) {
+             c.resolution = 0;
+             c.width = 634;
+             c.height = 436;
+         }},
+        {{"--no-sound"}, [](Config& c) { c.sound_on = 0; }},
+        {{"--clock-step", "1"}, [](Config& c) { c.clock_step = 1; }},
+        {{"--settings", "x.cfg", "--save"}, [](Config&) {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(apply_flags(c.args)) << c.args[0];
+        Config expected = file;
+        c.expect(expected);
+        EXPECT_EQ(memcmp(&g_config, &expected, sizeof expected), 0) << c.args[0] << "\n" << config_text();
+    }
+    // Joining with a host's file makes this run a client.
+    ASSERT_TRUE(apply_flags({"--join", "lan-box"}, "a b c 0 0 h 1 4 1 1 10"));
+    EXPECT_EQ(g_config.max_players, 0);
 }
 
 // A user with no settings anywhere and no display, in an empty folder.
