@@ -97,7 +97,8 @@ TEST_F(Installed, EveryFileIsWhereTheDesktopLooksAndValid)
 }
 
 // What the README promises a new user: from any folder, with no settings anywhere, the installed game opens
-// its window with the rink drawn and the lobby shown, writes no settings, and closes cleanly.
+// its window with the rink drawn and the lobby shown, writes no settings, and closes cleanly; with or without
+// a sound device.
 TEST_F(Installed, StartsFromTheRootFolderWithNoSettingsAnywhere)
 {
     // Whatever happens, nothing started here outlives the test.
@@ -115,65 +116,73 @@ TEST_F(Installed, StartsFromTheRootFolderWithNoSettingsAnywhere)
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     fs::create_directories(root_ / "config");
     fs::create_directories(root_ / "home");
-    process::Options o;
-    o.cwd = "/";
-    o.set = {{"DISPLAY", display},
-             {"XDG_CONFIG_HOME", (root_ / "config").string()},
-             {"HOME", (root_ / "home").string()},
-             {"SKARVEL_DISCOVERY", "loopback"},
-             {"SDL_AUDIODRIVER", "dummy"}};
-    o.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
-    std::string err_path = (root_ / "stderr.txt").string();
-    game = fork();
-    if (game == 0) {
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err >= 0) dup2(err, 2);
-        process::exec_in_child({(prefix() / "bin/skarvel").string()}, o);
-    }
-    ASSERT_GT(game, 0);
-
-    xsession::Xlib x;
-    ASSERT_TRUE(x.open(display.c_str()));
-    std::string id = xsession::run_output("DISPLAY=" + display +
-                                          " timeout 20 xdotool search --sync --onlyvisible --name '^Skarvel$'");
-    ASSERT_FALSE(id.empty()) << "the window did not appear\n" << read_text(err_path);
-    unsigned long window = std::stoul(id);
-
-    // The shipped defaults: a one-player host in the 794 x 556 window, the lobby over the rink.
-    constexpr int Width = 794, Height = 556;
-    auto lobby_shown = [&](const xsession::Shot& s) {
-        int status = 0;
-        for (int y = Height / 2 - 210; y < Height / 2 - 190; y++) {
-            for (int x = Width / 2 - 110; x < Width / 2 + 200; x++) status += s.at(x, y) == 0xE0C000;
+    for (const char* audio : {"dummy", "no-such-sound-driver"}) {
+        SCOPED_TRACE(audio);
+        process::Options o;
+        o.cwd = "/";
+        o.set = {{"DISPLAY", display},
+                 {"XDG_CONFIG_HOME", (root_ / "config").string()},
+                 {"HOME", (root_ / "home").string()},
+                 {"SKARVEL_DISCOVERY", "loopback"},
+                 {"SDL_AUDIODRIVER", audio}};
+        o.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+        std::string err_path = (root_ / "stderr.txt").string();
+        game = fork();
+        if (game == 0) {
+            int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err >= 0) dup2(err, 2);
+            process::exec_in_child({(prefix() / "bin/skarvel").string()}, o);
         }
-        return status > 30;
-    };
-    auto rink_colours = [](const xsession::Shot& s) {
-        std::set<uint32_t> seen;
-        for (size_t i = 0; i < s.pixels.size(); i += 37) seen.insert(s.pixels[i]);
-        return seen.size();
-    };
-    xsession::Shot shot;
-    auto until = std::chrono::steady_clock::now() + 10s;
-    do {
-        std::this_thread::sleep_for(100ms);
-        ASSERT_TRUE(x.capture(window, Width, Height, &shot));
-    } while (!(lobby_shown(shot) && rink_colours(shot) > 50) && std::chrono::steady_clock::now() < until);
-    if (const char* keep = std::getenv("SKARVEL_SHOT_DIR"))
-        xsession::save_ppm(shot, std::string(keep) + "/installed.ppm");
-    EXPECT_TRUE(lobby_shown(shot)) << "the lobby's status line";
-    EXPECT_GT(rink_colours(shot), 50u) << "the pictures were found: the rink is drawn";
+        ASSERT_GT(game, 0);
 
-    x.send_delete(window);
-    int status = xsession::wait_exit(game, 10s);
-    x.close();
-    ASSERT_NE(status, -1) << "the game did not end after the close box";
-    game = 0;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::string err = read_text(err_path);
-    EXPECT_EQ(err.find("cannot find the pictures"), std::string::npos) << err;
-    EXPECT_TRUE(fs::is_empty(root_ / "config")) << "a first run writes no settings";
-    EXPECT_FALSE(fs::exists(root_ / "home" / ".config" / "skarvel"));
+        xsession::Xlib x;
+        ASSERT_TRUE(x.open(display.c_str()));
+        std::string id = xsession::run_output("DISPLAY=" + display +
+                                              " timeout 20 xdotool search --sync --onlyvisible --name '^Skarvel$'");
+        ASSERT_FALSE(id.empty()) << "the window did not appear\n" << read_text(err_path);
+        unsigned long window = std::stoul(id);
+
+        // The shipped defaults: a one-player host in the 794 x 556 window, the lobby over the rink.
+        constexpr int Width = 794, Height = 556;
+        auto lobby_shown = [&](const xsession::Shot& s) {
+            int status = 0;
+            for (int y = Height / 2 - 210; y < Height / 2 - 190; y++) {
+                for (int x = Width / 2 - 110; x < Width / 2 + 200; x++) status += s.at(x, y) == 0xE0C000;
+            }
+            return status > 30;
+        };
+        auto rink_colours = [](const xsession::Shot& s) {
+            std::set<uint32_t> seen;
+            for (size_t i = 0; i < s.pixels.size(); i += 37) seen.insert(s.pixels[i]);
+            return seen.size();
+        };
+        xsession::Shot shot;
+        auto until = std::chrono::steady_clock::now() + 10s;
+        do {
+            std::this_thread::sleep_for(100ms);
+            ASSERT_TRUE(x.capture(window, Width, Height, &shot));
+        } while (!(lobby_shown(shot) && rink_colours(shot) > 50) && std::chrono::steady_clock::now() < until);
+        if (const char* keep = std::getenv("SKARVEL_SHOT_DIR"))
+            xsession::save_ppm(shot, std::string(keep) + "/installed.ppm");
+        EXPECT_TRUE(lobby_shown(shot)) << "the lobby's status line";
+        EXPECT_GT(rink_colours(shot), 50u) << "the pictures were found: the rink is drawn";
+
+        x.send_delete(window);
+        int status = xsession::wait_exit(game, 10s);
+        x.close();
+        ASSERT_NE(status, -1) << "the game did not end after the close box";
+        game = 0;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::string err = read_text(err_path);
+        EXPECT_EQ(err.find("cannot find the pictures"), std::string::npos) << err;
+        // Without a sound device the game says so once and plays on in silence.
+        int sound_lines = 0;
+        for (const std::string& line : process::lines_of(err))
+            sound_lines += line.find("no sound device") != std::string::npos;
+        EXPECT_EQ(sound_lines, std::string(audio) == "dummy" ? 0 : 1) << err;
+        EXPECT_TRUE(fs::is_empty(root_ / "config")) << "a first run writes no settings";
+        EXPECT_FALSE(fs::exists(root_ / "home" / ".config" / "skarvel"));
+    }
 }
 
 } // namespace
