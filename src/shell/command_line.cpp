@@ -7,7 +7,6 @@
 #include <ostream>
 
 #include "world/config.h"
-#include "world/text.h"
 
 namespace {
 
@@ -107,20 +106,4 @@ bool command_line_parse(int argc, const char* const* argv, CommandLine* line, in
         if (line->join_port != 0 && line->port != 0) return usage("give the port either in --join or with --port");
     }
     return true;
-}
-
-void command_line_apply(const CommandLine& line)
-{
-    Config& c = g_config;
-    if (line.host_players > 0) c.max_players = line.host_players;
-    if (!line.join.empty()) {
-        c.max_players = 0;
-        text_copy(c.host_name, line.join.c_str());
-        if (line.join_port) c.port = line.join_port;
-    }
-    if (line.port) c.port = line.port;
-    if (!line.nick.empty()) text_copy(c.nick, line.nick.c_str());
-    if (line.window >= 0) config_set_resolution(line.window);
-    if (line.no_sound) c.sound_on = 0;
-    if (line.clock_step >= 0) c.clock_step = line.clock_step;
 }

@@ -81,6 +81,22 @@ std::string data_dir_find()
     return "";
 }
 
+void command_line_apply(const CommandLine& line)
+{
+    Config& c = g_config;
+    if (line.host_players > 0) c.max_players = line.host_players;
+    if (!line.join.empty()) {
+        c.max_players = 0;
+        text_copy(c.host_name, line.join.c_str());
+        if (line.join_port) c.port = line.join_port;
+    }
+    if (line.port) c.port = line.port;
+    if (!line.nick.empty()) text_copy(c.nick, line.nick.c_str());
+    if (line.window >= 0) config_set_resolution(line.window);
+    if (line.no_sound) c.sound_on = 0;
+    if (line.clock_step >= 0) c.clock_step = line.clock_step;
+}
+
 int settings_setup(const CommandLine& line)
 {
     SettingsSource source;
