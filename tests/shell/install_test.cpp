@@ -116,6 +116,9 @@ TEST_F(Installed, StartsFromTheRootFolderWithNoSettingsAnywhere)
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     fs::create_directories(root_ / "config");
     fs::create_directories(root_ / "home");
+    // Held open throughout: the server resets whenever its last client leaves, and refuses connections meanwhile.
+    xsession::Xlib x;
+    ASSERT_TRUE(x.open(display.c_str()));
     for (const char* audio : {"dummy", "no-such-sound-driver"}) {
         SCOPED_TRACE(audio);
         process::Options o;
@@ -135,8 +138,6 @@ TEST_F(Installed, StartsFromTheRootFolderWithNoSettingsAnywhere)
         }
         ASSERT_GT(game, 0);
 
-        xsession::Xlib x;
-        ASSERT_TRUE(x.open(display.c_str()));
         std::string id = xsession::run_output("DISPLAY=" + display +
                                               " timeout 20 xdotool search --sync --onlyvisible --name '^Skarvel$'");
         ASSERT_FALSE(id.empty()) << "the window did not appear\n" << read_text(err_path);
@@ -169,7 +170,6 @@ TEST_F(Installed, StartsFromTheRootFolderWithNoSettingsAnywhere)
 
         x.send_delete(window);
         int status = xsession::wait_exit(game, 10s);
-        x.close();
         ASSERT_NE(status, -1) << "the game did not end after the close box";
         game = 0;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
