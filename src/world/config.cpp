@@ -230,6 +230,13 @@ void read_key_lines(const char* rest, ConfigWarnings* warnings)
 
 } // namespace
 
+std::vector<std::string> config_key_names()
+{
+    std::vector<std::string> names;
+    for (const ConfigKey& k : ConfigKeys) names.push_back(k.name);
+    return names;
+}
+
 bool config_name_valid(const char* word)
 {
     size_t n = strlen(word);

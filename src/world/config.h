@@ -68,6 +68,9 @@ std::string config_text();
 // Writes config_text() to path, making its folder; false with a reason when it cannot.
 bool config_write(const char* path, std::string* error);
 
+// The keys the `key value` lines may hold, in the order --save adds them.
+std::vector<std::string> config_key_names();
+
 // The checks the settings and the command line share.
 bool config_name_valid(const char* word);      // one printable ASCII word of 1 to 15 characters
 bool config_host_valid(const char* host_text); // a host name or a dotted IPv4 address, up to 127 characters
