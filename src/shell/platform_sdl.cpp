@@ -1,6 +1,11 @@
 // The platform on SDL2: the game's window, keys and mouse, the pixel surface, cursor, sound and time.
 #include <SDL.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -107,23 +112,49 @@ void translate(const SDL_Event& e)
     }
 }
 
+// The sound libraries under SDL write their own complaints to standard error while they look for a device
+// (ALSA prints a dozen lines on a machine without a card); the player gets the game's one line instead.
+struct QuietStderr {
+#ifndef _WIN32
+    int saved = -1;
+    QuietStderr()
+    {
+        fflush(stderr);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        saved = dup(2);
+        dup2(null, 2);
+        close(null);
+    }
+    ~QuietStderr()
+    {
+        if (saved < 0) return;
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+#endif
+};
+
 bool audio_ready()
 {
     if (g_sdl.audio_tried) return g_sdl.audio != 0;
     g_sdl.audio_tried = true;
-    // Said once; the game then plays on in silence.
-    auto silent = [] {
-        fprintf(stderr, "skarvel: no sound device (%s); playing without sound\n", SDL_GetError());
-        return false;
-    };
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent();
     SDL_AudioSpec want{};
     want.freq = 22050;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 1024;
-    g_sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &g_sdl.audio_spec, 0);
-    if (g_sdl.audio == 0) return silent();
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+            g_sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &g_sdl.audio_spec, 0);
+    }
+    if (g_sdl.audio == 0) {
+        // Said once; the game then plays on in silence.
+        fprintf(stderr, "skarvel: no sound device (%s); playing without sound\n", SDL_GetError());
+        return false;
+    }
     SDL_PauseAudioDevice(g_sdl.audio, 0);
     return true;
 }
