@@ -234,6 +234,27 @@ TEST_F(CommandLine, SaveWritesTheEffectiveSettingsToTheUsersFolderKeepingUnknown
               "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n3\n0\n2\n10\n# my note\nfuture_key some value\n");
 }
 
+// Without XDG_CONFIG_HOME (or with a relative one, which the base directory rules ignore) the user's folder is
+// ~/.config/skarvel.
+TEST_F(CommandLine, SaveUsesTheHomeConfigFolderWithoutAnAbsoluteXdgConfigHome)
+{
+    for (const char* xdg : {"", "relative/config"}) {
+        options_.set = {{"HOME", (dir_ / "home").string()}};
+        if (*xdg) {
+            options_.set.push_back({"XDG_CONFIG_HOME", xdg});
+        } else {
+            options_.unset.push_back("XDG_CONFIG_HOME");
+        }
+        fs::remove_all(dir_ / "home");
+        process::Result r = run({"--port", "4321", "--save"});
+        EXPECT_EQ(r.status, 1) << xdg;
+        EXPECT_EQ(read_text(dir_ / "home" / ".config" / "skarvel" / "config.cfg"),
+                  "Player\nOne\nSkater\n0\n0\nlocalhost\n4321\n1\n1\n1\n10\n")
+            << xdg;
+        EXPECT_FALSE(fs::exists(dir_ / "relative")) << xdg;
+    }
+}
+
 TEST_F(CommandLine, SettingsFlagNamesTheFileToReadAndWrite)
 {
     fs::path file = dir_ / "lan.cfg";

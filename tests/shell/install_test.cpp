@@ -96,6 +96,36 @@ TEST_F(Installed, EveryFileIsWhereTheDesktopLooksAndValid)
     EXPECT_EQ(icon[25], 6) << "RGBA";
 }
 
+// The Debian package holds the same files, under /usr, and asks for the libraries the game links.
+TEST_F(Installed, DebianPackageHoldsTheInstalledFiles)
+{
+    fs::path out = root_ / "package";
+    process::Options in_build;
+    in_build.cwd = SKARVEL_BUILD_DIR;
+    process::Result pack = process::run({SKARVEL_CPACK, "-G", "DEB", "-B", out.string()}, in_build, 300s);
+    ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+    fs::path deb = out / (std::string("skarvel_") + SKARVEL_VERSION + "_amd64.deb");
+    ASSERT_TRUE(fs::is_regular_file(deb)) << pack.out;
+
+    process::Result list = process::run({"/usr/bin/dpkg-deb", "--contents", deb.string()}, {}, 60s);
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::set<std::string> packaged;
+    for (const std::string& line : process::lines_of(list.out)) {
+        size_t at = line.find(" ./");
+        if (at != std::string::npos && line.back() != '/') packaged.insert(line.substr(at + 2));
+    }
+    std::set<std::string> installed;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix())) {
+        if (entry.is_regular_file()) installed.insert("/usr/" + fs::relative(entry.path(), prefix()).string());
+    }
+    EXPECT_EQ(packaged, installed);
+
+    process::Result depends = process::run({"/usr/bin/dpkg-deb", "--field", deb.string(), "Depends"}, {}, 60s);
+    EXPECT_NE(depends.out.find("libsdl2-2.0-0"), std::string::npos) << depends.out;
+    process::Result section = process::run({"/usr/bin/dpkg-deb", "--field", deb.string(), "Section"}, {}, 60s);
+    EXPECT_EQ(section.out, "games\n");
+}
+
 // What the README promises a new user: from any folder, with no settings anywhere, the installed game opens
 // its window with the rink drawn and the lobby shown, writes no settings, and closes cleanly; with or without
 // a sound device.
