@@ -2,6 +2,7 @@
 // `key value` lines. Values out of range fall back to their defaults with a warning; nothing is cut to fit.
 #include "world/config.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -282,8 +283,8 @@ void config_parse(const char* text, ConfigWarnings* warnings)
         char* names[3] = {c.name_a, c.name_b, c.nick};
         if ((more = read_word(r, &word))) name_item(word, names[i], sizeof c.nick, i, warnings);
     }
-    if (more && (more = read_int(r, &n))) c.unused_1 = (int32_t)n;
-    if (more && (more = read_int(r, &n))) c.unused_2 = (int32_t)n;
+    if (more && (more = read_int(r, &n))) c.unused_1 = (int32_t)std::clamp<int64_t>(n, INT32_MIN, INT32_MAX);
+    if (more && (more = read_int(r, &n))) c.unused_2 = (int32_t)std::clamp<int64_t>(n, INT32_MIN, INT32_MAX);
     if (more && (more = read_word(r, &word))) {
         if (config_host_valid(word.c_str())) {
             text_copy(c.host_name, word.c_str());

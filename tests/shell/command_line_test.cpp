@@ -146,7 +146,8 @@ TEST_F(CommandLine, HelpNamesEveryFlagAsTheManualPageDoes)
     // The README shows every flag and documents every settings key.
     std::string readme = read_text(fs::path(SKARVEL_SOURCE_DIR) / "README.md");
     for (const std::string& flag : Flags) EXPECT_NE(readme.find("`" + flag), std::string::npos) << flag;
-    for (const std::string& key : config_key_names()) EXPECT_NE(readme.find("| `" + key + "` |"), std::string::npos) << key;
+    for (const std::string& key : config_key_names())
+        EXPECT_NE(readme.find("| `" + key + "` |"), std::string::npos) << key;
 }
 
 TEST_F(CommandLine, VersionIsTheBuildsVersion)
