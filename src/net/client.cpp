@@ -55,6 +55,7 @@ static void client_connect(NetAddress host)
     text_format(where, sizeof where, "%u.%u.%u.%u:%u", host.ip >> 24, host.ip >> 16 & 0xFF, host.ip >> 8 & 0xFF,
                 host.ip & 0xFF, (unsigned)host.port);
     lobby_status_set(LobbyNote::LookingForHost, where);
+    g_client.join_sent_ms = net_now_ms();
     send_buffer(join_encode(g_client.buffer, sizeof g_client.buffer, g_config.name_a, g_config.name_b, g_config.nick));
 }
 
@@ -117,7 +118,9 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         if (g_match.local_player == 0) g_match.local_player = m.count - 1;
         g_match.host_max_players = m.max_players;
         // The host has answered: the line shows the players connected from now on.
-        if (g_lobby_status.note == LobbyNote::LookingForHost) lobby_status_set(LobbyNote::None);
+        if (g_lobby_status.note == LobbyNote::LookingForHost || g_lobby_status.note == LobbyNote::NoAnswer) {
+            lobby_status_set(LobbyNote::None);
+        }
         for (int i = 0; i < m.count; i++) g_players[i].position_code = m.position_code[i];
         names_apply(m.names, m.count);
         return;
@@ -151,7 +154,15 @@ void client_lobby_step()
         return;
     }
     int len = udp_receive(g_client.sock, g_client.buffer, sizeof g_client.buffer, nullptr);
-    if (len < 0) return;
+    if (len < 0) {
+        if (g_client.sock >= 0 && g_lobby_status.note == LobbyNote::LookingForHost &&
+            net_now_ms() - g_client.join_sent_ms > g_client.no_answer_ms) {
+            char where[sizeof g_lobby_status.detail];
+            text_copy(where, g_lobby_status.detail);
+            lobby_status_set(LobbyNote::NoAnswer, where);
+        }
+        return;
+    }
     client_handle_lobby_datagram(g_client.buffer, len);
 }
 

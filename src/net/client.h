@@ -10,6 +10,8 @@
 constexpr int ClientWaitMs = 50;
 // A host silent this long in the match has gone: the client ends as on its shutdown notice.
 constexpr int ClientSilenceMs = 10000;
+// A join unanswered this long is said to be so (the client goes on listening).
+constexpr int ClientNoAnswerMs = 5000;
 // Datagrams drained per match frame; only the newest is acted on.
 constexpr int ClientGameDatagramsPerFrame = 256;
 
@@ -23,6 +25,8 @@ struct ClientLink {
     int32_t looking_up;                         // 1 while the host's name is being looked up
     int64_t last_heard_ms;                      // when the host was last heard in the match
     int32_t silence_limit_ms = ClientSilenceMs; // lowered by tests
+    int64_t join_sent_ms;                       // when the join went
+    int32_t no_answer_ms = ClientNoAnswerMs;    // lowered by tests
 };
 
 extern ClientLink g_client;

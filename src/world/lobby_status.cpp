@@ -18,6 +18,7 @@ struct NoteText {
 constexpr NoteText NoteTexts[] = {
     {LobbyNote::LookingUp, "Looking up %s...", false},
     {LobbyNote::LookingForHost, "Looking for host %s...", false},
+    {LobbyNote::NoAnswer, "No answer from %s - is the host running?", true},
     {LobbyNote::NoHostNamed, "No host named '%s'", true},
     {LobbyNote::PortInUse, "Port %s is in use - is another game running here?", true},
     {LobbyNote::PortUnusable, "Port %s cannot be opened", true},

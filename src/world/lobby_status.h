@@ -9,6 +9,7 @@ enum class LobbyNote : int32_t {
     None,           // the line shows the players connected (or that no host was heard)
     LookingUp,      // detail: the host name being looked up
     LookingForHost, // detail: address:port the join went to
+    NoAnswer,       // detail: address:port that has not answered the join
     NoHostNamed,    // detail: the name no look-up knew
     PortInUse,      // detail: the port
     PortUnusable,   // detail: the port

@@ -130,6 +130,27 @@ TEST_F(Lookup, ANameIsLookedUpWhileTheFramesGoOnThenJoined)
     EXPECT_EQ(note(), "(none)");
 }
 
+TEST_F(Lookup, AnUnansweredJoinIsSaidSoAndALateAnswerStillCounts)
+{
+    text_copy(g_config.host_name, "127.0.0.1");
+    client_start();
+    g_client.no_answer_ms = 100;
+    std::string answer = "No answer from 127.0.0.1:" + std::to_string(host_.address.port) + " - is the host running?";
+    testing::internal::CaptureStderr();
+    steps_while(looking_for());
+    EXPECT_EQ(note(), answer);
+    steps_while(answer, 100ms);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "skarvel: " + answer + "\n") << "said once";
+
+    Bytes list = {'p', 2, 2, 0xFF, 0xFF, 'h', 0, 'o', 0, 's', 0, 'a', 0, 'b', 0, 'c', 0};
+    NetAddress client{NetLoopback, udp_local_port(g_client.sock)};
+    ASSERT_TRUE(udp_send_to(host_.sock, list.data(), (int)list.size(), client));
+    ASSERT_TRUE(udp_wait(g_client.sock, 1000));
+    client_lobby_step();
+    EXPECT_EQ(g_match.host_max_players, 2);
+    EXPECT_EQ(note(), "(none)");
+}
+
 TEST_F(Lookup, AnUnknownNameIsSaidOnceTheResolverGivesUp)
 {
     g_delay_ms = 200;

@@ -197,6 +197,7 @@ TEST_F(Lobby, LinkNotesTakeTheStatusLine)
     } cases[] = {
         {LobbyNote::LookingUp, "lan-box", "Looking up lan-box..."},
         {LobbyNote::LookingForHost, "192.168.1.20:27960", "Looking for host 192.168.1.20:27960..."},
+        {LobbyNote::NoAnswer, "10.0.0.2:27960", "No answer from 10.0.0.2:27960 - is the host running?"},
         {LobbyNote::NoHostNamed, "x", "No host named 'x'"},
         {LobbyNote::PortInUse, "27960", "Port 27960 is in use - is another game running here?"},
         {LobbyNote::PortUnusable, "80", "Port 80 cannot be opened"},
