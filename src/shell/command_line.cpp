@@ -10,6 +10,12 @@
 
 namespace {
 
+#ifdef _WIN32
+#define UserConfigFolder "%APPDATA%\\Skarvel"
+#else
+#define UserConfigFolder "$XDG_CONFIG_HOME/skarvel, or ~/.config/skarvel"
+#endif
+
 // HOST[:PORT]: a host name or dotted address, and a port when given.
 bool split_join(const std::string& text, std::string* host, int* port)
 {
@@ -85,6 +91,9 @@ bool command_line_parse(int argc, const char* const* argv, CommandLine* line, in
                  "Flags override the settings file for this run; --save keeps them.",
                  "skarvel"};
     command_line_define(app, *line);
+    app.footer("Settings: system/config.cfg in the working folder when it is there, else config.cfg in the\n"
+               "user's config folder (" UserConfigFolder "),\n"
+               "else the shipped defaults: a one-player host. See skarvel(6).");
     auto usage = [&](const std::string& reason) {
         err << "skarvel: " << reason << "\nUsage: skarvel [OPTIONS]\nRun 'skarvel --help' to see every option.\n";
         *exit_code = 2;
