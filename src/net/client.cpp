@@ -2,12 +2,10 @@
 // world with the host's newest snapshot.
 #include "net/client.h"
 
-#include <strings.h>
-
+#include <cctype>
 #include <cstring>
 
 #include "net/lookup.h"
-
 #include "world/config.h"
 #include "world/lobby_status.h"
 #include "world/messages.h"
@@ -32,7 +30,12 @@ static void send_buffer(int len)
 // This machine by its name needs no name service (a fresh system may have no hosts file).
 static bool is_localhost(const char* text)
 {
-    return strcasecmp(text, "localhost") == 0 || strcasecmp(text, "localhost.") == 0;
+    const char* name = "localhost";
+    size_t i = 0;
+    for (; name[i]; i++) {
+        if (tolower((unsigned char)text[i]) != name[i]) return false;
+    }
+    return text[i] == '\0' || (text[i] == '.' && text[i + 1] == '\0');
 }
 
 // Opens the socket to the host found and sends the join, once and never again.
