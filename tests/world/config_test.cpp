@@ -248,7 +248,7 @@ TEST(ConfigKeys, LinesAfterTheElevenItemsAreReadAndUnknownOnesKept)
                        "# my note\n"
                        "\n"
                        "data /opt/skarvel data\r\n"
-                       "bots 3\n";
+                       "from_a_later_version 3\n";
     ConfigWarnings warnings;
     memset(&g_config, 0, sizeof g_config);
     config_parse(text, &warnings);
@@ -257,7 +257,7 @@ TEST(ConfigKeys, LinesAfterTheElevenItemsAreReadAndUnknownOnesKept)
     EXPECT_STREQ(g_config.data_dir, "/opt/skarvel data");
     // Unknown and comment lines go back as they were; a known key with its value now.
     text_copy(g_config.data_dir, "/srv/pics");
-    EXPECT_EQ(config_text(), "a\nb\nc\n0\n0\nh\n1\n1\n1\n1\n10\n# my note\n\ndata /srv/pics\nbots 3\n");
+    EXPECT_EQ(config_text(), "a\nb\nc\n0\n0\nh\n1\n1\n1\n1\n10\n# my note\n\ndata /srv/pics\nfrom_a_later_version 3\n");
 
     // A key at its default is not written; one set in memory is added after the other lines.
     memset(&g_config, 0, sizeof g_config);
