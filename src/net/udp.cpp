@@ -365,8 +365,14 @@ bool udp_bind_address(int sock, NetAddress address)
 bool udp_bind(int sock, uint16_t port, bool* in_use)
 {
     bool bound = udp_bind_address(sock, NetAddress{0, port}); // 0.0.0.0: every interface
-    // errno is the system's answer; a backend's refusal says nothing of why.
+    // The system's answer says why; a backend's refusal says nothing of it. Windows answers a port held
+    // exclusively by another program with WSAEACCES.
+#ifdef _WIN32
+    int why = WSAGetLastError();
+    if (in_use) *in_use = !bound && !s_backend && (why == WSAEADDRINUSE || why == WSAEACCES);
+#else
     if (in_use) *in_use = !bound && !s_backend && errno == EADDRINUSE;
+#endif
     return bound;
 }
 

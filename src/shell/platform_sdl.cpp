@@ -255,7 +255,11 @@ bool window_open(int width, int height, const char* title)
     };
     // Left to itself, SDL without a display falls back to drawing nowhere, and the game would run unseen for
     // ever. Unless the player names a driver, only those with a display to reach are tried.
+    // (Windows always has its own display driver.)
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+#ifdef _WIN32
+    asked = "windows";
+#endif
     if (!asked || !*asked) {
         std::string drivers;
         if (SDL_getenv("WAYLAND_DISPLAY")) drivers += "wayland,";
@@ -266,7 +270,9 @@ bool window_open(int width, int height, const char* title)
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         std::string why = SDL_GetError();
         SDL_Quit();
+#ifndef _WIN32
         if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) why = "DISPLAY and WAYLAND_DISPLAY are not set";
+#endif
         return fail("no display to open the game window on (" + why + ")");
     }
     g_sdl.width = width;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,12 +33,25 @@ std::string read_text(const fs::path& path)
     return s.str();
 }
 
+std::string replace_all(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 std::set<std::string> flags_in(const std::string& text)
 {
+    // Words of the form --[a-z][a-z-]*[a-z].
     std::set<std::string> found;
-    std::regex flag("--[a-z][a-z-]*[a-z]");
-    for (auto i = std::sregex_iterator(text.begin(), text.end(), flag); i != std::sregex_iterator(); ++i) {
-        found.insert(i->str());
+    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    for (size_t i = 0; i + 2 < text.size(); i++) {
+        if (text[i] != '-' || text[i + 1] != '-' || !lower(text[i + 2])) continue;
+        size_t end = i + 2;
+        while (end < text.size() && (lower(text[end]) || text[end] == '-')) end++;
+        while (end > i + 3 && text[end - 1] == '-') end--;
+        if (end > i + 3) found.insert(text.substr(i, end - i));
+        i = end - 1;
     }
     return found;
 }
@@ -139,8 +151,8 @@ TEST_F(CommandLine, HelpNamesEveryFlagAsTheManualPageDoes)
 
     std::string page = read_text(fs::path(SKARVEL_SOURCE_DIR) / "data/install/skarvel.6");
     // roff writes a dash in a flag as \-.
-    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-    page = std::regex_replace(page, std::regex(R"(\\f[BIR])"), "");
+    page = replace_all(page, "\\-", "-");
+    for (const char* font : {"\\fB", "\\fI", "\\fR"}) page = replace_all(page, font, "");
     EXPECT_EQ(flags_in(page), Flags);
 
     // The README shows every flag and documents every settings key.

@@ -22,7 +22,7 @@ TEST(DataFolder, TheDataSettingComesFirstThenTheProgramsFolder)
     config_defaults();
 
     // The test program sits in the run folder, beside the generated pictures.
-    EXPECT_EQ(platform_program_dir(), fs::path(SKARVEL_RUN_DIR).lexically_normal().string());
+    EXPECT_TRUE(fs::equivalent(platform_program_dir(), fs::path(SKARVEL_RUN_DIR))) << platform_program_dir();
     EXPECT_EQ(data_dir_find(), platform_program_dir());
 
     // A data folder without the rink is passed over.
