@@ -48,13 +48,30 @@ TEST_F(HostMatch, SoundPlaysOnlyKnownCodesAndOnlyWhenOn)
         int code;
         const char* file; // null: nothing starts
     } table[] = {
-        {1, SoundPuckBounce, "sounds/bounce4.wav"},
-        {1, SoundSmash, "sounds/smash.wav"},
-        {1, SoundLaugh, "sounds/laugh.wav"},
+        {1, 1, "sounds/bounce4.wav"},
+        {1, 2, "sounds/bounce2.wav"},
+        {1, 3, "sounds/bounce1.wav"},
+        {1, 4, "sounds/bounce3.wav"},
+        {1, 5, "sounds/prepare.wav"},
+        {1, 6, "sounds/three.wav"},
+        {1, 7, "sounds/two.wav"},
+        {1, 8, "sounds/one.wav"},
+        {1, 9, "sounds/fight.wav"},
+        {1, 10, "sounds/buzzer.wav"},
+        {1, 11, "sounds/score.wav"},
+        {1, 12, "sounds/laugh.wav"},
+        {1, 13, "sounds/lostlead.wav"},
+        {1, 14, "sounds/tiedlead.wav"},
+        {1, 15, "sounds/takenlead.wav"},
+        {1, 16, "sounds/blueleads.wav"},
+        {1, 17, "sounds/redleads.wav"},
+        {1, 18, "sounds/teamstied.wav"},
+        {1, 19, "sounds/air1.wav"},
+        {1, 20, "sounds/smash.wav"},
         {1, 0, nullptr},
         {1, 21, nullptr},
         {1, -1, nullptr},
-        {0, SoundFight, nullptr},
+        {0, 9, nullptr},
     };
     for (const auto& row : table) {
         g_config.sound_on = row.sound_on;

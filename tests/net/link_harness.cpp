@@ -23,14 +23,9 @@
 #include "world/text.h"
 #include "world/world.h"
 
-// Every writable record of the core that a peer owns. Refresh the list when the core gains one:
+// Every writable record of the core that a peer owns. The test KnowsEveryRecordOfTheCore compares this list and
+// the shared one below with the data symbols of the library, so a new record cannot slip past; to see them:
 //   nm -C --defined-only build/libskarvel_core.a | grep -E ' [bBdD] '
-// Left shared on purpose: the pictures (loaded once, then only read), the constant tables (BitmapCatalogue,
-// PowerUpEffects, SoundFiles, TeamHeadings), the stick's heading_trig (a cache keyed by the exact heading bits,
-// so any peer gets the same values), the driver's s_window_open (only program_run reads it), the socket layer's
-// backend (the fabric serves everyone), and the drawing's scratch and field picture (g_spans, g_polygon,
-// g_field_canvas: they feed only pixels, never the match or the link, and an 8 MB swap per frame would cost
-// seconds).
 #define LINK_PEER_RECORDS(X)                                                                                           \
     X(g_players)                                                                                                       \
     X(g_pucks)                                                                                                         \
@@ -51,6 +46,31 @@
     X(g_camera_x)                                                                                                      \
     X(g_camera_y)                                                                                                      \
     X(g_surface_flipped)
+
+// Left shared on purpose: the pictures (loaded once, then only read); the constant tables; the stick's heading_trig,
+// a cache keyed by the exact heading bits, so any peer gets the same values; the driver's s_window_open, read only
+// by program_run; the socket layer's backend, since the fabric serves everyone; and the drawing's scratch and field
+// picture (g_spans, g_polygon, g_field_canvas), which feed only pixels, never the match or the link: an 8 MB swap
+// per peer frame would cost seconds.
+const char* const SharedRecords[] = {"BitmapCatalogue",
+                                     "BloodImage",
+                                     "BloodMask",
+                                     "DigitFont",
+                                     "ItemImages",
+                                     "MinimapMask",
+                                     "PlayerFrames",
+                                     "PowerUpEffects",
+                                     "PuckImage",
+                                     "PuckMask",
+                                     "SoundFiles",
+                                     "TextFont",
+                                     "(anonymous namespace)::TeamHeadings",
+                                     "(anonymous namespace)::heading_trig",
+                                     "s_window_open",
+                                     "s_backend",
+                                     "g_spans",
+                                     "g_polygon",
+                                     "g_field_canvas"};
 
 struct LinkPeerState {
 #define LINK_MEMBER(name) std::remove_reference_t<decltype(::name)> name{};
@@ -337,6 +357,20 @@ void LinkHarness::frames(int count, int ms)
 const std::vector<LinkDatagram>& LinkHarness::log() const
 {
     return s_fabric->log;
+}
+
+std::vector<std::string> LinkHarness::peer_record_names()
+{
+    return {
+#define LINK_NAME(name) #name,
+        LINK_PEER_RECORDS(LINK_NAME)
+#undef LINK_NAME
+    };
+}
+
+std::vector<std::string> LinkHarness::shared_record_names()
+{
+    return std::vector<std::string>(std::begin(SharedRecords), std::end(SharedRecords));
 }
 
 uint64_t LinkHarness::hash_host_to_clients() const

@@ -51,6 +51,10 @@ class LinkHarness {
     uint64_t hash_host_to_clients() const;
     uint64_t hash_clients_to_host() const;
 
+    // The core's data symbols each peer has a copy of, and those all peers share, as nm names them.
+    static std::vector<std::string> peer_record_names();
+    static std::vector<std::string> shared_record_names();
+
   private:
     struct Peer {
         std::unique_ptr<LinkPeerState> state;

@@ -54,8 +54,8 @@ struct CodeCase {
 
 TEST(Positions, TeamAndRole)
 {
-    const CodeCase cases[] = {{0, TeamBlue, 0}, {6, TeamBlue, RoleKeeper}, {7, TeamRed, RoleKeeper},
-                              {15, TeamRed, 7}, {-1, TeamRed, 0}};
+    // BLUE is team 0, RED team 1; the keeper is role 3.
+    const CodeCase cases[] = {{0, 0, 0}, {6, 0, 3}, {7, 1, 3}, {15, 1, 7}, {-1, 1, 0}};
     for (const CodeCase& c : cases) {
         EXPECT_EQ(team(c.code), c.team) << c.code;
         EXPECT_EQ(role(c.code), c.role) << c.code;
@@ -85,4 +85,4 @@ TEST(WorldReset, MatchStateStartsAtMinusOneCountAndEmptyList)
     EXPECT_EQ(g_rand_state, 1u);
 }
 
-}  // namespace
+} // namespace
