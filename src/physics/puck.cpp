@@ -73,10 +73,11 @@ void puck_step(Puck& puck)
         const bool x = wall.axis == Reflect::X;
         double& at = x ? puck.x : puck.y;
         double& v = x ? puck.vx : puck.vy;
-        if (!beyond(wall, at)) continue;
-        v = -v;
-        at = wall.limit;
-        puck.sound_event = SoundPuckBounce;
+        if (beyond(wall, at)) [[unlikely]] {
+            v = -v;
+            at = wall.limit;
+            puck.sound_event = SoundPuckBounce;
+        }
     }
 
     if (anyone_holds()) puck.sound_event = SoundNone;

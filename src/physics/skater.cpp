@@ -147,10 +147,11 @@ void skater_step(Player& p)
         const bool x = wall.axis == Reflect::X;
         double& at = x ? p.x : p.y;
         double& v = x ? p.vx : p.vy;
-        if (!beyond(wall, at)) continue;
-        at = 2 * wall.limit - at;
-        v = -v;
-        impact(p, v);
+        if (beyond(wall, at)) [[unlikely]] {
+            at = 2 * wall.limit - at;
+            v = -v;
+            impact(p, v);
+        }
     }
 
     // The velocity stays in registers from friction to the move; nothing in between reads the record's copy.

@@ -73,7 +73,7 @@ TEST(UdpSeam, CallsGoToTheInstalledBackendAndToTheSystemWithout)
 TEST(LinkHarness, PeersKeepTheirOwnRecordsAndTheProcessGetsItsBack)
 {
     g_match.period = 77;
-    g_host.joined_count = 55;
+    g_link.joined_count = 55;
     {
         LinkHarness h(3, 2);
         h.frames(4, 20);
@@ -82,7 +82,7 @@ TEST(LinkHarness, PeersKeepTheirOwnRecordsAndTheProcessGetsItsBack)
             h.with_peer(k, [&] {
                 is_host[k] = g_mode.is_host;
                 player_count[k] = g_match.player_count;
-                if (k == 0) joined = g_host.joined_count;
+                if (k == 0) joined = g_link.joined_count;
             });
         }
         EXPECT_EQ(is_host[0], 1);
@@ -103,7 +103,7 @@ TEST(LinkHarness, PeersKeepTheirOwnRecordsAndTheProcessGetsItsBack)
         EXPECT_EQ(joiners, (std::set<uint32_t>{NetLoopback + 1, NetLoopback + 2}));
     }
     EXPECT_EQ(g_match.period, 77);
-    EXPECT_EQ(g_host.joined_count, 55);
+    EXPECT_EQ(g_link.joined_count, 55);
 }
 
 // A record the harness does not know would be shared by every peer without anyone noticing.
