@@ -1,6 +1,7 @@
 // Start-up, the frame loop, input handling and the switch between host and client.
 #include "shell/driver.h"
 
+#include "bots/bots.h"
 #include "match/match.h"
 #include "match/sound.h"
 #include "net/client.h"
@@ -22,6 +23,7 @@ void program_construct()
     host_link_reset();
     client_link_reset();
     world_reset();
+    bots_reset();
 }
 
 void frame_surface_create(bool flipped)
@@ -86,6 +88,8 @@ void mode_step()
 {
     if (g_link.host_in_game == 1 || g_link.client_in_game == 1) {
         if (g_mode.is_host) {
+            // Computer players choose their keys from the world as the frame finds it, like the people's.
+            bots_step();
             match_tick();
             sound_collect();
             sound_play();

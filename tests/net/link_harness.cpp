@@ -7,6 +7,7 @@
 #include <deque>
 #include <utility>
 
+#include "bots/bots.h"
 #include "golden/golden.h"
 #include "net/client.h"
 #include "net/host.h"
@@ -28,6 +29,7 @@
 //   nm -C --defined-only build/libskarvel_core.a | grep -E ' [bBdD] '
 #define LINK_PEER_RECORDS(X)                                                                                           \
     X(g_players)                                                                                                       \
+    X(g_bots)                                                                                                          \
     X(g_pucks)                                                                                                         \
     X(g_spawner)                                                                                                       \
     X(g_match)                                                                                                         \
@@ -53,6 +55,7 @@
 // picture (g_spans, g_polygon, g_field_canvas), which feed only pixels, never the match or the link: an 8 MB swap
 // per peer frame would cost seconds.
 const char* const SharedRecords[] = {"BitmapCatalogue",
+                                     "BotLevelNames",
                                      "BloodImage",
                                      "BloodMask",
                                      "DigitFont",
