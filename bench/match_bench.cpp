@@ -6,6 +6,7 @@
 #include "match/match.h"
 #include "world/config.h"
 #include "world/messages.h"
+#include "world/outbox.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -63,6 +64,8 @@ static void BM_MatchTick100ms(benchmark::State& state)
         g_match.phase_timer = 0;
         g_match.frame_ms = 100;
         match_tick();
+        // The host step would send the frame's announcements; without it the outbox would only grow.
+        g_outbox.texts.clear();
         benchmark::DoNotOptimize(g_players[0].x);
         frame++;
     }

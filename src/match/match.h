@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "world/world.h"
+
 struct FaceoffSpot {
     int x, y;
 };

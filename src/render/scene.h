@@ -1,6 +1,9 @@
 // Composes one whole frame: decal, mirror flip, rink, scene or lobby, HUD. The driver runs the steps.
 #pragma once
 
+// The network ring the scene draws is the one the tick pulls along.
+#include "match/powerups.h"
+
 // Whether the surface is the flipped one; it changes only in frame_prepare.
 extern bool g_surface_flipped;
 

@@ -1,4 +1,5 @@
-// The game's shared records: players, pucks, power-ups, match state, mode, input and the random source.
+// The game's shared records: players, pucks, power-ups, match state, mode, link status, input, sound codes and
+// the random source.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,13 @@
 // Frame composition: mirror flip, banner, network rings, invisibility, decals, cursor and the click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "match/powerups.h"
 #include "render/frame_fixture.h"
 #include "render/hud.h"
+#include "render/lobby.h"
 #include "render/sprites.h"
 #include "world/text.h"
 
@@ -238,6 +240,63 @@ TEST_F(Scene, EveryFrameAdvancesTheRandomGeneratorOnce)
     uint32_t state = g_rand_state;
     ASSERT_TRUE(on_paint());
     EXPECT_EQ(g_rand_state, state * 214013u + 2531011u);
+}
+
+} // namespace
+
+namespace {
+
+// Every record a frame's steps may change, as bytes, to see whether the drawing changed any of them.
+std::vector<uint8_t> record_bytes()
+{
+    std::vector<uint8_t> b;
+    auto add = [&](const void* p, size_t n) {
+        const uint8_t* q = static_cast<const uint8_t*>(p);
+        b.insert(b.end(), q, q + n);
+    };
+    add(&g_match, sizeof g_match);
+    add(g_players, sizeof g_players);
+    add(g_pucks, sizeof g_pucks);
+    add(&g_messages, sizeof g_messages);
+    add(&g_input, sizeof g_input);
+    add(&g_link, sizeof g_link);
+    add(&g_mode, sizeof g_mode);
+    add(&g_rand_state, sizeof g_rand_state);
+    add(&g_frame_sound, sizeof g_frame_sound);
+    add(&g_surface_flipped, sizeof g_surface_flipped);
+    return b;
+}
+
+// The drawing halves only read: no random value, no aging, no decal, no click taken, and drawn twice they give
+// the same picture. A pending decal, a mirror about to turn and a pending click are all left to the other steps.
+TEST_F(Scene, DrawingReadsTheRecordsAndWritesOnlyPixels)
+{
+    for (bool match : {true, false}) {
+        if (match) {
+            start_match(0);
+        } else {
+            start(2);
+        }
+        message_add("Someone scores!!!");
+        g_match.blood_pending = 1;
+        g_match.blood_x = 500;
+        g_match.blood_y = 500;
+        g_match.mirror_flags = FlagRedRuns; // the BLUE local player's view is due to turn
+        g_match.frame_ms = 16;
+        on_click(0, H / 2 + lobby_row_offset(0, 0) + 5);
+        std::vector<uint8_t> before = record_bytes();
+        std::vector<uint32_t> canvas(std::begin(g_field_canvas), std::end(g_field_canvas));
+        draw_frame_to_click();
+        draw_frame_from_click();
+        std::vector<uint32_t> first(g_fb.pixels, g_fb.pixels + W * H);
+        EXPECT_TRUE(record_bytes() == before) << (match ? "match" : "lobby");
+        EXPECT_TRUE(std::equal(canvas.begin(), canvas.end(), g_field_canvas)) << "the decal waits for the preparation";
+        EXPECT_EQ(g_players[0].position_code, match ? 0 : -1) << "the click waits for the driver";
+        draw_frame_to_click();
+        draw_frame_from_click();
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), g_fb.pixels)) << (match ? "match" : "lobby");
+        on_destroy();
+    }
 }
 
 } // namespace
