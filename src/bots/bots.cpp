@@ -12,8 +12,6 @@
 
 Bot g_bots[MaxPlayers];
 
-const char* const BotLevelNames[BotLevelCount] = {"off", "easy", "normal", "hard"};
-
 namespace {
 
 enum Plan : int32_t {
@@ -694,13 +692,6 @@ int32_t bot_frame(const View& v, int slot)
 }
 
 } // namespace
-
-int bot_level_from_name(const char* word)
-{
-    for (int k = 0; k < BotLevelCount; k++)
-        if (strcmp(word, BotLevelNames[k]) == 0) return k;
-    return -1;
-}
 
 void bot_seat(int slot, int32_t level, uint32_t match_seed)
 {

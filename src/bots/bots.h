@@ -3,25 +3,13 @@
 
 #include <cstdint>
 
+#include "world/config.h"
 #include "world/world.h"
-
-// The skill of a computer player; BotOff marks a slot a person plays.
-enum BotLevel : int32_t {
-    BotOff = 0,
-    BotEasy = 1,
-    BotNormal = 2,
-    BotHard = 3,
-};
-constexpr int BotLevelCount = 4;
-// The level's word in the settings and the scenario files: "off", "easy", "normal", "hard".
-extern const char* const BotLevelNames[BotLevelCount];
-// The level a word names, or -1.
-int bot_level_from_name(const char* word);
 
 // What one computer player remembers between frames. Its random source is its own, so the match's stream
 // (random15) is the same with or without computer players.
 struct Bot {
-    int32_t level; // BotLevel
+    int32_t level; // a BotLevel; BotOff: a person plays the slot
     uint32_t random_state;
     int32_t think_ms; // until the next decision
     int32_t plan;     // what it decided last (a Plan of bots.cpp)

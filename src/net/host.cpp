@@ -2,7 +2,9 @@
 // clients' inputs and sends every client the world once per frame.
 #include "net/host.h"
 
+#include "bots/bots.h"
 #include "world/config.h"
+#include "world/messages.h"
 #include "world/outbox.h"
 #include "world/text.h"
 
@@ -28,8 +30,62 @@ static void send_to_clients(int len, int upto)
 {
     if (g_host.sock < 0 || len <= 0) return;
     if (upto > g_link.joined_count) upto = g_link.joined_count;
-    for (int j = 1; j < upto; j++) udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[j]);
+    for (int j = 1; j < upto; j++) {
+        // A computer player took over this slot: its address belongs to someone who left.
+        if (bot_plays(j)) continue;
+        udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[j]);
+    }
 }
+
+namespace {
+
+// The computer players' names, one per slot, so every one of them has its own in the start lists.
+constexpr const char* BotNames[MaxPlayers] = {
+    "Ada",  "Bror", "Cilla", "Dag",   "Eja", "Frode", "Greta", "Hjalle",
+    "Ines", "Jarl", "Kaisa", "Lasse", "Maj", "Nils",  "Olga",  "Per",
+};
+
+// The team with fewer players first, then its lowest position code nobody holds; -1 when every code is held.
+int open_position(int upto)
+{
+    int members[2] = {0, 0};
+    bool held[16] = {};
+    for (int i = 0; i < upto; i++) {
+        int c = g_players[i].position_code;
+        if (c < 0 || c >= 16) continue;
+        held[c] = true;
+        members[team(c)]++;
+    }
+    int first = members[TeamRed] < members[TeamBlue] ? TeamRed : TeamBlue;
+    for (int t : {first, 1 - first})
+        for (int c = t; c < 16; c += 2)
+            if (!held[c]) return c;
+    return -1;
+}
+
+void name_bot(int slot)
+{
+    Player& p = g_players[slot];
+    char nick[sizeof p.nick];
+    text_format(nick, sizeof nick, "%s (cpu)", BotNames[slot]);
+    text_copy(p.nick, nick);
+    text_copy(p.name_a, BotNames[slot]);
+    text_copy(p.name_b, "Computer");
+}
+
+// The slots above the people, up to the player count, each to a computer player with an open position.
+void seat_computer_players(int slots)
+{
+    const uint32_t match_seed = g_rand_state;
+    for (int k = g_link.joined_count; k < slots; k++) {
+        Player& p = g_players[k];
+        p.position_code = open_position(k);
+        name_bot(k);
+        bot_seat(k, g_config.bots, match_seed);
+    }
+}
+
+} // namespace
 
 void host_start()
 {
@@ -63,9 +119,11 @@ static void start_sequence()
 {
     // The names block is built once; only the addressee's slot byte changes per client.
     int m = host_slots();
+    if (g_config.bots != BotOff) seat_computer_players(m);
     int len = slot_list_encode(g_host.buffer, sizeof g_host.buffer, m, 0, g_players);
     if (len > 0) {
         for (int j = 1; j < m && j < g_link.joined_count; j++) {
+            if (bot_plays(j)) continue;
             g_host.buffer[2] = (uint8_t)j;
             if (g_host.sock >= 0) udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[j]);
         }
@@ -91,10 +149,13 @@ void host_lobby_step()
     if (g_link.lobby_state == LobbyStarted) return;
     if (g_link.lobby_state == LobbyWaiting) g_link.lobby_state = LobbyReady;
     int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
+    // With computer players to fill the empty places, only the people present need a position.
+    const bool bots = g_config.bots != BotOff;
+    if (bots && count > g_link.joined_count) count = g_link.joined_count;
     for (int i = 0; i < count; i++) {
         if (g_players[i].position_code == -1) g_link.lobby_state = LobbyWaiting;
     }
-    if (g_link.joined_count == host_slots() && g_link.lobby_state == LobbyStartRequested) {
+    if ((bots || g_link.joined_count == host_slots()) && g_link.lobby_state == LobbyStartRequested) {
         start_sequence();
         return;
     }
@@ -156,10 +217,14 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
     if (!short_decode(bytes, len, &m)) return false;
     switch (m.type) {
     case WireInput:
-        if (from_slot(m.slot, from)) g_players[m.slot].input_bits = m.value;
+        if (from_slot(m.slot, from) && !bot_plays(m.slot)) g_players[m.slot].input_bits = m.value;
         return false;
     case WireLeave:
-        if (!from_slot(m.slot, from)) return false;
+        if (!from_slot(m.slot, from) || bot_plays(m.slot)) return false;
+        if (g_config.bots != BotOff) {
+            host_replace_leaver(m.slot);
+            return true;
+        }
         text_copy(g_players[m.slot].nick, InactivePlayerName);
         return true;
     case WireTaunt:
@@ -168,6 +233,18 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
     default:
         return false;
     }
+}
+
+void host_replace_leaver(int slot)
+{
+    if (slot < 1 || slot >= MaxPlayers || bot_plays(slot)) return;
+    char text[MessageTextSize];
+    text_format(text, sizeof text, "%s left; the computer plays on.", nick_text(g_players[slot]).text);
+    name_bot(slot);
+    bot_seat(slot, g_config.bots, g_rand_state);
+    g_players[slot].input_bits = 0;
+    // Through the outbox, so the clients read it at the start of the next step.
+    announce(text);
 }
 
 void host_game_step()

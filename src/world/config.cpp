@@ -1,4 +1,4 @@
-// Reads the settings file: eleven whitespace-separated words and numbers in a fixed order.
+// Reads the settings file: eleven whitespace-separated words and numbers in a fixed order, then key lines.
 #include "world/config.h"
 
 #include <cctype>
@@ -11,6 +11,15 @@
 Config g_config;
 
 const Resolution Resolutions[3] = {{634, 436}, {794, 556}, {1018, 724}};
+
+const char* const BotLevelNames[BotLevelCount] = {"off", "easy", "normal", "hard"};
+
+int bot_level_from_name(const char* word)
+{
+    for (int k = 0; k < BotLevelCount; k++)
+        if (strcmp(word, BotLevelNames[k]) == 0) return k;
+    return -1;
+}
 
 namespace {
 
@@ -75,10 +84,20 @@ void config_parse(const char* text)
     Reader r{text};
     Config& c = g_config;
     // Each item only runs if every earlier one was read.
-    read_word(r, c.name_a, sizeof c.name_a) && read_word(r, c.name_b, sizeof c.name_b) &&
-        read_word(r, c.nick, sizeof c.nick) && read_int(r, &c.unused_1) && read_int(r, &c.unused_2) &&
-        read_word(r, c.host_name, sizeof c.host_name) && read_int(r, &c.port) && read_int(r, &c.max_players) &&
-        read_int(r, &c.sound_on) && read_int(r, &c.resolution) && read_int(r, &c.clock_step);
+    bool items = read_word(r, c.name_a, sizeof c.name_a) && read_word(r, c.name_b, sizeof c.name_b) &&
+                 read_word(r, c.nick, sizeof c.nick) && read_int(r, &c.unused_1) && read_int(r, &c.unused_2) &&
+                 read_word(r, c.host_name, sizeof c.host_name) && read_int(r, &c.port) && read_int(r, &c.max_players) &&
+                 read_int(r, &c.sound_on) && read_int(r, &c.resolution) && read_int(r, &c.clock_step);
+    // Key lines, each a key and its value; keys this version does not know are passed over, and so is a value
+    // that is not one of its key's words.
+    while (items && *r.p != '\0') {
+        char key[32], value[32];
+        if (!read_word(r, key, sizeof key) || !read_word(r, value, sizeof value)) break;
+        if (strcmp(key, "bots") == 0) {
+            int level = bot_level_from_name(value);
+            if (level >= 0) c.bots = level;
+        }
+    }
     apply_resolution();
 }
 

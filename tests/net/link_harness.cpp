@@ -68,6 +68,7 @@ const char* const SharedRecords[] = {"BitmapCatalogue",
                                      "SoundFiles",
                                      "TextFont",
                                      "(anonymous namespace)::TeamHeadings",
+                                     "(anonymous namespace)::BotNames",
                                      "(anonymous namespace)::heading_trig",
                                      "s_window_open",
                                      "s_backend",
@@ -265,6 +266,7 @@ LinkHarness::LinkHarness(int max_players, int clients)
         enter(k);
         program_construct();
         config_defaults();
+        g_config.bots = BotOff; // the scripted matches are played by people only
         g_config.max_players = k == 0 ? max_players : 0;
         g_config.sound_on = 0;
         if (k > 0) g_config.port = port;
