@@ -162,6 +162,11 @@ void on_destroy()
 
 void on_key(int code, bool down)
 {
+    // B in the host's lobby steps the computer players' level on: off, easy, normal, hard, off. Only a press
+    // counts, not the repeats of a held key.
+    bool pressed = down && g_input.key_down[code & 0xFF] == 0;
+    if (pressed && code == KeyB && g_mode.is_host == 1 && !match_running())
+        g_config.bots = (g_config.bots + 1) % BotLevelCount;
     g_input.key_down[code & 0xFF] = down ? 1 : 0;
 }
 

@@ -145,8 +145,8 @@ std::vector<PeriodResult> play_all(const std::vector<PeriodRun>& runs, int first
 {
     std::vector<PeriodResult> results(runs.size());
     std::atomic<size_t> next{0};
-    unsigned workers = std::thread::hardware_concurrency() / 3;
-    if (workers < 2) workers = 2;
+    // As many as CTest reserves for the test (bots_ctest.cmake).
+    unsigned workers = 4;
     if (workers > runs.size()) workers = (unsigned)runs.size();
     std::vector<std::thread> pool;
     for (unsigned w = 0; w < workers; w++) {
