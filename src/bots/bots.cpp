@@ -234,11 +234,31 @@ void view_make(View& v)
     }
 }
 
+// Skaters bounce off the goal boxes: a way to a target on the far side of one goes round its nearer end.
+Vec detour(const Player& p, double tx, double ty)
+{
+    constexpr double Margin = 40, Round = 150;
+    for (const RinkRect& box : {RinkRect{30, 120, 405, 620}, RinkRect{1928, 2018, 405, 620}}) {
+        bool beside = p.y > box.y0 - Margin && p.y < box.y1 + Margin;
+        bool behind_left = p.x < box.x1 + Margin && tx > box.x1 && box.x0 < RinkWidth / 2;
+        bool behind_right = p.x > box.x0 - Margin && tx < box.x0 && box.x0 > RinkWidth / 2;
+        bool crossing = (behind_left && p.x < box.x1) || (behind_right && p.x > box.x0);
+        if (beside && crossing) return {p.x, p.y < MouthY ? box.y0 - Round : box.y1 + Round};
+    }
+    return {tx, ty};
+}
+
 // Keys that steer a skater toward a point: per axis, toward the velocity that gets there (slowing to a stop when
 // `stop`), with a dead band so it does not shiver.
 int32_t steer(const Player& p, double tx, double ty, double top, bool stop)
 {
     bool keeper = is_keeper(p);
+    if (!keeper) {
+        Vec way = detour(p, tx, ty);
+        if (way.x != tx || way.y != ty) stop = false;
+        tx = way.x;
+        ty = way.y;
+    }
     double dx = tx - p.x, dy = ty - p.y;
     double d = length(dx, dy);
     if (d < 3) return 0;
