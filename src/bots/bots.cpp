@@ -2,12 +2,10 @@
 #include "bots/bots.h"
 
 #include <cmath>
-#include <cstring>
 
-#include "match/match.h"
-#include "match/powerups.h"
-#include "physics/contact.h"
 #include "physics/geometry.h"
+#include "physics/puck.h"
+#include "physics/skater.h"
 #include "physics/stick.h"
 
 Bot g_bots[MaxPlayers];
@@ -45,19 +43,11 @@ constexpr LevelTraits Traits[BotLevelCount] = {
 
 constexpr double Pi = 3.14159265358979;
 constexpr double EighthTurn = Pi / 4;
-constexpr double SkaterTop = 0.2;
-constexpr double KeeperTop = 0.15;
 // Deceleration with the key against the motion, friction included, a little under the real one.
 constexpr double SkaterBrake = 0.00025;
 constexpr double KeeperBrake = 0.0012;
-constexpr double PuckKept = 0.9996;
-constexpr double ShotSpeed = 0.65;
-constexpr double SoftShotSpeed = 0.39;
-constexpr double BladeCatch = 9;
-constexpr double KeeperReach = 30;
-constexpr double TurnPerMs = 0.01;
-constexpr int32_t SwingLeadMs = 50; // from the swing's start to its hit
-constexpr double HeadAhead = 50, HeadRight = 12, HitDistance = 40;
+constexpr double SoftShotSpeed = ShotSpeed * SoftShotFactor;
+constexpr int32_t SwingLeadMs = SwingStartMs - SwingHitMs; // from the swing's start to its hit
 
 // The goals, as the puck meets them: the middle of each mouth and the line of its front.
 constexpr double MouthY = 515;
@@ -183,7 +173,7 @@ Vec puck_after(const View& v, double ms)
         return {clamp(v.puck_x + h.vx * t, PuckMinX, PuckMaxX), clamp(v.puck_y + h.vy * t, PuckMinY, PuckMaxY)};
     }
     // The speed decays by a share per millisecond: the way run is v × (1 − k^t) / (1 − k).
-    double run = (1 - std::pow(PuckKept, ms)) / (1 - PuckKept);
+    double run = (1 - std::pow(PuckSpeedKeptPerMs, ms)) / (1 - PuckSpeedKeptPerMs);
     return {fold(v.puck_x + v.puck_vx * run, PuckMinX, PuckMaxX), fold(v.puck_y + v.puck_vy * run, PuckMinY, PuckMaxY)};
 }
 
@@ -217,9 +207,9 @@ void view_make(View& v)
             double d = length(path[k].x - p.x, path[k].y - p.y) - 38;
             // Already moving toward the point counts for a little; a downed skater waits to get up.
             double wait = up(p) ? 0 : (double)-p.health;
-            if ((d < 0 ? 0 : d) / SkaterTop + wait <= k * StepMs || k == Steps - 1) {
+            if ((d < 0 ? 0 : d) / SkaterTopSpeed + wait <= k * StepMs || k == Steps - 1) {
                 v.meet[i] = path[k];
-                v.meet_ms[i] = k * StepMs + (k == Steps - 1 ? d / SkaterTop : 0);
+                v.meet_ms[i] = k * StepMs + (k == Steps - 1 ? d / SkaterTopSpeed : 0);
                 break;
             }
         }
@@ -312,7 +302,7 @@ bool lane_open(const View& v, int self, int receiver, Vec a, Vec b, double speed
             double d = segment_distance(a, b, Vec{o.x, o.y}, &along);
             // A keeper moves while the puck travels; one that stands still covers only his reach.
             double ms = along * run / speed;
-            double moving = length(o.vx, o.vy) > 0.001 || o.input_bits != 0 ? KeeperTop * ms * 0.2 : 0;
+            double moving = length(o.vx, o.vy) > 0.001 || o.input_bits != 0 ? KeeperTopSpeed * ms * 0.2 : 0;
             if (d < KeeperReach + 4 + moving) return false;
             continue;
         }
@@ -641,7 +631,7 @@ int32_t act(const View& v, int slot, Bot& bot)
 {
     const Player& p = g_players[slot];
     const LevelTraits& tr = Traits[bot.level];
-    double top = (is_keeper(p) ? KeeperTop : SkaterTop) * tr.speed;
+    double top = (is_keeper(p) ? KeeperTopSpeed : SkaterTopSpeed) * tr.speed;
     int32_t bits = 0;
     switch (bot.plan) {
     case PlanKeep:
@@ -666,7 +656,7 @@ int32_t act(const View& v, int slot, Bot& bot)
         double err = wrap(want - p.heading);
         bits = turn_keys(p.heading, want);
         // The shot leaves in the next millisecond, after one more step of the turn.
-        double next = err - (err > 0 ? TurnPerMs : -TurnPerMs);
+        double next = err - (err > 0 ? TurnRate : -TurnRate);
         if (std::fabs(next) < 0.075) bits |= bot.plan == PlanShoot ? InputShoot : InputSoftShot;
         break;
     }
