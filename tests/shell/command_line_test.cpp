@@ -23,7 +23,8 @@ const std::string Program = std::string(SKARVEL_RUN_DIR) + "/skarvel";
 
 // Every flag the game offers; --help and the manual page must both name each.
 const std::set<std::string> Flags = {"--help",   "--version",  "--host", "--join",     "--port",      "--name",
-                                     "--window", "--no-sound", "--save", "--settings", "--clock-step"};
+                                     "--window", "--no-sound", "--save", "--settings", "--clock-step",
+                                     "--bots",   "--no-bots"};
 
 std::string read_text(const fs::path& path)
 {
@@ -102,6 +103,8 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
          }},
         {{"--no-sound"}, [](Config& c) { c.sound_on = 0; }},
         {{"--clock-step", "1"}, [](Config& c) { c.clock_step = 1; }},
+        {{"--bots", "hard"}, [](Config& c) { c.bots = BotHard; }},
+        {{"--bots", "easy"}, [](Config& c) { c.bots = BotEasy; }},
         {{"--settings", "x.cfg", "--save"}, [](Config&) {}},
     };
     for (const auto& c : cases) {
@@ -110,6 +113,9 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
         c.expect(expected);
         EXPECT_EQ(memcmp(&g_config, &expected, sizeof expected), 0) << c.args[0] << "\n" << config_text();
     }
+    // --no-bots turns off the computer players a file asks for.
+    ASSERT_TRUE(apply_flags({"--no-bots"}, "a b c 0 0 h 1 4 1 1 10\nbots normal\n"));
+    EXPECT_EQ(g_config.bots, BotOff);
     // Joining with a host's file makes this run a client.
     ASSERT_TRUE(apply_flags({"--join", "lan-box"}, "a b c 0 0 h 1 4 1 1 10"));
     EXPECT_EQ(g_config.max_players, 0);
@@ -174,6 +180,8 @@ TEST_F(CommandLine, BadFlagOrValueGivesUsageAndStatusTwo)
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"},
         {"stray"},
+        {"--bots", "wild"},
+        {"--bots", "easy", "--no-bots"},
         {"--host"},
         {"--host", "0"},
         {"--host", "17"},
