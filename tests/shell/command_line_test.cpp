@@ -237,14 +237,14 @@ TEST_F(CommandLine, SaveWritesTheEffectiveSettingsToTheUsersFolderKeepingUnknown
     process::Result r = run({"--join", "10.1.2.3:4100", "--name", "Annie", "--window", "2", "--save"});
     EXPECT_EQ(r.status, 1);
     fs::path saved = dir_ / "config" / "skarvel" / "config.cfg";
-    EXPECT_EQ(read_text(saved), "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n0\n1\n2\n10\n");
+    EXPECT_EQ(read_text(saved), "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n0\n1\n2\n10\nbots normal\n");
 
     // The next run reads that file; flags still override it for one run, and --save keeps lines it does not know.
     std::ofstream(saved, std::ios::app) << "# my note\nfuture_key some value\n";
     r = run({"--host", "3", "--no-sound", "--save"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_text(saved),
-              "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n3\n0\n2\n10\n# my note\nfuture_key some value\n");
+              "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n3\n0\n2\n10\nbots normal\n# my note\nfuture_key some value\n");
 
     // A settings file in the working folder comes first, and is the one --save writes.
     fs::create_directories(dir_ / "system");
@@ -252,7 +252,7 @@ TEST_F(CommandLine, SaveWritesTheEffectiveSettingsToTheUsersFolderKeepingUnknown
     r = run({"--clock-step", "4", "--save"});
     EXPECT_EQ(read_text(dir_ / "system" / "config.cfg"), "Kasia\nNowak\nKN\n0\n0\nlocalhost\n5000\n1\n1\n0\n4\n");
     EXPECT_EQ(read_text(saved),
-              "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n3\n0\n2\n10\n# my note\nfuture_key some value\n");
+              "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n3\n0\n2\n10\nbots normal\n# my note\nfuture_key some value\n");
 }
 
 // Without XDG_CONFIG_HOME (or with a relative one, which the base directory rules ignore) the user's folder is
@@ -270,7 +270,7 @@ TEST_F(CommandLine, SaveUsesTheHomeConfigFolderWithoutAnAbsoluteXdgConfigHome)
         process::Result r = run({"--port", "4321", "--save"});
         EXPECT_EQ(r.status, 1) << xdg;
         EXPECT_EQ(read_text(dir_ / "home" / ".config" / "skarvel" / "config.cfg"),
-                  "Player\nOne\nSkater\n0\n0\nlocalhost\n4321\n1\n1\n1\n10\n")
+                  "Player\nOne\nSkater\n0\n0\nlocalhost\n4321\n1\n1\n1\n10\nbots normal\n")
             << xdg;
         EXPECT_FALSE(fs::exists(dir_ / "relative")) << xdg;
     }
@@ -285,7 +285,7 @@ TEST_F(CommandLine, SettingsFlagNamesTheFileToReadAndWrite)
 
     r = run({"--settings", file.string(), "--port", "4444", "--save"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(read_text(file), "Player\nOne\nSkater\n0\n0\nlocalhost\n4444\n1\n1\n1\n10\n");
+    EXPECT_EQ(read_text(file), "Player\nOne\nSkater\n0\n0\nlocalhost\n4444\n1\n1\n1\n10\nbots normal\n");
     EXPECT_TRUE(fs::is_empty(dir_ / "config"));
 }
 
