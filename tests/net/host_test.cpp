@@ -232,6 +232,13 @@ struct HostOurs : Host {
             got.push_back(b);
         }
     }
+    // Our seat answer as the host sends it, with the slot's token.
+    static Bytes seat_bytes(int slot, int choice)
+    {
+        Bytes b{WireSeat, (uint8_t)slot, (uint8_t)choice, 0, 0, 0, 0};
+        put_u32(b.data() + 3, g_host.seat[slot].token);
+        return b;
+    }
     static int count_of(const std::vector<Bytes>& got, uint8_t type)
     {
         int n = 0;
@@ -247,12 +254,13 @@ TEST_F(HostOurs, MarkedJoinGetsItsSeatAgainUntilAKeepAliveNamesIt)
     std::vector<Bytes> got = received(0);
     // The seat before the list, so that a client filling a hole never takes the list's last slot for its own.
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], (Bytes{WireSeat, 1, 0}));
+    EXPECT_EQ(got[0], seat_bytes(1, 0));
+    EXPECT_NE(g_host.seat[1].token, 0u);
     EXPECT_EQ(got[1][0], 'p');
 
     g_host.seat[1].seat_sent_ms -= HostSeatResendMs; // as if the interval had passed
     host_lobby_step();
-    EXPECT_EQ(received(0), (std::vector<Bytes>{{WireSeat, 1, 0}}));
+    EXPECT_EQ(received(0), (std::vector<Bytes>{seat_bytes(1, 0)}));
 
     // A position choice names the slot too, but only our keep-alive shows that the seat arrived.
     send(0, {'i', 1, 3});
@@ -371,7 +379,7 @@ TEST_F(HostOurs, OurClientsSlotIsFreedOnLeaveOrSilenceAndItsHoleFilledByTheNextO
     EXPECT_STREQ(g_players[1].nick, "Hole");
     EXPECT_FALSE(host_has_hole());
     bool seat = false;
-    for (int n = 0; n < 2; n++) seat |= ours.receive() == Bytes{WireSeat, 1, 0};
+    for (int n = 0; n < 2; n++) seat |= ours.receive() == seat_bytes(1, 0);
     EXPECT_TRUE(seat);
 
     // Silence frees ours (Bo), never the plain one (Cy); Hole keeps itself alive.
@@ -425,7 +433,7 @@ TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
     } steps[] = {
         {0, {'i', 1, 5, 1}, 5, {WireSeat, 1, 1}},
         {0, {'i', 1, 5, 1}, 5, {WireSeat, 1, 1}},  // a resend does not give the row up
-        {0, {'i', 1, 5, 2}, -1, {WireSeat, 1, 2}}, // a second click does
+        {0, {'i', 1, 5, 2}, -1, {WireSeat, 1, 2}}, // a second click does (the token follows these bytes)
         {0, {'i', 1, 6}, 6, {}},                   // a plain choice acts as always
         {0, {'i', 1, 6}, -1, {}},
     };
@@ -436,7 +444,7 @@ TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
         EXPECT_EQ(count_of(got, 'p'), 1);
         EXPECT_EQ(count_of(got, WireSeat), st.seat.empty() ? 0 : 1);
         if (!st.seat.empty() && !got.empty()) {
-            EXPECT_EQ(got.back(), st.seat);
+            EXPECT_EQ(got.back(), seat_bytes(1, st.seat[2]));
         }
     }
     // A number from a plain client means nothing: each choice acts.

@@ -474,12 +474,15 @@ TEST(WireJoin, OurMarkerFollowsTheNulAndGivesTheVersion)
 TEST(WireOurs, SeatAndRefusalRoundTripAndUnknownValuesAreDropped)
 {
     uint8_t buf[8];
-    ASSERT_EQ(seat_encode(buf, 8, 15, 255), 3);
-    EXPECT_EQ(Bytes(buf, buf + 3), (Bytes{'Y', 15, 255}));
+    ASSERT_EQ(seat_encode(buf, 8, 15, 255, 0xA1B2C3D4u), 7);
+    EXPECT_EQ(Bytes(buf, buf + 7), (Bytes{'Y', 15, 255, 0xD4, 0xC3, 0xB2, 0xA1}));
     SeatMsg seat;
-    ASSERT_TRUE(seat_decode(buf, 3, &seat));
+    ASSERT_TRUE(seat_decode(buf, 7, &seat));
     EXPECT_EQ(seat.slot, 15);
     EXPECT_EQ(seat.choice, 255);
+    EXPECT_EQ(seat.token, 0xA1B2C3D4u);
+    ASSERT_TRUE(seat_decode(buf, 3, &seat)) << "a seat without its token still seats";
+    EXPECT_EQ(seat.token, 0u);
     ASSERT_EQ(refusal_encode(buf, 8, RefusalNotInLobby), 2);
     EXPECT_EQ(Bytes(buf, buf + 2), (Bytes{'N', 4}));
     Refusal reason;
@@ -491,7 +494,7 @@ TEST(WireOurs, SeatAndRefusalRoundTripAndUnknownValuesAreDropped)
     for (const Bytes& b : bad_seats) EXPECT_FALSE(seat_decode(b.data(), (int)b.size(), &seat)) << (int)b.size();
     const Bytes bad_refusals[] = {{'N', 0}, {'N', 5}, {'N'}, {'Y', 1}};
     for (const Bytes& b : bad_refusals) EXPECT_FALSE(refusal_decode(b.data(), (int)b.size(), &reason));
-    EXPECT_EQ(seat_encode(buf, 2, 1, 0), 0); // does not fit
+    EXPECT_EQ(seat_encode(buf, 6, 1, 0, 1), 0); // does not fit
 }
 
 TEST(WireShort, ClientMessagesRoundTrip)
