@@ -51,7 +51,7 @@ std::string tail(const E2eLan& lan, int index, size_t bytes = 1500)
     } while (0)
 
 // A host for two and one client in slot 1 that holds the left key from its match's start; both dump
-// every 100 ms. Returns once both are in the match.
+// every 100 ms. Returns once both are in the match and past its faceoff.
 struct TwoMachines {
     E2eLan lan;
     int host = -1, client = -1;
@@ -62,7 +62,10 @@ struct TwoMachines {
         client = lan.add("client", settings("Solo", 0),
                          "limit 60000\nfps 100\nevery 100 dump\n" + click_row(600, 1) + "game 200 key down left\n" +
                              client_script_extra);
-        return lan.start_all() && lan.wait_for_line(client, "game", 8000);
+        if (!lan.start_all() || !lan.wait_for_line(client, "game", 8000)) return false;
+        // Past the faceoff, which lets everybody's keys go once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return true;
     }
     // The host's last dump, read now.
     E2eDump host_now() const
