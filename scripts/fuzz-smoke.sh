@@ -9,7 +9,7 @@ cxx=$(command -v clang++ || command -v clang++-14)
 
 cmake -S "$src" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSKARVEL_WITH_SDL=OFF -DSKARVEL_TESTS=OFF -DSKARVEL_BENCH=OFF >/dev/null
-targets="fuzz_host_lobby fuzz_host_game fuzz_client_lobby fuzz_client_game"
+targets="fuzz_host_lobby fuzz_host_game fuzz_client_lobby fuzz_client_game fuzz_host_ours fuzz_client_block"
 # shellcheck disable=SC2086
 cmake --build "$build" -j4 --target $targets
 

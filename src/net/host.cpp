@@ -35,7 +35,7 @@ static bool host_sends()
 // The buffer's len bytes as they stand, without the slot's token.
 static void send_bare_to_slot(int slot, int len)
 {
-    if (!host_sends() || len <= 0 || !g_host.seat[slot].taken) return;
+    if (!host_sends() || len <= 0 || !g_host.seat[slot].taken || g_host.peer_address[slot].port == 0) return;
     udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[slot]);
 }
 
@@ -461,6 +461,10 @@ static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
     seat.heard_ms = net_now_ms();
     if (marked) seat.token = new_token();
     text_copy(seat.last_nick, join.names.nick);
+    // One slot per address: a left slot it played before keeps nothing of it.
+    for (int j = 1; j <= MaxPlayers; j++) {
+        if (j != k && net_address_equal(g_host.peer_address[j], from)) g_host.peer_address[j] = NetAddress{0, 0};
+    }
     g_host.peer_address[k] = from;
     Player& p = g_players[k];
     p.input_bits = 0;
