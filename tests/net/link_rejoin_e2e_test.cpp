@@ -136,6 +136,7 @@ TEST(LinkRejoin, KilledClientStartedAgainIsBackInItsSlotWithinTwoSeconds)
     E2eOutput a = m.lan.output(again);
     ASSERT_FALSE(a.dumps.empty());
     EXPECT_EQ(a.dumps.back().get("local_player"), 1);
+    EXPECT_GT(a.dumps.back().get("block"), 0) << "the rejoiner reads our block again";
     EXPECT_GE(a.message_count("Solo is back."), 1);
     EXPECT_GE(m.lan.output(m.host).message_count("Solo is back."), 1);
 }
@@ -219,6 +220,7 @@ TEST(LinkTokens, ForgedSourceWithoutTheTokenChangesNothingEitherWay)
     int host_port = m.lan.port; // the host listens on every interface
     ASSERT_GT(client_port, 0);
     // Inputs and a leave as the victim, for one second: the host must take none of them.
+    int64_t forged_from = m.lan.machines[m.host].now_ms();
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
     while (std::chrono::steady_clock::now() < until) {
         ASSERT_TRUE(raw.send((uint16_t)client_port, (uint16_t)host_port, {'k', 1, 0x7F}));
@@ -229,7 +231,7 @@ TEST(LinkTokens, ForgedSourceWithoutTheTokenChangesNothingEitherWay)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     E2eOutput h = m.lan.output(m.host);
     for (const E2eDump& d : h.dumps) {
-        if (d.players.size() < 2 || d.get("in_game") != 1) continue;
+        if (d.players.size() < 2 || d.get("in_game") != 1 || d.get("t") < forged_from) continue;
         EXPECT_EQ(d.players[1].input, 0) << "t=" << d.get("t");
     }
     ASSERT_FALSE(h.dumps.empty());
