@@ -74,7 +74,9 @@ TEST(LinkBlock, OurClientFollowsTheHostsPhaseTimerFrameByFrame)
         });
         ASSERT_EQ(client_phase, host_phase) << "frame " << f;
         ASSERT_EQ(client_sequence, host_sequence) << "frame " << f;
-        if (last_sequence != 0) EXPECT_EQ(client_sequence, last_sequence + 1);
+        if (last_sequence != 0) {
+            EXPECT_EQ(client_sequence, last_sequence + 1);
+        }
         last_sequence = client_sequence;
         changes += host_phase != last;
         last = host_phase;
