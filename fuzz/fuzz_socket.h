@@ -58,6 +58,8 @@ inline const UdpBackend& fuzz_backend()
         },
         [](int) { g_fuzz_socket.open = false; },
         [] { return g_fuzz_socket.now_ms; },
+        // Tokens the same on every run, so that a crash replays.
+        []() -> uint32_t { return 0x70C0000u + (uint32_t)g_fuzz_socket.sent.size() + 1u; },
     };
     return backend;
 }

@@ -1,13 +1,14 @@
 // Fuzzes the host's match through its receive loop: datagrams wait on the socket between frames of a
 // ticking match (power-ups, events, blood), and each frame's step drains them and sends the snapshot.
+#include <cstring>
 #include <vector>
 
 #include "fuzz_socket.h"
+#include "match/match.h"
+#include "match/sound.h"
 #include "net/host.h"
 #include "world/config.h"
-#include "match/match.h"
 #include "world/messages.h"
-#include "match/sound.h"
 
 // A record from this sender ends a frame: its first byte is the frame's length in milliseconds.
 constexpr int FrameSender = 0xFD;
@@ -62,17 +63,27 @@ static void frame(int frame_ms, int count)
             fuzz_check(snapshots.empty());
             continue;
         }
-        fuzz_check(p.bytes[0] == WireSnapshot);
+        // A join that takes a slot back gets the start lists (and ours its seat, or a refusal).
+        uint8_t type = p.bytes[0];
+        if (type == WireSlotList || type == WirePositionList || type == WireSeat || type == WireRefusal) continue;
+        fuzz_check(type == WireSnapshot);
         snapshots.push_back(&p);
     }
     if (snapshots.empty()) return;
-    fuzz_check(snapshots.size() == (size_t)(count - 1));
+    // Snapshots go to the slots that play: a rejoiner's wait for its first input.
+    int playing = 0;
+    for (int s = 1; s < count; s++) playing += g_host.seat[s].playing;
+    fuzz_check(snapshots.size() == (size_t)playing);
     const std::vector<uint8_t>& snapshot = snapshots[0]->bytes;
-    fuzz_check(snapshot.size() <= (size_t)SnapshotMax);
     SnapshotMsg m;
     fuzz_check(snapshot_decode(snapshot.data(), (int)snapshot.size(), count, &m));
+    fuzz_check(m.length <= SnapshotMax);
     fuzz_check(m.power_up_count == list.count);
-    for (const FuzzPacket* p : snapshots) fuzz_check(p->bytes == snapshot);
+    // The same snapshot to all; a client of ours (a rejoiner) gets our block and token after it.
+    for (const FuzzPacket* p : snapshots) {
+        fuzz_check(p->bytes.size() >= (size_t)m.length && p->bytes.size() <= (size_t)HostBufferSize);
+        fuzz_check(memcmp(p->bytes.data(), snapshot.data(), (size_t)m.length) == 0);
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

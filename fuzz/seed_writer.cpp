@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "match/match.h"
 #include "net/wire.h"
 #include "world/config.h"
-#include "match/match.h"
 #include "world/messages.h"
 #include "world/text.h"
 

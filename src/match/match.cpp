@@ -50,6 +50,7 @@ void goal_message()
     const Puck& puck = g_pucks[0];
     int h = puck.last_holder;
     int t = puck.last_toucher;
+    g_extras.last_scorer = valid_slot(h) ? h : -1;
     char text[MessageTextSize];
     if (!valid_slot(h)) {
         text_copy(text, WhoDidThisText);

@@ -27,6 +27,22 @@ static void send_buffer(int len)
     if (g_client.sock >= 0 && len > 0) udp_send(g_client.sock, g_client.buffer, len);
 }
 
+// Everything but the join goes with our token once the host has given us one.
+static void send_with_token(int len)
+{
+    if (len > 0 && g_client.token != 0)
+        len = token_append(g_client.buffer, sizeof g_client.buffer, len, g_client.token);
+    send_buffer(len);
+}
+
+bool client_token_strip(const uint8_t* bytes, int* len)
+{
+    if (g_client.token == 0) return true;
+    if (!token_carried(bytes, *len, 1, g_client.token)) return false;
+    *len -= TokenSize;
+    return true;
+}
+
 // Our join carries the marker; a host that does not know it reads the join up to its NUL.
 static void send_join(bool first)
 {
@@ -40,7 +56,7 @@ static void send_join(bool first)
 static void send_keep_alive()
 {
     g_client.alive_sent_ms = net_now_ms();
-    send_buffer(keep_alive_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player));
+    send_with_token(keep_alive_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player));
 }
 
 // A choice made before the client knows its slot goes out as the plain rule has it, with slot 0, which no
@@ -52,7 +68,7 @@ static void send_choice()
                   ? numbered_choice_encode(g_client.buffer, sizeof g_client.buffer, slot, g_client.choice_code,
                                            g_client.choice_number)
                   : position_choice_encode(g_client.buffer, sizeof g_client.buffer, slot, g_client.choice_code);
-    send_buffer(len);
+    send_with_token(len);
     if (slot > 0) {
         g_client.choice_sent = 1;
         g_client.choice_sent_ms = net_now_ms();
@@ -160,10 +176,15 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
     // Anything at all from the host answers the join.
     g_client.answered = 1;
     if (len < 1) return;
+    // The seat carries the token itself; refusals go to addresses without a slot, so they cannot.
+    if (bytes[0] != WireSeat && bytes[0] != WireRefusal && !client_token_strip(bytes, &len)) return;
     switch (bytes[0]) {
     case WireSeat: {
         SeatMsg m;
         if (!seat_decode(bytes, len, &m)) return;
+        // Once we hold a token, a seat with another is not from our host.
+        if (g_client.token != 0 && m.token != g_client.token) return;
+        g_client.token = m.token;
         g_client.host_ours = 1;
         g_match.local_player = m.slot;
         if (g_client.choice_pending && g_client.choice_numbered && g_client.choice_sent &&
@@ -182,8 +203,10 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
             g_client.answered = 0;
             g_match.local_player = 0;
             g_client.choice_sent = 0;
+            g_client.token = 0;
             send_join(true);
-        } else {
+        } else if (g_client.token == 0) {
+            // Only a join is refused that way, and a seated client has none waiting.
             g_client.refusal = reason;
             g_client.choice_pending = 0;
             lobby_status_set(refusal_note(reason));
@@ -282,7 +305,22 @@ void client_choose_position(int code)
 
 void client_taunt(int code)
 {
-    send_buffer(taunt_encode(g_client.buffer, sizeof g_client.buffer, code));
+    send_with_token(taunt_encode(g_client.buffer, sizeof g_client.buffer, code));
+}
+
+// Our block after a snapshot: the extras and the name changes, each block once and in order.
+static void ext_block_apply(const ExtBlock& b)
+{
+    if (b.sequence <= g_client.acked) return;
+    g_client.acked = b.sequence;
+    g_extras = b.extras;
+    g_extras.sequence = b.sequence;
+    for (int i = 0; i < b.name_count; i++) {
+        Player& p = g_players[b.names[i].slot];
+        text_copy(p.name_a, b.names[i].names.name_a);
+        text_copy(p.name_b, b.names[i].names.name_b);
+        text_copy(p.nick, b.names[i].names.nick);
+    }
 }
 
 void snapshot_apply(const SnapshotMsg& s)
@@ -347,7 +385,21 @@ void client_apply_game_datagram(const uint8_t* bytes, int len)
     case WireSnapshot: {
         // Decoded whole before anything is applied: a bad snapshot leaves the world as it was.
         SnapshotMsg m;
-        if (snapshot_decode(bytes, len, g_match.player_count, &m)) snapshot_apply(m);
+        if (!snapshot_decode(bytes, len, g_match.player_count, &m)) return;
+        snapshot_apply(m);
+        ExtBlock block;
+        if (g_client.host_ours && m.length < len && ext_block_decode(bytes + m.length, len - m.length, &block)) {
+            ext_block_apply(block);
+        }
+        return;
+    }
+    case WireSeat: {
+        // A seat lost in the lobby comes again in the match: its token.
+        SeatMsg m;
+        if (g_client.token == 0 && seat_decode(bytes, len, &m) && m.slot == g_match.local_player) {
+            g_client.token = m.token;
+            g_client.host_ours = 1;
+        }
         return;
     }
     case WireLeave:
@@ -366,18 +418,25 @@ void client_game_step()
     }
     int slot = g_match.local_player;
     int bits = slot >= 0 && slot < MaxPlayers ? g_players[slot].input_bits : 0;
-    send_buffer(input_encode(g_client.buffer, sizeof g_client.buffer, slot, bits));
+    // A host of ours learns from our input which block we applied last.
+    send_with_token(g_client.host_ours
+                        ? acked_input_encode(g_client.buffer, sizeof g_client.buffer, slot, bits, g_client.acked)
+                        : input_encode(g_client.buffer, sizeof g_client.buffer, slot, bits));
     // A silent host must not freeze the window: wait briefly, then draw the frame without news.
     udp_wait(g_client.sock, ClientWaitMs);
     // Of the snapshots only the newest matters; a slow client catches up instead of replaying. Every
     // announcement is kept, though: the host sends each just before the same frame's snapshot, so
     // acting on the last datagram alone would lose most of them.
-    int taken = 0;
+    int heard = 0;
     int snapshot_len = -1;
     bool shutdown = false;
-    for (; taken < ClientGameDatagramsPerFrame; taken++) {
+    for (int taken = 0; taken < ClientGameDatagramsPerFrame; taken++) {
         int len = udp_receive(g_client.sock, g_client.buffer, sizeof g_client.buffer, nullptr);
         if (len < 0) break;
+        // What lacks our token is nobody's word and does not even count as news from the host.
+        bool seat = len >= 1 && g_client.buffer[0] == WireSeat;
+        if (len >= 1 && !seat && !client_token_strip(g_client.buffer, &len)) continue;
+        heard++;
         if (len < 1) continue;
         if (g_client.buffer[0] == WireSnapshot) {
             memcpy(g_client.newest_snapshot, g_client.buffer, (size_t)len);
@@ -389,7 +448,7 @@ void client_game_step()
         }
     }
     int64_t now = net_now_ms();
-    if (taken == 0) {
+    if (heard == 0) {
         // Nothing heard: the last snapshot's sound must not restart in every waiting frame.
         g_frame_sound = 0;
         if (now - g_client.last_heard_ms >= g_client.silence_limit_ms) client_quit();
@@ -407,7 +466,7 @@ void client_quit()
 {
     g_link.client_in_game = 0;
     if (g_client.sock < 0) return;
-    send_buffer(leave_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player));
+    send_with_token(leave_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player));
     udp_close(g_client.sock);
     g_client.sock = -1;
 }

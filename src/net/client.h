@@ -46,6 +46,10 @@ struct ClientLink {
     int32_t choice_code;
     uint8_t choice_number; // the last number given, 1..255
     int64_t choice_sent_ms;
+    // A host of ours: the token it gave our slot, which everything between us carries after its own bytes
+    // (0: none yet, or a plain host), and the number of the last block of its snapshots we applied.
+    uint32_t token;
+    uint32_t acked;
     int32_t no_answer_ms = ClientNoAnswerMs; // lowered by tests
 };
 
@@ -62,6 +66,8 @@ void client_quit();
 
 // One received datagram, without the socket.
 void client_handle_lobby_datagram(const uint8_t* bytes, int len);
+// With our token known, a datagram counts only when it ends with it; the token is cut off (len shrinks).
+bool client_token_strip(const uint8_t* bytes, int* len);
 // The lobby's resends: the join, the keep-alive and an unanswered position choice, when they are due.
 void client_lobby_timers();
 // The match's handling of one datagram: a snapshot, an announcement or the shutdown notice.

@@ -2,6 +2,8 @@
 // clients' inputs and sends every client the world once per frame.
 #include "net/host.h"
 
+#include <cstring>
+
 #include "bots/bots.h"
 #include "world/config.h"
 #include "world/lobby_status.h"
@@ -32,11 +34,21 @@ static bool host_sends()
     return g_host.sock >= 0;
 }
 
+// The buffer's len bytes as they stand, without the slot's token.
+static void send_bare_to_slot(int slot, int len)
+{
+    if (!host_sends() || len <= 0 || !g_host.seat[slot].taken || g_host.peer_address[slot].port == 0) return;
+    udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[slot]);
+}
+
+// A slot of ours gets its token after the message's own bytes, so that nobody else can speak for us to it.
 static void send_to_slot(int slot, int len)
 {
+    uint32_t token = g_host.seat[slot].token;
+    if (len > 0 && token != 0) len = token_append(g_host.buffer, sizeof g_host.buffer, len, token);
     // A computer player took over a slot whose address belongs to someone who left.
-    if (!host_sends() || len <= 0 || !g_host.seat[slot].taken || bot_plays(slot)) return;
-    udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[slot]);
+    if (bot_plays(slot)) return;
+    send_bare_to_slot(slot, len);
 }
 
 static void send_to_clients(int len, int upto)
@@ -153,7 +165,8 @@ static void send_lobby_list()
 
 static void send_seat(int slot)
 {
-    send_to_slot(slot, seat_encode(g_host.buffer, sizeof g_host.buffer, slot, g_host.seat[slot].choice));
+    const HostSeat& seat = g_host.seat[slot];
+    send_bare_to_slot(slot, seat_encode(g_host.buffer, sizeof g_host.buffer, slot, seat.choice, seat.token));
     g_host.seat[slot].seat_sent_ms = net_now_ms();
 }
 
@@ -189,8 +202,13 @@ static void start_sequence()
     }
     send_to_clients(position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_players), g_link.joined_count);
     // Snapshots wait for each slot's first input; until then the start lists go again.
-    for (int j = 0; j <= MaxPlayers; j++) g_host.seat[j].playing = 0;
-    g_host.start_sent_ms = net_now_ms();
+    // The silence clocks start here: a plain client sends nothing in the lobby.
+    int64_t now = net_now_ms();
+    for (int j = 0; j <= MaxPlayers; j++) {
+        g_host.seat[j].playing = 0;
+        g_host.seat[j].heard_ms = now;
+    }
+    g_host.start_sent_ms = now;
     g_link.host_in_game = 1;
     g_link.lobby_state = LobbyStarted;
 }
@@ -219,6 +237,33 @@ static int slot_of(NetAddress from)
         if (from_slot(j, from)) return j;
     }
     return -1;
+}
+
+// A token nobody could guess; 0 stands for none.
+static uint32_t new_token()
+{
+    uint32_t token = 0;
+    while (token == 0) token = net_random32();
+    return token;
+}
+
+// Whether a datagram from a slot's own address counts: once the slot's client has used its token, only
+// datagrams that carry it do. min_len: the message's own bytes.
+static bool token_ok(int slot, const uint8_t* bytes, int len, int min_len)
+{
+    HostSeat& seat = g_host.seat[slot];
+    if (seat.token == 0) return true;
+    if (token_carried(bytes, len, min_len, seat.token)) {
+        seat.token_used = 1;
+        return true;
+    }
+    return !seat.token_used;
+}
+
+// The plain length of a short message, before what we add.
+static int short_length(uint8_t type)
+{
+    return type == WireInput || type == WirePositionChoice ? 3 : 2;
 }
 
 // A freed slot leaves a hole that the next join of ours fills; the count shrinks only past the top.
@@ -286,6 +331,8 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     g_host.seat[k].taken = 1;
     g_host.seat[k].ours = marked;
     g_host.seat[k].heard_ms = net_now_ms();
+    if (marked) g_host.seat[k].token = new_token();
+    text_copy(g_host.seat[k].last_nick, join.names.nick);
     if (k == g_link.joined_count) g_link.joined_count++;
     // The seat goes first: a client in a hole would otherwise take the list's last slot for its own.
     if (marked) send_seat(k);
@@ -330,13 +377,17 @@ void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
 {
     if (len < 1 || g_link.joined_count < 1) return;
     int held = slot_of(from);
-    if (held > 0) g_host.seat[held].heard_ms = net_now_ms();
     if (bytes[0] == WireJoin) {
+        if (held > 0) g_host.seat[held].heard_ms = net_now_ms();
         handle_join(bytes, len, from);
         return;
     }
     ShortMsg m;
     if (!short_decode(bytes, len, &m)) return;
+    if (held > 0) {
+        if (!token_ok(held, bytes, len, short_length(m.type))) return;
+        g_host.seat[held].heard_ms = net_now_ms();
+    }
     switch (m.type) {
     case WirePositionChoice:
         handle_choice(m, from);
@@ -404,42 +455,196 @@ void host_choose_position(int code)
     choose(0, code);
 }
 
-static bool from_any_client(NetAddress from)
+// The slots of the match: player_count, kept within the records and the joined count.
+static int match_slots()
 {
-    return slot_of(from) > 0;
+    int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
+    return count < g_link.joined_count ? count : g_link.joined_count;
+}
+
+static bool played_by_computer(int slot)
+{
+    return bot_plays(slot);
+}
+
+// The slots the computer plays, for our clients' block.
+static uint16_t computer_slots()
+{
+    uint16_t flags = 0;
+    for (int s = 0; s < MaxPlayers; s++) {
+        if (bot_plays(s)) flags = (uint16_t)(flags | 1u << s);
+    }
+    return flags;
+}
+
+// A slot's names changed in the match: our clients hear of it through our block.
+static void names_changed(int slot)
+{
+    g_host.name_gen[slot]++;
+    for (HostSeat& seat : g_host.seat) seat.names_run[slot] = 0;
+}
+
+// The slot's client has gone: a leave message, or too long a silence.
+static void slot_left(int slot)
+{
+    HostSeat& seat = g_host.seat[slot];
+    g_players[slot].input_bits = 0;
+    if (g_config.bots != BotOff) {
+        // The computer plays on in the leaver's place, until someone takes the slot back.
+        host_replace_leaver(slot);
+    } else {
+        seat.left = 1;
+        text_copy(g_players[slot].nick, InactivePlayerName);
+    }
+    names_changed(slot);
+}
+
+// Silent slots let their keys go, then leave; the computer's slots have no client to fall silent.
+static void silence_timers()
+{
+    int64_t now = net_now_ms();
+    for (int j = 1; j < match_slots(); j++) {
+        HostSeat& seat = g_host.seat[j];
+        if (seat.left || played_by_computer(j)) continue;
+        int64_t silent = now - seat.heard_ms;
+        if (silent >= HostLeftSilenceMs) {
+            slot_left(j);
+        } else if (silent >= HostKeysSilenceMs) {
+            g_players[j].input_bits = 0;
+        }
+    }
+}
+
+// Where a join in the match goes: the slot its nick last played if nobody plays it now, else any slot
+// that has been left, else one of the computer's; -1 when there is none.
+static int rejoin_slot(const char* nick)
+{
+    int64_t now = net_now_ms();
+    int n = match_slots();
+    for (int j = 1; j < n; j++) {
+        const HostSeat& seat = g_host.seat[j];
+        bool free = seat.left || played_by_computer(j) || now - seat.heard_ms >= HostKeysSilenceMs;
+        if (free && strcmp(seat.last_nick, nick) == 0) return j;
+    }
+    for (int j = 1; j < n; j++) {
+        if (g_host.seat[j].left) return j;
+    }
+    for (int j = 1; j < n; j++) {
+        if (played_by_computer(j)) return j;
+    }
+    return -1;
+}
+
+// A rejoiner takes the slot with its position; it gets the start lists until its first input, as at the start.
+static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
+{
+    HostSeat& seat = g_host.seat[k];
+    seat = HostSeat{};
+    seat.taken = 1;
+    seat.ours = marked;
+    seat.named = 1;
+    seat.back = 1;
+    seat.heard_ms = net_now_ms();
+    if (marked) seat.token = new_token();
+    text_copy(seat.last_nick, join.names.nick);
+    // One slot per address: a left slot it played before keeps nothing of it.
+    for (int j = 1; j <= MaxPlayers; j++) {
+        if (j != k && net_address_equal(g_host.peer_address[j], from)) g_host.peer_address[j] = NetAddress{0, 0};
+    }
+    g_host.peer_address[k] = from;
+    Player& p = g_players[k];
+    p.input_bits = 0;
+    text_copy(p.name_a, join.names.name_a);
+    text_copy(p.name_b, join.names.name_b);
+    text_copy(p.nick, join.names.nick);
+    bot_unseat(k);
+    names_changed(k);
+    if (marked) send_seat(k);
+    send_start_lists(k);
+}
+
+static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
+{
+    JoinMsg join;
+    if (!join_decode(bytes, len, &join)) return;
+    bool marked = join.version >= 1;
+    int held = slot_of(from);
+    if (held > 0 && !g_host.seat[held].left) {
+        // Ours joins again from its place only when it has started anew: the start lists again. A plain
+        // client's join in the match is ignored, as it expects.
+        if (!marked || !g_host.seat[held].ours) return;
+        g_host.seat[held].playing = 0;
+        send_seat(held);
+        send_start_lists(held);
+        return;
+    }
+    name_printable(join.names.name_a, sizeof join.names.name_a);
+    name_printable(join.names.name_b, sizeof join.names.name_b);
+    name_printable(join.names.nick, sizeof join.names.nick);
+    if (join.names.nick[0] == '\0') {
+        if (marked) refuse(from, RefusalBadName);
+        return;
+    }
+    int k = rejoin_slot(join.names.nick);
+    if (k < 0) {
+        if (marked) refuse(from, RefusalMatchRunning);
+        return;
+    }
+    take_back(k, join, from, marked);
+}
+
+// Our input's acknowledgement: the name changes of the runs it covers have arrived.
+static void names_acked(HostSeat& seat, uint32_t acked)
+{
+    seat.acked = acked;
+    for (int s = 0; s < MaxPlayers; s++) {
+        if (seat.names_run[s] != 0 && acked >= seat.names_run[s]) {
+            seat.names_known[s] = g_host.name_gen[s];
+            seat.names_run[s] = 0;
+        }
+    }
 }
 
 bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
 {
     if (len >= 1 && bytes[0] == WireJoin) {
-        JoinMsg join;
-        if (join_decode(bytes, len, &join) && join.version >= 1 && slot_of(from) < 0) {
-            refuse(from, RefusalMatchRunning);
-        }
+        handle_game_join(bytes, len, from);
         return false;
     }
     ShortMsg m;
     if (!short_decode(bytes, len, &m)) return false;
-    switch (m.type) {
-    case WireInput:
-        if (!from_slot(m.slot, from) || bot_plays(m.slot)) return false;
-        g_players[m.slot].input_bits = m.value;
-        g_host.seat[m.slot].playing = 1;
+    // Every message counts only from its slot's address, and with the slot's token once it has used it.
+    int held = slot_of(from);
+    if (held < 0) {
+        // Still in the lobby there: the start lists are on their way to it.
+        if (m.type == WireKeepAlive) refuse(from, RefusalNotInLobby);
         return false;
-    case WireLeave:
-        if (!from_slot(m.slot, from) || bot_plays(m.slot)) return false;
-        if (g_config.bots != BotOff) {
-            host_replace_leaver(m.slot);
-            return true;
+    }
+    HostSeat& seat = g_host.seat[held];
+    // A slot the computer took over hears nothing from the address that left it.
+    if (seat.left || bot_plays(held) || !token_ok(held, bytes, len, short_length(m.type))) return false;
+    seat.heard_ms = net_now_ms();
+    switch (m.type) {
+    case WireInput: {
+        if (m.slot != held) return false;
+        g_players[m.slot].input_bits = m.value;
+        uint32_t acked;
+        if (seat.ours && input_acked(bytes, len, &acked)) names_acked(seat, acked);
+        if (!seat.playing && seat.back) {
+            char text[MessageTextSize];
+            text_format(text, sizeof text, "%s is back.", nick_text(g_players[held]).text);
+            announce(text);
+            seat.back = 0;
         }
-        text_copy(g_players[m.slot].nick, InactivePlayerName);
+        seat.playing = 1;
+        return false;
+    }
+    case WireLeave:
+        if (m.slot != held) return false;
+        slot_left(m.slot);
         return true;
     case WireTaunt:
-        if (from_any_client(from)) g_match.sound_event = m.value;
-        return false;
-    case WireKeepAlive:
-        // Still in the lobby here: the start lists are on their way to it.
-        if (slot_of(from) < 0) refuse(from, RefusalNotInLobby);
+        g_match.sound_event = m.value;
         return false;
     default:
         return false;
@@ -465,8 +670,34 @@ static void resend_start_lists()
     if (now - g_host.start_sent_ms < HostStartResendMs) return;
     g_host.start_sent_ms = now;
     for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
-        if (g_host.seat[j].taken && !g_host.seat[j].playing) send_start_lists(j);
+        const HostSeat& seat = g_host.seat[j];
+        if (seat.taken && seat.token != 0 && !seat.token_used) send_seat(j);
+        if (seat.taken && !seat.playing) send_start_lists(j);
     }
+}
+
+// Our block for the client in slot j: the extras as it sees them and the name changes it lacks, at most a
+// few a block; a change left out ends its run, so an acknowledgement counts only for a block that had it.
+static ExtBlock block_for(int j)
+{
+    ExtBlock b{};
+    HostSeat& seat = g_host.seat[j];
+    b.sequence = g_host.block_seq;
+    extras_collect(&b.extras, j);
+    for (int s = 0; s < MaxPlayers; s++) {
+        if (seat.names_known[s] == g_host.name_gen[s]) continue;
+        if (b.name_count == ExtNameChangesMax) {
+            seat.names_run[s] = 0;
+            continue;
+        }
+        if (seat.names_run[s] == 0) seat.names_run[s] = b.sequence;
+        ExtNameChange& n = b.names[b.name_count++];
+        n.slot = s;
+        text_copy(n.names.name_a, g_players[s].name_a);
+        text_copy(n.names.name_b, g_players[s].name_b);
+        text_copy(n.names.nick, g_players[s].nick);
+    }
+    return b;
 }
 
 void host_game_step()
@@ -475,8 +706,10 @@ void host_game_step()
     // when a leave ends the step early.
     for (const std::string& text : g_outbox.texts) host_broadcast_text(text.c_str());
     g_outbox.texts.clear();
+    g_extras.bot_flags = computer_slots();
     if (g_host.sock < 0) return;
     g_host.stranger_answers = HostStrangerAnswersPerFrame;
+    silence_timers();
     for (int taken = 0; taken < HostDatagramsPerFrame; taken++) {
         NetAddress from;
         int len = udp_receive(g_host.sock, g_host.buffer, sizeof g_host.buffer, &from);
@@ -487,9 +720,17 @@ void host_game_step()
     int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
     int len = snapshot_encode(g_host.buffer, sizeof g_host.buffer, g_players, count, g_pucks[0], g_frame_sound, g_match,
                               g_spawner.list);
+    g_host.block_seq++;
     for (int j = 1; j < count && j < g_link.joined_count; j++) {
-        if (g_host.seat[j].playing) send_to_slot(j, len);
+        const HostSeat& seat = g_host.seat[j];
+        if (!seat.playing) continue;
+        // Our block goes between the snapshot and the token, to our clients only.
+        int sent = seat.ours ? ext_block_append(g_host.buffer, sizeof g_host.buffer, len, block_for(j)) : len;
+        send_to_slot(j, sent);
     }
+    uint32_t sequence = g_host.block_seq;
+    extras_collect(&g_extras, 0);
+    g_extras.sequence = sequence;
 }
 
 void host_broadcast_text(const char* text)

@@ -18,16 +18,29 @@ constexpr int HostSeatResendMs = 250;
 constexpr int HostStartResendMs = 100;
 // A client of ours silent this long in the lobby has gone; its slot is freed.
 constexpr int HostSeatSilenceMs = 5000;
+// In the match: silent this long, a slot's keys are let go (the skater coasts to a stop); this long, it has
+// left, as on its leave message. A slot this silent may also be taken back by a rejoin with its nick.
+constexpr int HostKeysSilenceMs = 2000;
+constexpr int HostLeftSilenceMs = 10000;
 
 // What the host knows of the client in one slot besides its address.
 struct HostSeat {
-    uint8_t taken;    // somebody holds the slot; below the joined count a free one is a hole
-    uint8_t ours;     // joined with our marker: gets our answers, and its slot is freed when it goes
-    uint8_t named;    // its keep-alive has named the slot, so our seat answer stops
-    uint8_t choice;   // number of the last numbered position choice taken from it
-    uint8_t playing;  // its first input of the match has come
-    int64_t heard_ms; // its last datagram in the lobby
+    uint8_t taken;      // somebody holds the slot; below the joined count a free one is a hole
+    uint8_t ours;       // joined with our marker: gets our answers, and its slot is freed when it goes
+    uint8_t named;      // its keep-alive has named the slot, so our seat answer stops
+    uint8_t choice;     // number of the last numbered position choice taken from it
+    uint8_t playing;    // its first input of the match has come
+    uint8_t left;       // match: it has gone (leave message or silence); its nick reads "Inactive player"
+    uint8_t back;       // it took the slot back: "%s is back." at its first input
+    uint8_t token_used; // a datagram has carried the token: from then on only those count
+    uint32_t token;     // ours: what its datagrams carry after their own bytes; 0 for a plain client
+    int64_t heard_ms;   // its last datagram (in the match: the last one that counted)
     int64_t seat_sent_ms;
+    char last_nick[16]; // the nick of the last person here, kept through the renaming when it leaves
+    // Name changes our block carries to it until its inputs acknowledge them.
+    uint32_t acked;                   // the last block it has applied
+    uint16_t names_known[MaxPlayers]; // each slot's name generation it is known to have
+    uint32_t names_run[MaxPlayers];   // the first block of the unbroken run carrying a change; 0 none
 };
 
 struct HostLink {
@@ -36,8 +49,10 @@ struct HostLink {
     uint16_t port;
     NetAddress peer_address[MaxPlayers + 1]; // entry k: the client in slot k; entry 0 unused
     HostSeat seat[MaxPlayers + 1];
-    int64_t start_sent_ms;    // when the start lists last went
-    int32_t stranger_answers; // left in this frame
+    int64_t start_sent_ms;         // when the start lists last went
+    int32_t stranger_answers;      // left in this frame
+    uint16_t name_gen[MaxPlayers]; // bumped whenever a slot's names change in the match
+    uint32_t block_seq;            // the number of the last block sent
 };
 
 extern HostLink g_host;

@@ -1,4 +1,8 @@
 // IPv4 UDP on POSIX sockets, or on Winsock for Windows.
+// rand_s, the system's random source, is declared only when this comes before the C library's headers.
+#ifdef _WIN32
+#define _CRT_RAND_S
+#endif
 #include "net/udp.h"
 
 #include <cerrno>
@@ -31,6 +35,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -344,6 +349,32 @@ static int64_t sys_now_ms()
 #endif
 }
 
+// The operating system's random source: tokens must not be guessable from the match's own random15.
+#ifdef _WIN32
+static uint32_t sys_random32()
+{
+    unsigned int v = 0;
+    if (rand_s(&v) != 0) v = (unsigned int)GetTickCount() * 2654435761u;
+    return v;
+}
+#else
+static uint32_t sys_random32()
+{
+    uint32_t v = 0;
+    for (int tries = 0; tries < 8; tries++) {
+        if (getrandom(&v, sizeof v, 0) == (ssize_t)sizeof v) return v;
+    }
+    // No entropy call: the device, and failing that at least something that differs per run.
+    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ssize_t got = read(fd, &v, sizeof v);
+        close(fd);
+        if (got == (ssize_t)sizeof v) return v;
+    }
+    return (uint32_t)sys_now_ms() * 2654435761u ^ (uint32_t)getpid();
+}
+#endif
+
 // Platform-neutral from here: each call goes to the installed backend, or to the system.
 static const UdpBackend* s_backend;
 
@@ -418,4 +449,9 @@ void udp_close(int sock)
 int64_t net_now_ms()
 {
     return s_backend ? s_backend->now_ms() : sys_now_ms();
+}
+
+uint32_t net_random32()
+{
+    return s_backend && s_backend->random32 ? s_backend->random32() : sys_random32();
 }

@@ -47,6 +47,8 @@ int udp_broadcast_addresses(uint32_t* out, int cap);
 
 // A monotonic clock in milliseconds for link timeouts.
 int64_t net_now_ms();
+// 32 bits from the operating system's random source (or the backend's, when it has one).
+uint32_t net_random32();
 
 // The seam under the sockets: while a backend is installed, every call above except the two address
 // readers goes to it instead of the system, so tests can run host and clients in one process over a
@@ -62,5 +64,6 @@ struct UdpBackend {
     bool (*wait)(int sock, int timeout_ms);
     void (*close)(int sock);
     int64_t (*now_ms)();
+    uint32_t (*random32)(); // null: the system's source
 };
 void udp_set_backend(const UdpBackend* backend);

@@ -216,9 +216,73 @@ int numbered_choice_encode(uint8_t* out, int cap, int slot, int code, int number
     return finish(w);
 }
 
-int seat_encode(uint8_t* out, int cap, int slot, int choice_number)
+int seat_encode(uint8_t* out, int cap, int slot, int choice_number, uint32_t token)
 {
-    return encode3(out, cap, 3, WireSeat, slot, choice_number);
+    int len = encode3(out, cap, 3, WireSeat, slot, choice_number);
+    return len > 0 ? token_append(out, cap, len, token) : 0;
+}
+
+uint32_t get_u32(const uint8_t* in)
+{
+    return (uint32_t)in[0] | (uint32_t)in[1] << 8 | (uint32_t)in[2] << 16 | (uint32_t)in[3] << 24;
+}
+
+void put_u32(uint8_t* out, uint32_t value)
+{
+    for (int i = 0; i < 4; i++) out[i] = (uint8_t)(value >> (8 * i));
+}
+
+static void put_u32(Writer& w, uint32_t v)
+{
+    if (w.len + 4 > w.cap) {
+        w.full = true;
+        return;
+    }
+    put_u32(w.out + w.len, v);
+    w.len += 4;
+}
+
+int token_append(uint8_t* out, int cap, int len, uint32_t token)
+{
+    if (len <= 0) return 0;
+    Writer w{out, cap, len, false};
+    put_u32(w, token);
+    return finish(w);
+}
+
+int acked_input_encode(uint8_t* out, int cap, int slot, int bits, uint32_t acked)
+{
+    Writer w{out, cap, 0, false};
+    put_byte(w, WireInput);
+    put_byte(w, slot);
+    put_byte(w, bits);
+    put_u32(w, acked);
+    return finish(w);
+}
+
+int ext_block_append(uint8_t* out, int cap, int len, const ExtBlock& b)
+{
+    if (len <= 0 || b.name_count < 0 || b.name_count > ExtNameChangesMax) return 0;
+    Writer w{out, cap, len, false};
+    const LinkExtras& e = b.extras;
+    put_byte(w, ExtBlockVersion);
+    put_u32(w, b.sequence);
+    put_u32(w, (uint32_t)e.phase_timer);
+    put_byte(w, e.last_scorer);
+    put_byte(w, e.bot_flags & 0xFF);
+    put_byte(w, e.bot_flags >> 8);
+    const int32_t timers[8] = {e.baseball_ms,     e.axe_ms,          e.mirror_ms,        e.network_ms,
+                               e.invisibility_ms, e.gravity_left_ms, e.gravity_right_ms, e.mirror_left_ms};
+    for (int32_t t : timers) put_u32(w, (uint32_t)t);
+    put_byte(w, b.name_count);
+    for (int i = 0; i < b.name_count; i++) {
+        const ExtNameChange& n = b.names[i];
+        put_byte(w, n.slot);
+        put_string(w, n.names.name_a, WireNameMax);
+        put_string(w, n.names.name_b, WireNameMax);
+        put_string(w, n.names.nick, WireNameMax);
+    }
+    return finish(w);
 }
 
 int refusal_encode(uint8_t* out, int cap, Refusal reason)
@@ -424,7 +488,54 @@ bool seat_decode(const uint8_t* in, int len, SeatMsg* out)
     if (!starts(in, len, WireSeat) || len < 3) return false;
     int slot = in[1];
     if (slot < 1 || slot >= MaxPlayers) return false;
-    *out = SeatMsg{slot, in[2]};
+    *out = SeatMsg{slot, in[2], len >= 3 + TokenSize ? get_u32(in + 3) : 0u};
+    return true;
+}
+
+static uint32_t get_u32(Reader& r)
+{
+    if (!has(r, 4)) return 0;
+    uint32_t v = get_u32(r.in + r.pos);
+    r.pos += 4;
+    return v;
+}
+
+bool ext_block_decode(const uint8_t* in, int len, ExtBlock* out)
+{
+    if (!in || len < 1 || in[0] != ExtBlockVersion) return false;
+    Reader r{in, len, 1, false};
+    ExtBlock b{};
+    LinkExtras& e = b.extras;
+    b.sequence = get_u32(r);
+    e.phase_timer = (int32_t)get_u32(r);
+    e.last_scorer = get_s8(r);
+    uint8_t bots_low = get_u8(r);
+    e.bot_flags = (uint16_t)(bots_low | get_u8(r) << 8);
+    int32_t* timers[8] = {&e.baseball_ms,     &e.axe_ms,          &e.mirror_ms,        &e.network_ms,
+                          &e.invisibility_ms, &e.gravity_left_ms, &e.gravity_right_ms, &e.mirror_left_ms};
+    for (int32_t* t : timers) *t = (int32_t)get_u32(r);
+    b.name_count = get_u8(r);
+    if (r.bad || b.name_count > ExtNameChangesMax) return false;
+    if (e.last_scorer < -1 || e.last_scorer >= MaxPlayers) return false;
+    for (int i = 0; i < b.name_count; i++) {
+        ExtNameChange& n = b.names[i];
+        n.slot = get_u8(r);
+        get_names(r, &n.names, 1);
+        if (r.bad || n.slot >= MaxPlayers) return false;
+    }
+    *out = b;
+    return true;
+}
+
+bool token_carried(const uint8_t* in, int len, int min_len, uint32_t token)
+{
+    return in && len >= min_len + TokenSize && get_u32(in + len - TokenSize) == token;
+}
+
+bool input_acked(const uint8_t* in, int len, uint32_t* acked)
+{
+    if (!in || len < 3 + 4 || in[0] != WireInput) return false;
+    *acked = get_u32(in + 3);
     return true;
 }
 
@@ -591,6 +702,7 @@ bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* 
         m.blood_angle = angle_from_byte(get_u8(r));
     }
     if (r.bad) return false;
+    m.length = r.pos;
     *out = m;
     return true;
 }

@@ -83,6 +83,7 @@ struct JoinMsg {
 struct SeatMsg {
     int32_t slot;
     int32_t choice; // number of the last numbered position choice taken; 0 for none
+    uint32_t token; // the slot's token; 0 when the seat carries none
 };
 
 struct LobbyListMsg {
@@ -148,13 +149,34 @@ struct SnapshotMsg {
     int32_t mirror_flags, network_flags, blood_pending;
     int32_t blood_x, blood_y;
     double blood_angle;
+    int32_t length; // where the snapshot's bytes end: our block follows
 };
+
+// Our block after a snapshot to a client of ours, before its token. Its layout is in DEVELOPERS.md.
+constexpr uint8_t ExtBlockVersion = 1;
+constexpr int ExtNameChangesMax = 4;
+constexpr int ExtBlockMax = 45 + ExtNameChangesMax * (1 + 3 * (WireNameMax + 1));
+
+struct ExtNameChange {
+    int32_t slot;
+    WireNames names;
+};
+
+struct ExtBlock {
+    uint32_t sequence;
+    LinkExtras extras;
+    int32_t name_count;
+    ExtNameChange names[ExtNameChangesMax];
+};
+
+// The token our host gives a slot of ours: 4 bytes little-endian after a message's own bytes.
+constexpr int TokenSize = 4;
 
 // Encoders write into out (capacity cap) and return the message length, or 0 when it does not fit.
 int join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick);
 // The join with our marker after its NUL.
 int marked_join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick);
-int seat_encode(uint8_t* out, int cap, int slot, int choice_number);
+int seat_encode(uint8_t* out, int cap, int slot, int choice_number, uint32_t token);
 int refusal_encode(uint8_t* out, int cap, Refusal reason);
 int keep_alive_encode(uint8_t* out, int cap, int slot);
 // A position choice with our number after the code, for a host of ours to tell a resend from a new click.
@@ -170,6 +192,12 @@ int shutdown_encode(uint8_t* out, int cap);
 int announcement_encode(uint8_t* out, int cap, const char* text);
 int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, const Puck& puck, int frame_sound,
                     const MatchState& match, const PowerUpList& power_ups);
+// Our input: the plain three bytes, then the sequence number of the last block the client applied.
+int acked_input_encode(uint8_t* out, int cap, int slot, int bits, uint32_t acked);
+// Appends our block at out[len..]; the new length, or 0 when it does not fit.
+int ext_block_append(uint8_t* out, int cap, int len, const ExtBlock& block);
+// Appends the token at out[len..]; the new length, or 0 when it does not fit.
+int token_append(uint8_t* out, int cap, int len, uint32_t token);
 
 // Decoders read only in[0..len) and fill out only when the whole message is sound; false drops it.
 // Join: names cut to WireNameMax characters; it needs its two spaces and its NUL. The marker, when it
@@ -187,6 +215,14 @@ bool short_decode(const uint8_t* in, int len, ShortMsg* out);
 bool announcement_decode(const uint8_t* in, int len, AnnouncementMsg* out);
 // player_count is not carried: the receiver knows it from the lobby.
 bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out);
+// Our block at in[0..len): a version this side knows, at most ExtNameChangesMax names, slots within the records.
+bool ext_block_decode(const uint8_t* in, int len, ExtBlock* out);
+// True when the datagram is longer than min_len and its last TokenSize bytes are the token.
+bool token_carried(const uint8_t* in, int len, int min_len, uint32_t token);
+// The sequence number after our input's three bytes; false when the input has none.
+bool input_acked(const uint8_t* in, int len, uint32_t* acked);
+uint32_t get_u32(const uint8_t* in);
+void put_u32(uint8_t* out, uint32_t value);
 
 inline bool position_code_valid(int code)
 {

@@ -11,6 +11,7 @@ Player g_players[MaxPlayers];
 Puck g_pucks[MaxPucks];
 PowerUpSpawner g_spawner;
 MatchState g_match;
+LinkExtras g_extras = {0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 GameMode g_mode;
 InputState g_input;
 LinkStatus g_link;
@@ -80,6 +81,8 @@ void world_reset()
 {
     memset(&g_match, 0, sizeof g_match);
     g_match.last_count = -1;
+    g_extras = LinkExtras{};
+    g_extras.last_scorer = -1;
     for (Player& p : g_players) {
         memset(&p, 0, sizeof p);
         player_init(p);
@@ -91,4 +94,24 @@ void world_reset()
     g_outbox.texts.clear();
     g_rand_state = 1;
     g_lobby_status = LobbyStatus{};
+}
+
+void extras_collect(LinkExtras* out, int slot)
+{
+    LinkExtras e = g_extras;
+    e.phase_timer = g_match.phase_timer;
+    e.gravity_left_ms = g_match.gravity_left_ms;
+    e.gravity_right_ms = g_match.gravity_right_ms;
+    e.mirror_left_ms = 0;
+    int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
+    for (int i = 0; i < count; i++) {
+        if (g_players[i].mirror_ms > e.mirror_left_ms) e.mirror_left_ms = g_players[i].mirror_ms;
+    }
+    const Player& p = g_players[slot >= 0 && slot < MaxPlayers ? slot : 0];
+    e.baseball_ms = p.baseball_ms;
+    e.axe_ms = p.axe_ms;
+    e.mirror_ms = p.mirror_ms;
+    e.network_ms = p.network_ms;
+    e.invisibility_ms = p.invisibility_ms;
+    *out = e;
 }

@@ -134,6 +134,20 @@ struct MatchState {
     int32_t blood_pending;
 };
 
+// What our host's snapshot block carries for a client of ours beyond the snapshot. The host keeps its own
+// (the last scorer, the computer's slots) and fills the rest from its match; our client takes it from the
+// newest block. Overlays read it on every machine.
+struct LinkExtras {
+    int32_t phase_timer;
+    int32_t last_scorer; // slot, -1 for none
+    // The local player's power-up timers.
+    int32_t baseball_ms, axe_ms, mirror_ms, network_ms, invisibility_ms;
+    int32_t gravity_left_ms, gravity_right_ms;
+    int32_t mirror_left_ms; // the longest mirror timer of anybody in the match
+    uint16_t bot_flags;     // bit s: slot s is played by the computer
+    uint32_t sequence;      // client: the last block applied; 0 before the first
+};
+
 struct GameMode {
     int32_t is_host;
     int32_t quit_requested;
@@ -193,6 +207,7 @@ extern Player g_players[MaxPlayers];
 extern Puck g_pucks[MaxPucks];
 extern PowerUpSpawner g_spawner;
 extern MatchState g_match;
+extern LinkExtras g_extras;
 extern GameMode g_mode;
 extern InputState g_input;
 extern LinkStatus g_link;
@@ -239,3 +254,5 @@ void spawner_init(PowerUpSpawner& spawner);
 // Constructs the match records in start-up order: MatchState, the players, the pucks, frame_sound,
 // the spawner; also restarts the random generator. The settings and links are constructed by the shell.
 void world_reset();
+// The host's extras as the client in slot sees them: its own timers and the match's.
+void extras_collect(LinkExtras* out, int slot);

@@ -234,6 +234,13 @@ struct HostOurs : Host {
             got.push_back(b);
         }
     }
+    // Our seat answer as the host sends it, with the slot's token.
+    static Bytes seat_bytes(int slot, int choice)
+    {
+        Bytes b{WireSeat, (uint8_t)slot, (uint8_t)choice, 0, 0, 0, 0};
+        put_u32(b.data() + 3, g_host.seat[slot].token);
+        return b;
+    }
     static int count_of(const std::vector<Bytes>& got, uint8_t type)
     {
         int n = 0;
@@ -249,12 +256,13 @@ TEST_F(HostOurs, MarkedJoinGetsItsSeatAgainUntilAKeepAliveNamesIt)
     std::vector<Bytes> got = received(0);
     // The seat before the list, so that a client filling a hole never takes the list's last slot for its own.
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], (Bytes{WireSeat, 1, 0}));
+    EXPECT_EQ(got[0], seat_bytes(1, 0));
+    EXPECT_NE(g_host.seat[1].token, 0u);
     EXPECT_EQ(got[1][0], 'p');
 
     g_host.seat[1].seat_sent_ms -= HostSeatResendMs; // as if the interval had passed
     host_lobby_step();
-    EXPECT_EQ(received(0), (std::vector<Bytes>{{WireSeat, 1, 0}}));
+    EXPECT_EQ(received(0), (std::vector<Bytes>{seat_bytes(1, 0)}));
 
     // A position choice names the slot too, but only our keep-alive shows that the seat arrived.
     send(0, {'i', 1, 3});
@@ -373,7 +381,7 @@ TEST_F(HostOurs, OurClientsSlotIsFreedOnLeaveOrSilenceAndItsHoleFilledByTheNextO
     EXPECT_STREQ(g_players[1].nick, "Hole");
     EXPECT_FALSE(host_has_hole());
     bool seat = false;
-    for (int n = 0; n < 2; n++) seat |= ours.receive() == Bytes{WireSeat, 1, 0};
+    for (int n = 0; n < 2; n++) seat |= ours.receive() == seat_bytes(1, 0);
     EXPECT_TRUE(seat);
 
     // Silence frees ours (Bo), never the plain one (Cy); Hole keeps itself alive.
@@ -427,7 +435,7 @@ TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
     } steps[] = {
         {0, {'i', 1, 5, 1}, 5, {WireSeat, 1, 1}},
         {0, {'i', 1, 5, 1}, 5, {WireSeat, 1, 1}},  // a resend does not give the row up
-        {0, {'i', 1, 5, 2}, -1, {WireSeat, 1, 2}}, // a second click does
+        {0, {'i', 1, 5, 2}, -1, {WireSeat, 1, 2}}, // a second click does (the token follows these bytes)
         {0, {'i', 1, 6}, 6, {}},                   // a plain choice acts as always
         {0, {'i', 1, 6}, -1, {}},
     };
@@ -438,7 +446,7 @@ TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
         EXPECT_EQ(count_of(got, 'p'), 1);
         EXPECT_EQ(count_of(got, WireSeat), st.seat.empty() ? 0 : 1);
         if (!st.seat.empty() && !got.empty()) {
-            EXPECT_EQ(got.back(), st.seat);
+            EXPECT_EQ(got.back(), seat_bytes(1, st.seat[2]));
         }
     }
     // A number from a plain client means nothing: each choice acts.
@@ -524,6 +532,106 @@ TEST_F(HostMatch, LeaveEndsTheStepAndRenamesTheSlot)
     EXPECT_EQ(g_players[3].input_bits, 6);
     EXPECT_TRUE(snapshot_arrived(1)); // the slot keeps its address and its snapshots
     EXPECT_EQ(g_players[2].position_code, 2);
+}
+
+TEST_F(HostMatch, ALeaveLetsTheLeaversKeysGo)
+{
+    send(1, {'k', 2, 5});
+    host_game_step();
+    ASSERT_EQ(g_players[2].input_bits, 5);
+    send(1, {'q', 2});
+    host_game_step();
+    EXPECT_EQ(g_players[2].input_bits, 0);
+    send(1, {'k', 2, 5}); // a left slot takes no more keys from its old address
+    host_game_step();
+    EXPECT_EQ(g_players[2].input_bits, 0);
+}
+
+TEST_F(HostMatch, SilenceLetsTheKeysGoThenCountsTheSlotLeftButNeverTheComputers)
+{
+    for (int i = 0; i < 3; i++) send(i, {'k', (uint8_t)(i + 1), 7});
+    host_game_step();
+    g_extras.bot_flags = 1u << 3; // slot 3 is the computer's: it has no client to fall silent
+    struct Step {
+        int64_t quiet_ms;
+        int bits;
+        bool left;
+    } steps[] = {
+        {HostKeysSilenceMs - 1, 7, false},
+        {HostKeysSilenceMs, 0, false},
+        {HostLeftSilenceMs - 1, 0, false},
+        {HostLeftSilenceMs, 0, true},
+    };
+    for (const Step& st : steps) {
+        int64_t now = net_now_ms();
+        for (int s = 1; s < 4; s++) g_host.seat[s].heard_ms = now - st.quiet_ms;
+        g_players[3].input_bits = 7;
+        host_game_step();
+        EXPECT_EQ(g_players[1].input_bits, st.bits) << st.quiet_ms;
+        EXPECT_EQ(std::string(g_players[1].nick) == "Inactive player", st.left) << st.quiet_ms;
+        EXPECT_EQ(g_players[3].input_bits, 7) << st.quiet_ms;
+        EXPECT_STREQ(g_players[3].nick, "Cy");
+    }
+    // Gone is gone: speaking again does not bring the slot back; only a join does.
+    send(0, {'k', 1, 7});
+    host_game_step();
+    EXPECT_EQ(g_players[1].input_bits, 0);
+}
+
+TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRefused)
+{
+    // Slot 1 (Ann) silent 2 s, slot 2 (Bo) left, slot 3 (Cy) the computer's.
+    g_host.seat[1].heard_ms = net_now_ms() - HostKeysSilenceMs;
+    send(1, {'q', 2});
+    host_game_step();
+    g_extras.bot_flags = 1u << 3;
+    struct Case {
+        const char* nick;
+        int slot; // -1: refused
+    } cases[] = {
+        {"Ann", 1}, // its own slot, silent
+        {"Bo", 2},  // its own slot, left (the leaver's nick still counts after the renaming)
+        {"Zed", 3}, // no slot of its own, none left: the computer's
+        {"Yan", -1},
+    };
+    std::vector<std::unique_ptr<Peer>> joiners;
+    for (const Case& c : cases) {
+        joiners.push_back(std::make_unique<Peer>());
+        Peer& p = *joiners.back();
+        ASSERT_TRUE(p.send(g_host.port, marked_join_bytes("New", "Comer", c.nick)));
+        host_game_step();
+        std::vector<Bytes> got;
+        for (bool ok = true; ok;) {
+            Bytes b = p.receive(&ok, 50);
+            if (ok) got.push_back(b);
+        }
+        ASSERT_FALSE(got.empty()) << c.nick;
+        if (c.slot < 0) {
+            EXPECT_EQ(got[0], (Bytes{WireRefusal, RefusalMatchRunning})) << c.nick;
+            continue;
+        }
+        EXPECT_STREQ(g_players[c.slot].nick, c.nick);
+        EXPECT_EQ(g_players[c.slot].position_code, c.slot) << "the position stays with the slot";
+        EXPECT_EQ((g_extras.bot_flags >> c.slot) & 1, 0);
+        // Its seat, then the start lists naming its slot; no snapshot before its first input.
+        ASSERT_GE(got.size(), 3u) << c.nick;
+        EXPECT_EQ(got[0][0], WireSeat);
+        EXPECT_EQ(got[0][1], c.slot);
+        EXPECT_EQ(got[1][0], '+');
+        EXPECT_EQ(got[1][2], c.slot);
+        EXPECT_EQ(got[2][0], 'r');
+        for (const Bytes& b : got) EXPECT_NE(b[0], 's') << c.nick;
+    }
+    // Its first input brings it in: "Ann is back." on the host and in the next step's texts.
+    Bytes input{'k', 1, 0};
+    ASSERT_TRUE(joiners[0]->send(g_host.port, input));
+    messages_reset();
+    host_game_step();
+    EXPECT_STREQ(g_messages.text[0], "Ann is back.");
+    // Ann's old address no longer speaks for slot 1.
+    send(0, {'k', 1, 9});
+    host_game_step();
+    EXPECT_EQ(g_players[1].input_bits, 0);
 }
 
 // The match's announcements wait in the outbox, shown at once on the host; the step sends them first, in order,

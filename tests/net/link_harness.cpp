@@ -35,6 +35,7 @@
     X(g_pucks)                                                                                                         \
     X(g_spawner)                                                                                                       \
     X(g_match)                                                                                                         \
+    X(g_extras)                                                                                                        \
     X(g_mode)                                                                                                          \
     X(g_input)                                                                                                         \
     X(g_link)                                                                                                          \
@@ -130,6 +131,7 @@ struct Fabric {
     int current_peer = -1;
     uint16_t next_port = 49152;
     int64_t now_ms = 0;
+    uint32_t random_state = 0x2545F491u; // tokens repeat run by run, as the golden hashes need
     std::vector<FabricSocket> sockets;
     std::vector<LinkDatagram> log;
 };
@@ -252,8 +254,19 @@ int64_t fabric_now_ms()
     return s_fabric->now_ms;
 }
 
-const UdpBackend FabricBackend = {fabric_open, fabric_bind_address, fabric_local_port, fabric_connect, fabric_send_to,
-                                  fabric_send, fabric_receive,      fabric_wait,       fabric_close,   fabric_now_ms};
+// xorshift32: any fixed sequence will do.
+uint32_t fabric_random32()
+{
+    uint32_t& x = s_fabric->random_state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+const UdpBackend FabricBackend = {fabric_open,    fabric_bind_address, fabric_local_port, fabric_connect,
+                                  fabric_send_to, fabric_send,         fabric_receive,    fabric_wait,
+                                  fabric_close,   fabric_now_ms,       fabric_random32};
 
 uint64_t hash_direction(const std::vector<LinkDatagram>& log, bool from_host)
 {

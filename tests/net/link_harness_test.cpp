@@ -30,6 +30,7 @@ const UdpBackend CountingBackend = {
     [](int, int) { return ++s_calls.wait, false; },
     [](int) { ++s_calls.close; },
     []() -> int64_t { return ++s_calls.now, 123456; },
+    []() -> uint32_t { return 0xC0FFEEu; },
 };
 
 TEST(UdpSeam, CallsGoToTheInstalledBackendAndToTheSystemWithout)
@@ -45,6 +46,7 @@ TEST(UdpSeam, CallsGoToTheInstalledBackendAndToTheSystemWithout)
     EXPECT_EQ(udp_receive(sock, &byte, 1, nullptr), -1);
     EXPECT_FALSE(udp_wait(sock, 1000));
     EXPECT_EQ(net_now_ms(), 123456);
+    EXPECT_EQ(net_random32(), 0xC0FFEEu);
     udp_close(sock);
     udp_set_backend(nullptr);
     EXPECT_EQ(s_calls.open, 1);
@@ -67,6 +69,8 @@ TEST(UdpSeam, CallsGoToTheInstalledBackendAndToTheSystemWithout)
     EXPECT_EQ(from.port, udp_local_port(a));
     udp_close(a);
     udp_close(b);
+    // The system's random source: two draws of 32 bits alike would be a one in four billion chance.
+    EXPECT_NE(net_random32(), net_random32());
     EXPECT_EQ(s_calls.open, 1) << "the removed backend was called";
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/wire.h"
+#include "world/text.h"
 
 namespace {
 
@@ -474,12 +475,15 @@ TEST(WireJoin, OurMarkerFollowsTheNulAndGivesTheVersion)
 TEST(WireOurs, SeatAndRefusalRoundTripAndUnknownValuesAreDropped)
 {
     uint8_t buf[8];
-    ASSERT_EQ(seat_encode(buf, 8, 15, 255), 3);
-    EXPECT_EQ(Bytes(buf, buf + 3), (Bytes{'Y', 15, 255}));
+    ASSERT_EQ(seat_encode(buf, 8, 15, 255, 0xA1B2C3D4u), 7);
+    EXPECT_EQ(Bytes(buf, buf + 7), (Bytes{'Y', 15, 255, 0xD4, 0xC3, 0xB2, 0xA1}));
     SeatMsg seat;
-    ASSERT_TRUE(seat_decode(buf, 3, &seat));
+    ASSERT_TRUE(seat_decode(buf, 7, &seat));
     EXPECT_EQ(seat.slot, 15);
     EXPECT_EQ(seat.choice, 255);
+    EXPECT_EQ(seat.token, 0xA1B2C3D4u);
+    ASSERT_TRUE(seat_decode(buf, 3, &seat)) << "a seat without its token still seats";
+    EXPECT_EQ(seat.token, 0u);
     ASSERT_EQ(refusal_encode(buf, 8, RefusalNotInLobby), 2);
     EXPECT_EQ(Bytes(buf, buf + 2), (Bytes{'N', 4}));
     Refusal reason;
@@ -491,7 +495,7 @@ TEST(WireOurs, SeatAndRefusalRoundTripAndUnknownValuesAreDropped)
     for (const Bytes& b : bad_seats) EXPECT_FALSE(seat_decode(b.data(), (int)b.size(), &seat)) << (int)b.size();
     const Bytes bad_refusals[] = {{'N', 0}, {'N', 5}, {'N'}, {'Y', 1}};
     for (const Bytes& b : bad_refusals) EXPECT_FALSE(refusal_decode(b.data(), (int)b.size(), &reason));
-    EXPECT_EQ(seat_encode(buf, 2, 1, 0), 0); // does not fit
+    EXPECT_EQ(seat_encode(buf, 6, 1, 0, 1), 0); // does not fit
 }
 
 TEST(WireShort, ClientMessagesRoundTrip)
@@ -563,3 +567,98 @@ TEST(WireAnnouncement, TextRoundTripsAndOverlongTextIsDropped)
 }
 
 } // namespace
+
+// Our block after a snapshot: every field back as it went, at its offset, at most four names.
+TEST(WireOurs, BlockRoundTripsCutOrUnknownBlocksAreDroppedAndTheLargestFitsTheBuffer)
+{
+    ExtBlock b{};
+    b.sequence = 0x01020304u;
+    b.extras.phase_timer = 8997;
+    b.extras.last_scorer = 15;
+    b.extras.bot_flags = 0x8001;
+    b.extras.baseball_ms = 1;
+    b.extras.axe_ms = 2;
+    b.extras.mirror_ms = 3;
+    b.extras.network_ms = 4;
+    b.extras.invisibility_ms = 5;
+    b.extras.gravity_left_ms = 60000;
+    b.extras.gravity_right_ms = 7;
+    b.extras.mirror_left_ms = 8;
+    b.name_count = ExtNameChangesMax;
+    for (int i = 0; i < ExtNameChangesMax; i++) {
+        b.names[i].slot = 12 + i;
+        text_copy(b.names[i].names.name_a, "AAAAAAAAAAAAAAA");
+        text_copy(b.names[i].names.name_b, "BBBBBBBBBBBBBBB");
+        text_copy(b.names[i].names.nick, "Inactive player");
+    }
+    uint8_t buf[HostBufferSize];
+    buf[0] = 's';
+    int len = ext_block_append(buf, sizeof buf, 1, b);
+    ASSERT_EQ(len, 1 + ExtBlockMax);
+    EXPECT_EQ(buf[1], ExtBlockVersion);
+    EXPECT_EQ(Bytes(buf + 2, buf + 6), (Bytes{4, 3, 2, 1}));
+    EXPECT_EQ(get_u32(buf + 6), 8997u);
+    EXPECT_EQ(buf[10], 15);
+    EXPECT_EQ(Bytes(buf + 11, buf + 13), (Bytes{0x01, 0x80}));
+    EXPECT_EQ(get_u32(buf + 1 + 32), 60000u); // gravity left
+    EXPECT_EQ(buf[1 + 44], ExtNameChangesMax);
+    ExtBlock got;
+    ASSERT_TRUE(ext_block_decode(buf + 1, len - 1, &got));
+    EXPECT_EQ(got.sequence, b.sequence);
+    EXPECT_EQ(memcmp(&got.extras, &b.extras, sizeof got.extras), 0);
+    ASSERT_EQ(got.name_count, ExtNameChangesMax);
+    EXPECT_EQ(got.names[3].slot, 15);
+    EXPECT_STREQ(got.names[3].names.nick, "Inactive player");
+    // Any cut drops it; so do a version, a name count or a slot this side does not know.
+    for (int n = 1; n < len - 1; n++) EXPECT_FALSE(ext_block_decode(buf + 1, n, &got)) << n;
+    struct Bad {
+        int offset;
+        uint8_t value;
+    } bad[] = {{0, 2}, {0, 0}, {44, ExtNameChangesMax + 1}, {45, 16}, {9, 16}};
+    for (const Bad& x : bad) {
+        Bytes copy(buf + 1, buf + len);
+        copy[x.offset] = x.value;
+        EXPECT_FALSE(ext_block_decode(copy.data(), (int)copy.size(), &got)) << x.offset;
+    }
+    // No last scorer is 0xFF; five names do not fit the encoder.
+    b.extras.last_scorer = -1;
+    b.name_count = 0;
+    len = ext_block_append(buf, sizeof buf, 1, b);
+    ASSERT_EQ(len, 1 + 45);
+    ASSERT_TRUE(ext_block_decode(buf + 1, len - 1, &got));
+    EXPECT_EQ(got.extras.last_scorer, -1);
+    b.name_count = ExtNameChangesMax + 1;
+    EXPECT_EQ(ext_block_append(buf, sizeof buf, 1, b), 0);
+    // The largest snapshot with the largest block and the token stays within the host's buffer.
+    EXPECT_LE(SnapshotMax + ExtBlockMax + TokenSize, HostBufferSize);
+}
+
+TEST(WireOurs, TokenTrailerAndAcknowledgedInput)
+{
+    uint8_t buf[16];
+    int len = acked_input_encode(buf, sizeof buf, 3, 0x41, 0xDEADBEEFu);
+    ASSERT_EQ(len, 7);
+    len = token_append(buf, sizeof buf, len, 0x11223344u);
+    ASSERT_EQ(len, 11);
+    EXPECT_EQ(Bytes(buf, buf + 11), (Bytes{'k', 3, 0x41, 0xEF, 0xBE, 0xAD, 0xDE, 0x44, 0x33, 0x22, 0x11}));
+    uint32_t acked = 0;
+    ASSERT_TRUE(input_acked(buf, len, &acked));
+    EXPECT_EQ(acked, 0xDEADBEEFu);
+    ShortMsg m;
+    ASSERT_TRUE(short_decode(buf, len, &m)); // a plain reader sees the plain input
+    EXPECT_EQ(m.slot, 3);
+    EXPECT_EQ(m.value, 0x41);
+    struct Case {
+        int len;
+        int min_len;
+        uint32_t token;
+        bool carried;
+    } cases[] = {
+        {11, 3, 0x11223344u, true}, {11, 3, 0x11223345u, false},
+        {6, 3, 0x11223344u, false}, // shorter than the message and its token
+        {11, 7, 0x11223344u, true}, {11, 8, 0x11223344u, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(token_carried(buf, c.len, c.min_len, c.token), c.carried) << c.len;
+    EXPECT_FALSE(input_acked(buf, 3, &acked)) << "a plain input acknowledges nothing";
+    EXPECT_EQ(token_append(buf, 12, 9, 1), 0) << "does not fit";
+}
