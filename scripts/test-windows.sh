@@ -69,7 +69,9 @@ wineboot --init >/dev/null 2>&1 || fail "Wine's services did not start in $WINEP
 prepared=$SECONDS
 
 status=0
-ctest --test-dir "$CROSS" --output-on-failure -j"$(nproc)" --timeout 300 || status=$?
+# Under load Wine now and then fails to start a test program at all (no output, gone in 0.01 s); such a
+# start is tried again, while a test that really fails fails every time.
+ctest --test-dir "$CROSS" --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:3 || status=$?
 [ -f "$CROSS/wine-match/match.png" ] && echo "test-windows: the match under Wine: $CROSS/wine-match/match.png"
 echo "test-windows: build $((built - started)) s, Wine prefix $((prepared - built)) s," \
      "tests $((SECONDS - prepared)) s, leg $((SECONDS - started)) s"

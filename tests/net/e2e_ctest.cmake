@@ -8,6 +8,8 @@ set_tests_properties("E2eMatch.FourMachinesFromLobbyToShutdown" "E2eFullLobby.Si
 # build (the test command leaves label "timing" out of the sanitizer run).
 set_tests_properties("E2eHostLoss.ClientEndsWhenHostIsKilled" "E2eFlood.HostKeepsPlayingAndIgnoresStrangers"
                      PROPERTIES RUN_SERIAL TRUE LABELS "e2e;timing")
+# The four-machine match reads its lobby at fixed times of its scripts, so a slowed build misses them.
+set_tests_properties("E2eMatch.FourMachinesFromLobbyToShutdown" PROPERTIES RUN_SERIAL TRUE LABELS "e2e;timing")
 # The link tests with real processes. The lobby flood measures a join's answer time under 50,000
 # datagrams a second: it runs alone and is left out of sanitizer builds by its labels; so is the early
 # client's one-second bound. The ten lossy matches start thirty processes and run alone too.

@@ -459,6 +459,7 @@ TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
 struct HostMatch : Host {
     void SetUp() override
     {
+        bots_reset(); // a test may hand a slot to the computer
         start(4);
         join_all(3);
         for (int s = 0; s < 4; s++) g_players[s].position_code = s;
@@ -551,7 +552,7 @@ TEST_F(HostMatch, SilenceLetsTheKeysGoThenCountsTheSlotLeftButNeverTheComputers)
 {
     for (int i = 0; i < 3; i++) send(i, {'k', (uint8_t)(i + 1), 7});
     host_game_step();
-    g_extras.bot_flags = 1u << 3; // slot 3 is the computer's: it has no client to fall silent
+    bot_seat(3, BotNormal, 0); // slot 3 is the computer's: it has no client to fall silent
     struct Step {
         int64_t quiet_ms;
         int bits;
@@ -584,7 +585,7 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
     g_host.seat[1].heard_ms = net_now_ms() - HostKeysSilenceMs;
     send(1, {'q', 2});
     host_game_step();
-    g_extras.bot_flags = 1u << 3;
+    bot_seat(3, BotNormal, 0);
     struct Case {
         const char* nick;
         int slot; // -1: refused
@@ -612,7 +613,7 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
         }
         EXPECT_STREQ(g_players[c.slot].nick, c.nick);
         EXPECT_EQ(g_players[c.slot].position_code, c.slot) << "the position stays with the slot";
-        EXPECT_EQ((g_extras.bot_flags >> c.slot) & 1, 0);
+        EXPECT_FALSE(bot_plays(c.slot)) << c.nick;
         // Its seat, then the start lists naming its slot; no snapshot before its first input.
         ASSERT_GE(got.size(), 3u) << c.nick;
         EXPECT_EQ(got[0][0], WireSeat);
