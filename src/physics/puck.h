@@ -3,5 +3,8 @@
 
 #include "world/world.h"
 
+// A goal sets the phase timer to this.
+constexpr int32_t GoalPhaseMs = 8000;
+
 void puck_drop(Puck& puck);
 void puck_step(Puck& puck);

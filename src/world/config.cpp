@@ -68,6 +68,17 @@ void apply_resolution()
     g_config.height = Resolutions[g_config.resolution].height;
 }
 
+// `key value` pairs after the eleven items; unknown keys and their values are passed over.
+void read_keys(Reader& r)
+{
+    char key[64];
+    char value[64];
+    while (read_word(r, key, sizeof key)) {
+        if (!read_word(r, value, sizeof value)) return;
+        if (strcmp(key, "classic") == 0) g_config.classic = strcmp(value, "1") == 0 ? 1 : 0;
+    }
+}
+
 } // namespace
 
 void config_parse(const char* text)
@@ -75,10 +86,11 @@ void config_parse(const char* text)
     Reader r{text};
     Config& c = g_config;
     // Each item only runs if every earlier one was read.
-    read_word(r, c.name_a, sizeof c.name_a) && read_word(r, c.name_b, sizeof c.name_b) &&
-        read_word(r, c.nick, sizeof c.nick) && read_int(r, &c.unused_1) && read_int(r, &c.unused_2) &&
-        read_word(r, c.host_name, sizeof c.host_name) && read_int(r, &c.port) && read_int(r, &c.max_players) &&
-        read_int(r, &c.sound_on) && read_int(r, &c.resolution) && read_int(r, &c.clock_step);
+    bool whole = read_word(r, c.name_a, sizeof c.name_a) && read_word(r, c.name_b, sizeof c.name_b) &&
+                 read_word(r, c.nick, sizeof c.nick) && read_int(r, &c.unused_1) && read_int(r, &c.unused_2) &&
+                 read_word(r, c.host_name, sizeof c.host_name) && read_int(r, &c.port) && read_int(r, &c.max_players) &&
+                 read_int(r, &c.sound_on) && read_int(r, &c.resolution) && read_int(r, &c.clock_step);
+    if (whole) read_keys(r);
     apply_resolution();
 }
 

@@ -1,4 +1,4 @@
-// Settings: the eleven items of system/config.cfg.
+// Settings: the eleven items of system/config.cfg, then optional `key value` lines.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@ struct Config {
     int32_t width;
     int32_t height;
     int32_t clock_step;
+    // From the `key value` lines after the eleven items.
+    int32_t classic; // "classic 1": the picture exactly as the core draws it, without the hint overlay
 };
 
 extern Config g_config;

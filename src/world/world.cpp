@@ -13,6 +13,7 @@ MatchState g_match;
 GameMode g_mode;
 InputState g_input;
 LinkStatus g_link;
+OverlayFacts g_overlay_facts;
 int32_t g_frame_sound;
 uint32_t g_rand_state = 1;
 
@@ -89,4 +90,12 @@ void world_reset()
     memset(&g_input, 0, sizeof g_input);
     g_outbox.texts.clear();
     g_rand_state = 1;
+    overlay_facts_reset();
+}
+
+void overlay_facts_reset()
+{
+    memset(&g_overlay_facts, 0, sizeof g_overlay_facts);
+    g_overlay_facts.scorer = -1;
+    g_overlay_facts.seen_clock_ms = -1;
 }

@@ -34,6 +34,7 @@
     X(g_mode)                                                                                                          \
     X(g_input)                                                                                                         \
     X(g_link)                                                                                                          \
+    X(g_overlay_facts)                                                                                                 \
     X(g_outbox)                                                                                                        \
     X(g_frame_sound)                                                                                                   \
     X(g_rand_state)                                                                                                    \
@@ -56,6 +57,7 @@ const char* const SharedRecords[] = {"BitmapCatalogue",
                                      "BloodImage",
                                      "BloodMask",
                                      "DigitFont",
+                                     "BigFont",
                                      "ItemImages",
                                      "MinimapMask",
                                      "PlayerFrames",
@@ -65,6 +67,7 @@ const char* const SharedRecords[] = {"BitmapCatalogue",
                                      "SoundFiles",
                                      "TextFont",
                                      "(anonymous namespace)::TeamHeadings",
+                                     "(anonymous namespace)::PowerUpLines",
                                      "(anonymous namespace)::heading_trig",
                                      "s_window_open",
                                      "s_backend",

@@ -1,4 +1,4 @@
-// skarvel-assets OUTDIR: writes every picture of the bitmap catalogue and every sound of the sound table.
+// skarvel-assets OUTDIR: writes every picture of the bitmap catalogue, the overlay's large font and every sound.
 #include <cstdio>
 #include <string>
 
@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     players_paint(PlayerFrames);
     items_paint(ItemImages, PuckImage, PuckMask, BloodImage, BloodMask);
     fonts_paint(TextFont, DigitFont);
+    big_font_paint(TextFont, BigFont);
 
     bool ok = true;
     for (const BitmapEntry& e : BitmapCatalogue) {
@@ -91,6 +92,11 @@ int main(int argc, char** argv)
             fprintf(stderr, "skarvel-assets: cannot write %s\n", path.c_str());
             ok = false;
         }
+    }
+    std::string big = out + "/" + BigFontPath;
+    if (!bmp_write(big, BigFont, BigFontWidth, BigFontHeight)) {
+        fprintf(stderr, "skarvel-assets: cannot write %s\n", big.c_str());
+        ok = false;
     }
     if (!sounds_write(out)) ok = false;
     return ok ? 0 : 1;
