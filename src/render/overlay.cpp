@@ -27,7 +27,6 @@ constexpr int BannerPhaseAbove = 9000;
 constexpr int PlayerReach = 66;
 
 constexpr int SmallLineHeight = 15;
-constexpr int BigLineHeight = BigFontHeight + 2;
 constexpr int PanelPad = 5;
 constexpr int SideMargin = 4;
 constexpr int TopBelowHud = 40;
@@ -43,7 +42,8 @@ constexpr uint32_t WaitColour = 0xC8C8C8;
 constexpr uint32_t ClickColour = 0x40FF40;
 constexpr uint32_t StartColour = 0xFFE040;
 constexpr uint32_t MissingColour = 0xE0C000;
-constexpr uint32_t OwnRowColour = 0xFFFFFF;
+// A colour no lobby text uses, strong on the white ice.
+constexpr uint32_t OwnRowColour = 0xD000D0;
 constexpr uint32_t DimmedLabelColour = 0x686868;
 
 // One running power-up's line on the side: its name and colour, indexed by PowerUpKind.
@@ -98,28 +98,56 @@ void glyph_span(const uint32_t* strip, int width, int code, int* s, int* e)
     *e = end;
 }
 
-// Large glyphs: the big strip, or without it the small strip with every pixel doubled.
-int draw_big_glyph(int x, int y, int code, uint32_t colour)
+// The overlay is placed and drawn in the window as shown: while the mirror shows the frame upside down, its rows
+// are written in reverse, so the hints stay upright and readable and keep clear of the HUD where it now appears.
+int framebuffer_row(int y)
 {
-    bool big = big_font_loaded();
-    const uint32_t* strip = big ? BigFont : TextFont;
-    int width = big ? BigFontWidth : TextFontWidth;
-    int rows = big ? BigFontHeight : TextFontHeight;
-    int scale = big ? 1 : 2;
-    int s, e;
-    glyph_span(strip, width, code, &s, &e);
-    for (int k = 0; k < e - s; k++)
-        for (int r = 1; r < rows; r++)
-            if (strip[r * width + s + k] != 0)
-                for (int dy = 0; dy < scale; dy++)
-                    for (int dx = 0; dx < scale; dx++)
-                        put_pixel(x + scale * k + dx, y + scale * r + dy - scale + 1, colour);
-    return x + scale * (e - s);
+    return g_surface_flipped ? g_fb.height - 1 - y : y;
 }
 
-void draw_big_text(int x, int y, const char* text, uint32_t colour)
+void overlay_put(int x, int y, uint32_t colour)
 {
-    for (const char* p = text; *p; p++) x = draw_big_glyph(x, y, (unsigned char)*p, colour);
+    put_pixel(x, framebuffer_row(y), colour);
+}
+
+ScreenBox as_shown(const ScreenBox& b)
+{
+    if (!g_surface_flipped) return b;
+    return ScreenBox{b.x, g_fb.height - b.y - b.h, b.w, b.h};
+}
+
+// The strip a font is drawn from and how many screen pixels each of its pixels takes: the large fonts fall back
+// to the small strip, doubled, when the large one was not loaded.
+struct Strip {
+    const uint32_t* pixels;
+    int width, rows, scale;
+};
+
+Strip font_strip(HintFont font)
+{
+    if (font == HintFont::Small) return Strip{TextFont, TextFontWidth, TextFontHeight, 1};
+    int scale = font == HintFont::Huge ? 2 : 1;
+    if (big_font_loaded()) return Strip{BigFont, BigFontWidth, BigFontHeight, scale};
+    return Strip{TextFont, TextFontWidth, TextFontHeight, 2 * scale};
+}
+
+int draw_strip_glyph(const Strip& f, int x, int y, int code, uint32_t colour)
+{
+    int s, e;
+    glyph_span(f.pixels, f.width, code, &s, &e);
+    for (int k = 0; k < e - s; k++)
+        for (int r = 1; r < f.rows; r++)
+            if (f.pixels[r * f.width + s + k] != 0)
+                for (int dy = 0; dy < f.scale; dy++)
+                    for (int dx = 0; dx < f.scale; dx++)
+                        overlay_put(x + f.scale * k + dx, y + f.scale * (r - 1) + dy + 1, colour);
+    return x + f.scale * (e - s);
+}
+
+void draw_large_text(int x, int y, const char* text, HintFont font, uint32_t colour)
+{
+    Strip f = font_strip(font);
+    for (const char* p = text; *p; p++) x = draw_strip_glyph(f, x, y, (unsigned char)*p, colour);
 }
 
 void darken(const ScreenBox& b)
@@ -128,20 +156,23 @@ void darken(const ScreenBox& b)
     int y0 = std::max(0, b.y), y1 = std::min(g_fb.height, b.y + b.h);
     for (int y = y0; y < y1; y++)
         for (int x = x0; x < x1; x++) {
-            uint32_t& p = g_fb.pixels[y * g_fb.width + x];
+            uint32_t& p = g_fb.pixels[framebuffer_row(y) * g_fb.width + x];
             p = (p >> 1) & 0x7F7F7F;
         }
 }
 
+// Two pixels wide, inside the box.
 void outline(const ScreenBox& b, uint32_t colour)
 {
-    for (int x = b.x; x < b.x + b.w; x++) {
-        put_pixel(x, b.y, colour);
-        put_pixel(x, b.y + b.h - 1, colour);
-    }
-    for (int y = b.y; y < b.y + b.h; y++) {
-        put_pixel(b.x, y, colour);
-        put_pixel(b.x + b.w - 1, y, colour);
+    for (int t = 0; t < 2; t++) {
+        for (int x = b.x; x < b.x + b.w; x++) {
+            overlay_put(x, b.y + t, colour);
+            overlay_put(x, b.y + b.h - 1 - t, colour);
+        }
+        for (int y = b.y; y < b.y + b.h; y++) {
+            overlay_put(b.x + t, y, colour);
+            overlay_put(b.x + b.w - 1 - t, y, colour);
+        }
     }
 }
 
@@ -157,14 +188,15 @@ Hint* new_hint(OverlayPlan& plan, HintKind kind)
 // A line too wide for the window in the large font is set in the small one.
 HintFont fitting_font(const Line& l)
 {
-    if (l.font == HintFont::Big && hint_text_width(l.text, HintFont::Big) + 2 * PanelPad > g_fb.width - 2 * SideMargin)
-        return HintFont::Small;
-    return l.font;
+    HintFont f = l.font;
+    while (f != HintFont::Small && hint_text_width(l.text, f) + 2 * PanelPad > g_fb.width - 2 * SideMargin)
+        f = f == HintFont::Huge ? HintFont::Big : HintFont::Small;
+    return f;
 }
 
 int line_height(HintFont f)
 {
-    return f == HintFont::Big ? BigLineHeight : SmallLineHeight;
+    return hint_text_height(f) + (f == HintFont::Small ? 2 : 3);
 }
 
 // The block the lines take on their panel.
@@ -298,9 +330,9 @@ Lines match_news()
     }
     if (f.countdown_ms > 0) {
         text_format(text, sizeof text, "%d", (int)((f.countdown_ms + 999) / 1000));
-        add_line(lines, HintFont::Big, CountdownColour, text);
+        add_line(lines, HintFont::Huge, CountdownColour, text);
     } else if (f.go_ms > 0) {
-        add_line(lines, HintFont::Big, GoColour, "GO!");
+        add_line(lines, HintFont::Huge, GoColour, "GO!");
     }
     return lines;
 }
@@ -399,11 +431,21 @@ void plan_lobby(OverlayPlan& plan)
         char row[LobbyRowTextSize];
         lobby_row_text(own, row, sizeof row);
         int y = H + lobby_row_offset(own & 1, own / 2);
+        int x = std::max(0, W + LobbyRowDx - 5);
+        int right = W + LobbyRowDx + hint_text_width(row, HintFont::Small) + 4;
         Hint* h = new_hint(plan, HintKind::Frame);
         if (h) {
             h->colour = OwnRowColour;
-            int x = std::max(0, W + LobbyRowDx - 4);
-            h->box = ScreenBox{x, y - 1, W + LobbyRowDx + hint_text_width(row, HintFont::Small) + 3 - x, 16};
+            h->box = ScreenBox{x, y - 2, right - x, 18};
+        }
+        // "< you" after the row, where the window has room for it.
+        Hint* you = new_hint(plan, HintKind::Text);
+        if (you) {
+            you->colour = OwnRowColour;
+            text_copy(you->text, "< you");
+            you->text_x = right + 4;
+            you->text_y = y;
+            you->box = ScreenBox{right + 3, y, hint_text_width(you->text, HintFont::Small) + 3, 14};
         }
     }
 
@@ -432,22 +474,20 @@ bool boxes_overlap(const ScreenBox& a, const ScreenBox& b)
 
 int hint_text_width(const char* text, HintFont font)
 {
-    bool big = font == HintFont::Big && big_font_loaded();
-    const uint32_t* strip = big ? BigFont : TextFont;
-    int width = big ? BigFontWidth : TextFontWidth;
-    int scale = font == HintFont::Big && !big ? 2 : 1;
+    Strip f = font_strip(font);
     int w = 0;
     for (const char* p = text; *p; p++) {
         int s, e;
-        glyph_span(strip, width, (unsigned char)*p, &s, &e);
-        w += scale * (e - s);
+        glyph_span(f.pixels, f.width, (unsigned char)*p, &s, &e);
+        w += f.scale * (e - s);
     }
     return w;
 }
 
 int hint_text_height(HintFont font)
 {
-    return font == HintFont::Big ? BigFontHeight : TextFontHeight;
+    Strip f = font_strip(font);
+    return f.scale * (f.rows - 1) + 1;
 }
 
 ScreenBox local_player_box()
@@ -460,21 +500,21 @@ ScreenBox local_player_box()
     int n = (int)strlen(nick.text);
     int left = x - 5 * n - 2, right = left + hint_text_width(nick.text, HintFont::Small) + 3;
     int l = std::min(body.x, left), r = std::max(body.x + body.w, right);
-    return ScreenBox{l, body.y, r - l, body.h};
+    return as_shown(ScreenBox{l, body.y, r - l, body.h});
 }
 
 int overlay_keep_clear(ScreenBox* boxes)
 {
     int W = g_fb.width, H = g_fb.height;
     int n = 0;
-    boxes[n++] = ScreenBox{W / 2 + ScoreboardLeft, 0, ScoreboardWidth, ScoreboardBottom};
+    boxes[n++] = as_shown(ScreenBox{W / 2 + ScoreboardLeft, 0, ScoreboardWidth, ScoreboardBottom});
     boxes[n++] = local_player_box();
-    boxes[n++] = ScreenBox{0, 0, CornerTextWidth, CornerTextHeight};
-    boxes[n++] = ScreenBox{W - CornerTextWidth, 0, CornerTextWidth, CornerTextHeight};
-    boxes[n++] = ScreenBox{0, H - MinimapTop, MinimapRight, MinimapTop};
-    boxes[n++] = ScreenBox{MessagesLeft, H - MessagesTop, W - MessagesLeft, MessagesTop};
+    boxes[n++] = as_shown(ScreenBox{0, 0, CornerTextWidth, CornerTextHeight});
+    boxes[n++] = as_shown(ScreenBox{W - CornerTextWidth, 0, CornerTextWidth, CornerTextHeight});
+    boxes[n++] = as_shown(ScreenBox{0, H - MinimapTop, MinimapRight, MinimapTop});
+    boxes[n++] = as_shown(ScreenBox{MessagesLeft, H - MessagesTop, W - MessagesLeft, MessagesTop});
     if (g_mode.is_host && g_overlay_facts.on_break && g_match.phase_timer > BannerPhaseAbove)
-        boxes[n++] = ScreenBox{W / 2 + BannerLeft, BannerTop, BannerWidth, BannerHeight};
+        boxes[n++] = as_shown(ScreenBox{W / 2 + BannerLeft, BannerTop, BannerWidth, BannerHeight});
     return n;
 }
 
@@ -495,15 +535,14 @@ void draw_overlay()
     for (int i = 0; i < plan.count; i++) {
         const Hint& h = plan.hints[i];
         switch (h.kind) {
-        case HintKind::Text:
+        case HintKind::Text: {
+            // As the HUD's texts, a black copy right of and below the coloured one; further for large text.
+            int shadow = h.font == HintFont::Small ? 1 : 2;
             if (h.panel) darken(h.box);
-            if (h.font == HintFont::Big) {
-                draw_big_text(h.text_x + 2, h.text_y + 2, h.text, ShadowColour);
-                draw_big_text(h.text_x, h.text_y, h.text, h.colour);
-            } else {
-                draw_shadowed_text(h.text_x + 1, h.text_y + 1, h.text, h.colour, -1);
-            }
+            draw_large_text(h.text_x + shadow, h.text_y + shadow, h.text, h.font, ShadowColour);
+            draw_large_text(h.text_x, h.text_y, h.text, h.font, h.colour);
             break;
+        }
         case HintKind::Frame:
             outline(h.box, h.colour);
             break;

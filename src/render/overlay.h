@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-enum class HintFont : uint8_t { Small, Big };
+// The 12-pixel font, the large strip, and the large strip twice as large (the countdown).
+enum class HintFont : uint8_t { Small, Big, Huge };
 enum class HintKind : uint8_t {
     Text,  // a line of text, on a darkened panel when `panel`
     Frame, // a one-pixel outline of the box (the lobby's own row)
@@ -22,7 +23,7 @@ struct Hint {
     HintFont font;
     bool panel;
     uint32_t colour;
-    ScreenBox box; // all it covers, panel included; for a Label, its point in box.x, box.y
+    ScreenBox box; // all it covers, panel included; for a Label, its point in the frame in box.x, box.y
     int text_x, text_y;
     char text[112];
 };
@@ -33,6 +34,8 @@ struct OverlayPlan {
     Hint hints[MaxHints];
 };
 
+// Boxes and hints are in the window's coordinates as shown: while the mirror turns the frame upside down the
+// overlay stays upright (the dimmed labels aside, which lie over the frame's own).
 // What the overlay leaves uncovered this frame: scoreboard and clock, the period and frame-rate texts, the local
 // player with his label, the minimap, the message list, and the break banner while the frame shows it.
 constexpr int MaxKeepClear = 8;
