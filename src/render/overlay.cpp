@@ -530,6 +530,7 @@ void overlay_plan(OverlayPlan* plan)
 
 void draw_overlay()
 {
+    if (!g_draw_picture) return; // a frame nobody looks at (the trace tool's frames without a shot)
     OverlayPlan plan; // a few kilobytes, made anew each frame
     overlay_plan(&plan);
     for (int i = 0; i < plan.count; i++) {

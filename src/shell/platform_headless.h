@@ -22,6 +22,8 @@ bool headless_surface_flipped();
 bool headless_window_is_open();
 bool headless_cursor_visible();
 int headless_present_count();
+// False makes a present only count, leaving the shown picture as it was; true again copies as usual.
+void headless_set_present_copies(bool copies);
 
 // Every sound started, in order.
 const std::vector<std::string>& headless_sounds();
