@@ -83,21 +83,6 @@ bool big_font_loaded()
     return false;
 }
 
-// The columns [s, e) of a glyph in a strip whose row 0 marks each glyph's first column.
-void glyph_span(const uint32_t* strip, int width, int code, int* s, int* e)
-{
-    int c = (signed char)code > 0 ? (signed char)code : 0;
-    int x = 0;
-    for (int i = 0; i < c && x < width - 1; i++) {
-        x++;
-        while (x < width - 1 && strip[x] == 0) x++;
-    }
-    int end = x + 1;
-    while (end < width - 1 && strip[end] == 0) end++;
-    *s = x;
-    *e = end;
-}
-
 // The overlay is placed and drawn in the window as shown: while the mirror shows the frame upside down, its rows
 // are written in reverse, so the hints stay upright and readable and keep clear of the HUD where it now appears.
 int framebuffer_row(int y)
@@ -118,23 +103,44 @@ ScreenBox as_shown(const ScreenBox& b)
 
 // The strip a font is drawn from and how many screen pixels each of its pixels takes: the large fonts fall back
 // to the small strip, doubled, when the large one was not loaded.
+// Row 0 marks each glyph's first column; the glyphs' starts are found in one pass, not once a character.
+constexpr int StripGlyphs = 128;
 struct Strip {
     const uint32_t* pixels;
     int width, rows, scale;
+    int start[StripGlyphs + 1]; // glyph c spans [start[c], start[c + 1]); the search gives up at the last column
 };
+
+Strip strip_of(const uint32_t* pixels, int width, int rows, int scale)
+{
+    Strip f{pixels, width, rows, scale, {}};
+    int c = 1;
+    for (int x = 1; x < width - 1 && c <= StripGlyphs; x++)
+        if (pixels[x] != 0) f.start[c++] = x;
+    for (; c <= StripGlyphs; c++) f.start[c] = width - 1;
+    return f;
+}
 
 Strip font_strip(HintFont font)
 {
-    if (font == HintFont::Small) return Strip{TextFont, TextFontWidth, TextFontHeight, 1};
+    if (font == HintFont::Small) return strip_of(TextFont, TextFontWidth, TextFontHeight, 1);
     int scale = font == HintFont::Huge ? 2 : 1;
-    if (big_font_loaded()) return Strip{BigFont, BigFontWidth, BigFontHeight, scale};
-    return Strip{TextFont, TextFontWidth, TextFontHeight, 2 * scale};
+    if (big_font_loaded()) return strip_of(BigFont, BigFontWidth, BigFontHeight, scale);
+    return strip_of(TextFont, TextFontWidth, TextFontHeight, 2 * scale);
+}
+
+// Bytes above 127 take glyph 0, as in the HUD's text.
+void glyph_span(const Strip& f, int code, int* s, int* e)
+{
+    int c = code > 0 && code < StripGlyphs ? code : 0;
+    *s = f.start[c];
+    *e = std::max(f.start[c] + 1, f.start[c + 1]);
 }
 
 int draw_strip_glyph(const Strip& f, int x, int y, int code, uint32_t colour)
 {
     int s, e;
-    glyph_span(f.pixels, f.width, code, &s, &e);
+    glyph_span(f, code, &s, &e);
     for (int k = 0; k < e - s; k++)
         for (int r = 1; r < f.rows; r++)
             if (f.pixels[r * f.width + s + k] != 0)
@@ -478,7 +484,7 @@ int hint_text_width(const char* text, HintFont font)
     int w = 0;
     for (const char* p = text; *p; p++) {
         int s, e;
-        glyph_span(f.pixels, f.width, (unsigned char)*p, &s, &e);
+        glyph_span(f, (unsigned char)*p, &s, &e);
         w += f.scale * (e - s);
     }
     return w;
@@ -531,7 +537,7 @@ void overlay_plan(OverlayPlan* plan)
 void draw_overlay()
 {
     if (!g_draw_picture) return; // a frame nobody looks at (the trace tool's frames without a shot)
-    OverlayPlan plan; // a few kilobytes, made anew each frame
+    OverlayPlan plan;            // a few kilobytes, made anew each frame
     overlay_plan(&plan);
     for (int i = 0; i < plan.count; i++) {
         const Hint& h = plan.hints[i];
