@@ -7,6 +7,7 @@
 #include "render/framebuffer.h"
 #include "render/hud.h"
 #include "world/config.h"
+#include "world/lobby_status.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -38,7 +39,7 @@ constexpr uint32_t FreeRowColour = 0x808080;
 constexpr uint32_t HeldRowColours[2] = {0x2060C0, 0xC06020};
 constexpr const char* FreeName = "------";
 
-constexpr size_t StatusTextSize = 64;
+constexpr size_t StatusTextSize = 192;
 
 void draw_fixed(const LobbyText& t, int w, int h)
 {
@@ -116,6 +117,8 @@ int lobby_row_offset(int t, int k)
 
 void lobby_status_text(char* text, size_t cap)
 {
+    // What the link is doing or what went wrong comes before the count.
+    if (lobby_status_format(text, cap)) return;
     if (g_mode.is_host) {
         text_format(text, cap, "Players connected: %d / %d", g_link.joined_count, g_config.max_players);
     } else if (g_match.host_max_players >= 1) {

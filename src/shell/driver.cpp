@@ -1,6 +1,8 @@
 // Start-up, the frame loop, input handling and the switch between host and client.
 #include "shell/driver.h"
 
+#include <cstdio>
+
 #include "match/facts.h"
 #include "match/match.h"
 #include "match/sound.h"
@@ -11,19 +13,27 @@
 #include "render/overlay.h"
 #include "render/scene.h"
 #include "shell/platform.h"
+#include "shell/settings.h"
 #include "world/config.h"
+#include "world/data_files.h"
 #include "world/world.h"
 
 static bool s_window_open;
 
-void program_construct()
+static void records_construct()
 {
     g_mode.is_host = 0;
     g_mode.quit_requested = 0;
-    config_read();
     host_link_reset();
     client_link_reset();
     world_reset();
+}
+
+void program_construct()
+{
+    SettingsSource source;
+    settings_read(CommandLine{}, &source);
+    records_construct();
 }
 
 void frame_surface_create(bool flipped)
@@ -37,7 +47,9 @@ void sound_play()
 {
     if (g_config.sound_on == 0) return;
     if (g_frame_sound < 1 || g_frame_sound > SoundEventCount) return;
-    sound_play_file(SoundFiles[g_frame_sound - 1]);
+    char path[600];
+    data_file_path(path, sizeof path, SoundFiles[g_frame_sound - 1]);
+    sound_play_file(path);
 }
 
 static void start_host(bool open_link)
@@ -228,12 +240,17 @@ bool dispatch_window_events()
     return true;
 }
 
-int program_run()
+int program_run(const CommandLine& line)
 {
-    program_construct();
+    int status = settings_setup(line);
+    if (status != 0) return status;
+    records_construct();
     load_assets();
-    // Without a window there is nothing to play in; end as a failed start does.
-    if (!window_open(g_config.width, g_config.height, "Skarvel")) return 0;
+    // Without a window there is nothing to play in: say why and end.
+    if (!window_open(g_config.width, g_config.height, "Skarvel")) {
+        fprintf(stderr, "skarvel: %s\n", window_open_error());
+        return 1;
+    }
     s_window_open = true;
     on_create();
     while (s_window_open) {

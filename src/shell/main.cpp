@@ -1,7 +1,13 @@
-// Entry point of the game.
+// Entry point of the game: the command line, then the program's life.
+#include <iostream>
+
+#include "shell/command_line.h"
 #include "shell/driver.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    return program_run();
+    CommandLine line;
+    int status = 0;
+    if (!command_line_parse(argc, argv, &line, &status, std::cout, std::cerr)) return status;
+    return program_run(line);
 }

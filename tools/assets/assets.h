@@ -22,6 +22,12 @@ void fonts_paint(uint32_t* text_font, uint32_t* digit_font);
 // The overlay's large text strip in the BigFont layout; without FreeType, drawn from the painted text strip.
 void big_font_paint(const uint32_t* text_font, uint32_t* font);
 
+// The desktop icon, IconSize pixels square.
+constexpr int IconSize = 128;
+Paint icon_paint();
+// Writes the icon as an RGBA PNG. False if the file could not be written.
+bool icon_write(const std::string& path);
+
 // Every sound of the game's sound table, under outdir. Returns false if a file could not be written.
 bool sounds_write(const std::string& outdir);
 

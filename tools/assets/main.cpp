@@ -1,4 +1,5 @@
-// skarvel-assets OUTDIR: writes every picture of the bitmap catalogue, the overlay's large font and every sound.
+// skarvel-assets OUTDIR: writes every picture of the bitmap catalogue, the overlay's large font, every sound of the
+// sound table and the desktop icon.
 #include <cstdio>
 #include <string>
 
@@ -99,5 +100,9 @@ int main(int argc, char** argv)
         ok = false;
     }
     if (!sounds_write(out)) ok = false;
+    if (!dir_make(out + "/icons") || !icon_write(out + "/icons/skarvel.png")) {
+        fprintf(stderr, "skarvel-assets: cannot write the icon under %s\n", out.c_str());
+        ok = false;
+    }
     return ok ? 0 : 1;
 }
