@@ -20,6 +20,8 @@ void draw_lobby_from_click(int code);
 int lobby_click_code(int click_y);
 // The status line as the lobby shows it, bounded by cap.
 void lobby_status_text(char* text, size_t cap);
+// The host's line on its computer players, "Computer players: normal (B)"; false where it is not shown.
+bool lobby_bots_text(char* text, size_t cap);
 // The slot shown holding a position code: the highest below player_count, or -1.
 int lobby_holder_of(int code);
 // The row text of a position code into row (bounded by cap); true when someone holds it.

@@ -419,8 +419,9 @@ void missing_lines(Lines& lines)
         text_format(text, sizeof text, "Still without a position: %s", names);
         add_line(lines, HintFont::Small, MissingColour, text);
     }
+    // With computer players on, they take the free places and S starts without waiting.
     int to_join = g_config.max_players - joined;
-    if (to_join > 0) {
+    if (to_join > 0 && g_config.bots == BotOff) {
         text_format(text, sizeof text, "Waiting for %d more player%s to join", to_join, to_join == 1 ? "" : "s");
         add_line(lines, HintFont::Small, MissingColour, text);
     }

@@ -16,6 +16,8 @@ struct CommandLine {
     int clock_step = -1;  // --clock-step S; -1: not given
     std::string settings; // --settings FILE
     bool save = false;
+    std::string bots;     // --bots LEVEL: off, easy, normal or hard; empty: not given
+    bool no_bots = false; // --no-bots, the same as --bots off
 };
 
 // Reads the arguments into *line. False when the program ends at once with *exit_code: 0 after --help or

@@ -7,6 +7,7 @@
 #include <deque>
 #include <utility>
 
+#include "bots/bots.h"
 #include "golden/golden.h"
 #include "net/client.h"
 #include "net/host.h"
@@ -30,6 +31,7 @@
 //   nm -C --defined-only build/libskarvel_core.a | grep -E ' [bBdD] '
 #define LINK_PEER_RECORDS(X)                                                                                           \
     X(g_players)                                                                                                       \
+    X(g_bots)                                                                                                          \
     X(g_pucks)                                                                                                         \
     X(g_spawner)                                                                                                       \
     X(g_match)                                                                                                         \
@@ -59,39 +61,16 @@
 // picture (g_spans, g_polygon, g_field_canvas), which feed only pixels, never the match or the link: an 8 MB swap
 // per peer frame would cost seconds. Likewise the drawing's glyph table (built from the font), span jobs and chosen
 // rasteriser path, and the tools' switch for frames that skip their pixels.
-const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
-                                     "(anonymous namespace)::g_jobs",
-                                     "(anonymous namespace)::g_path",
-                                     "g_draw_picture",
-                                     "BitmapCatalogue",
-                                     "BloodImage",
-                                     "BloodMask",
-                                     "DigitFont",
-                                     "BigFont",
-                                     "ItemImages",
-                                     "MinimapMask",
-                                     "PlayerFrames",
-                                     "PowerUpEffects",
-                                     "PuckImage",
-                                     "PuckMask",
-                                     "SoundFiles",
-                                     "TextFont",
-                                     "(anonymous namespace)::TeamHeadings",
-                                     "(anonymous namespace)::PowerUpLines",
-                                     "(anonymous namespace)::heading_trig",
-                                     "s_window_open",
-                                     "s_backend",
-                                     "g_spans",
-                                     "g_polygon",
-                                     "g_field_canvas",
-                                     // Settings and lobby note tables, and the look-up's job and resolver seam:
-                                     // the stand-in resolver serves every peer, and no peer looks a name up.
-                                     "(anonymous namespace)::ConfigKeys",
-                                     "(anonymous namespace)::DefaultNames",
-                                     "(anonymous namespace)::NameItems",
-                                     "(anonymous namespace)::NoteTexts",
-                                     "(anonymous namespace)::s_job",
-                                     "(anonymous namespace)::s_resolver"};
+const char* const SharedRecords[] = {
+    "(anonymous namespace)::g_glyphs", "(anonymous namespace)::g_jobs", "(anonymous namespace)::g_path",
+    "g_draw_picture", "BitmapCatalogue", "BotLevelNames", "BloodImage", "BloodMask", "DigitFont", "BigFont",
+    "ItemImages", "MinimapMask", "PlayerFrames", "PowerUpEffects", "PuckImage", "PuckMask", "SoundFiles", "TextFont",
+    "(anonymous namespace)::TeamHeadings", "(anonymous namespace)::BotNames", "(anonymous namespace)::PowerUpLines",
+    "(anonymous namespace)::heading_trig", "s_window_open", "s_backend", "g_spans", "g_polygon", "g_field_canvas",
+    // Settings and lobby note tables, and the look-up's job and resolver seam:
+    // the stand-in resolver serves every peer, and no peer looks a name up.
+    "(anonymous namespace)::ConfigKeys", "(anonymous namespace)::DefaultNames", "(anonymous namespace)::NameItems",
+    "(anonymous namespace)::NoteTexts", "(anonymous namespace)::s_job", "(anonymous namespace)::s_resolver"};
 
 struct LinkPeerState {
 #define LINK_MEMBER(name) std::remove_reference_t<decltype(::name)> name{};
@@ -287,6 +266,7 @@ LinkHarness::LinkHarness(int max_players, int clients, bool scripted_host)
         enter(k);
         program_construct();
         config_defaults();
+        g_config.bots = BotOff; // the scripted matches are played by people only
         g_config.max_players = k == 0 ? max_players : 0;
         g_config.sound_on = 0;
         if (k > 0) g_config.port = port;

@@ -239,8 +239,17 @@ TEST_F(OverlayTest, EachWorldStateGivesItsHints)
          },
          {"[dimmed] Inactive player"}},
         {"host's lobby, nobody placed, one yet to join",
-         [] { lobby(true, 1); },
+         [] {
+             lobby(true, 1);
+             g_config.bots = BotOff;
+         },
          {"Click a position to take it", "Still without a position: Hana", "Waiting for 1 more player to join"}},
+        {"host's lobby with computer players for the free places",
+         [] {
+             lobby(true, 1);
+             g_config.bots = BotNormal;
+         },
+         {"Click a position to take it", "Still without a position: Hana"}},
         {"host's lobby, own row taken",
          [] {
              lobby(true, 2);
