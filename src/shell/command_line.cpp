@@ -71,6 +71,7 @@ void command_line_define(CLI::App& app, CommandLine& line)
         ->type_name("0|1|2")
         ->check(CLI::Range(0, 2).description(""));
     app.add_flag("--no-sound", line.no_sound, "Play without sound");
+    app.add_flag("--classic", line.classic, "The picture without the hint overlay, exactly as the core draws it");
     app.add_option("--clock-step", line.clock_step,
                    "Period clock speed: milliseconds off the 20-minute clock per millisecond of play (1 is real "
                    "time, 10 makes a period two minutes)")

@@ -12,6 +12,7 @@ struct CommandLine {
     std::string nick;     // --name NICK
     int window = -1;      // --window 0|1|2; -1: not given
     bool no_sound = false;
+    bool classic = false; // --classic: no hint overlay
     int clock_step = -1;  // --clock-step S; -1: not given
     std::string settings; // --settings FILE
     bool save = false;

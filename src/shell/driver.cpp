@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "bots/bots.h"
+#include "match/facts.h"
 #include "match/match.h"
 #include "match/sound.h"
 #include "net/client.h"
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
+#include "render/overlay.h"
 #include "render/scene.h"
 #include "shell/platform.h"
 #include "shell/settings.h"
@@ -137,10 +139,13 @@ void compose_frame()
         frame_surface_create(g_surface_flipped);
     }
     mode_step();
+    facts_update();
     draw_frame_to_click();
     cursor_show(!match_running());
     lobby_click(frame_lobby_click());
     draw_frame_from_click();
+    // The hints go over the finished frame; the classic setting shows the frame as the core draws it.
+    if (!g_config.classic) draw_overlay();
     g_input.click_pending = 0;
 }
 

@@ -24,7 +24,8 @@ bool dispatch_window_events();
 // One frame after the keys are read: frame timer, compose_frame, present.
 void paint_frame();
 // The frame between timer and present: preparation (and a re-made surface when the mirror turned), the mode
-// step, the drawing with the lobby click acted on just after its row, the click cleared.
+// step, the overlay's facts, the drawing with the lobby click acted on just after its row, the hint overlay
+// unless the settings ask for the classic picture, the click cleared.
 void compose_frame();
 void mode_start_host();
 // The host's start without its link: no socket is opened (the trace tool runs matches so).

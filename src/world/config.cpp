@@ -201,6 +201,12 @@ const ConfigKey ConfigKeys[] = {
      [](const Config& c) {
          return c.bots > BotOff && c.bots < BotLevelCount ? std::string(BotLevelNames[c.bots]) : std::string();
      }},
+    {"classic",
+     [](const std::string& v, Config& c) {
+         c.classic = v == "1" ? 1 : 0;
+         return v == "1" || v == "0";
+     },
+     [](const Config& c) { return std::string(c.classic ? "1" : ""); }},
 };
 
 const ConfigKey* key_named(const std::string& name)

@@ -21,7 +21,8 @@ struct Config {
     int32_t clock_step;
     // From the key lines after the eleven items.
     char data_dir[256]; // "data": where bitmaps/ and sounds/ are; empty: looked for
-    int32_t bots; // a BotLevel: who plays the places no person takes
+    int32_t bots;       // a BotLevel: who plays the places no person takes
+    int32_t classic;    // "classic 1": the picture exactly as the core draws it, without the hint overlay
 };
 
 // The skill of the computer players; BotOff: only people play.

@@ -39,6 +39,7 @@
     X(g_mode)                                                                                                          \
     X(g_input)                                                                                                         \
     X(g_link)                                                                                                          \
+    X(g_overlay_facts)                                                                                                 \
     X(g_outbox)                                                                                                        \
     X(g_frame_sound)                                                                                                   \
     X(g_rand_state)                                                                                                    \
@@ -61,39 +62,16 @@
 // picture (g_spans, g_polygon, g_field_canvas), which feed only pixels, never the match or the link: an 8 MB swap
 // per peer frame would cost seconds. Likewise the drawing's glyph table (built from the font), span jobs and chosen
 // rasteriser path, and the tools' switch for frames that skip their pixels.
-const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
-                                     "(anonymous namespace)::g_jobs",
-                                     "(anonymous namespace)::g_path",
-                                     "g_draw_picture",
-                                     "BitmapCatalogue",
-                                     "BotLevelNames",
-                                     "BloodImage",
-                                     "BloodMask",
-                                     "DigitFont",
-                                     "ItemImages",
-                                     "MinimapMask",
-                                     "PlayerFrames",
-                                     "PowerUpEffects",
-                                     "PuckImage",
-                                     "PuckMask",
-                                     "SoundFiles",
-                                     "TextFont",
-                                     "(anonymous namespace)::TeamHeadings",
-                                     "(anonymous namespace)::BotNames",
-                                     "(anonymous namespace)::heading_trig",
-                                     "s_window_open",
-                                     "s_backend",
-                                     "g_spans",
-                                     "g_polygon",
-                                     "g_field_canvas",
-                                     // Settings and lobby note tables, and the look-up's job and resolver seam:
-                                     // the stand-in resolver serves every peer, and no peer looks a name up.
-                                     "(anonymous namespace)::ConfigKeys",
-                                     "(anonymous namespace)::DefaultNames",
-                                     "(anonymous namespace)::NameItems",
-                                     "(anonymous namespace)::NoteTexts",
-                                     "(anonymous namespace)::s_job",
-                                     "(anonymous namespace)::s_resolver"};
+const char* const SharedRecords[] = {
+    "(anonymous namespace)::g_glyphs", "(anonymous namespace)::g_jobs", "(anonymous namespace)::g_path",
+    "g_draw_picture", "BitmapCatalogue", "BotLevelNames", "BloodImage", "BloodMask", "DigitFont", "BigFont",
+    "ItemImages", "MinimapMask", "PlayerFrames", "PowerUpEffects", "PuckImage", "PuckMask", "SoundFiles", "TextFont",
+    "(anonymous namespace)::TeamHeadings", "(anonymous namespace)::BotNames", "(anonymous namespace)::PowerUpLines",
+    "(anonymous namespace)::heading_trig", "s_window_open", "s_backend", "g_spans", "g_polygon", "g_field_canvas",
+    // Settings and lobby note tables, and the look-up's job and resolver seam:
+    // the stand-in resolver serves every peer, and no peer looks a name up.
+    "(anonymous namespace)::ConfigKeys", "(anonymous namespace)::DefaultNames", "(anonymous namespace)::NameItems",
+    "(anonymous namespace)::NoteTexts", "(anonymous namespace)::s_job", "(anonymous namespace)::s_resolver"};
 
 struct LinkPeerState {
 #define LINK_MEMBER(name) std::remove_reference_t<decltype(::name)> name{};

@@ -22,9 +22,9 @@ using namespace std::chrono_literals;
 const std::string Program = std::string(SKARVEL_RUN_DIR) + "/skarvel";
 
 // Every flag the game offers; --help and the manual page must both name each.
-const std::set<std::string> Flags = {"--help",   "--version",  "--host", "--join",     "--port",      "--name",
-                                     "--window", "--no-sound", "--save", "--settings", "--clock-step",
-                                     "--bots",   "--no-bots"};
+const std::set<std::string> Flags = {"--help",       "--version", "--host",     "--join",   "--port",
+                                     "--name",       "--window",  "--no-sound", "--save",   "--settings",
+                                     "--clock-step", "--bots",    "--no-bots",  "--classic"};
 
 std::string read_text(const fs::path& path)
 {
@@ -102,6 +102,7 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
              c.height = 436;
          }},
         {{"--no-sound"}, [](Config& c) { c.sound_on = 0; }},
+        {{"--classic"}, [](Config& c) { c.classic = 1; }},
         {{"--clock-step", "1"}, [](Config& c) { c.clock_step = 1; }},
         {{"--bots", "hard"}, [](Config& c) { c.bots = BotHard; }},
         {{"--bots", "easy"}, [](Config& c) { c.bots = BotEasy; }},

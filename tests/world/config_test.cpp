@@ -113,6 +113,26 @@ TEST(ConfigParse, NumberFollowedByLettersLeavesTheLettersForTheNextItem)
     EXPECT_EQ(c.unused_2, 0); // "abc" is not a number
 }
 
+TEST(ConfigParse, ClassicKeyAfterTheElevenItems)
+{
+    constexpr const char* Items = "a\nb\nc\n0\n0\nh\n27960\n1\n1\n1\n10\n";
+    struct Case {
+        std::string after;
+        int classic;
+    } cases[] = {
+        {"", 0},
+        {"classic 1\n", 1},
+        {"classic 0\n", 0},
+        {"classic yes\n", 0},          // only 1 asks for it
+        {"bots 3\nclassic 1\n", 1},    // other keys are passed over
+        {"classic 1\nclassic 0\n", 0}, // the last one counts
+        {"classic\n", 0},              // a key without a value
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse((Items + c.after).c_str()).classic, c.classic) << c.after;
+    // A file that ends early has no key lines: "classic" would be read as an item.
+    EXPECT_EQ(parse("a\nb\nc\n0\n0\nh\n27960\n1\n1\nclassic 1\n").classic, 0);
+}
+
 // A value out of range falls back to its default with one warning naming it; nothing is cut or clamped
 // into some other valid value. The base is a valid client file; each case changes one item.
 struct RangeCase {
