@@ -2,6 +2,8 @@
 // clients' inputs and sends every client the world once per frame.
 #include "net/host.h"
 
+#include <random>
+
 #include "world/config.h"
 #include "world/outbox.h"
 #include "world/text.h"
@@ -44,6 +46,7 @@ void host_start()
     } else {
         g_host.sock = sock;
         g_host.port = udp_local_port(sock);
+        g_host.discovery_id = std::random_device{}() ^ (uint32_t)net_now_ms();
     }
     Player& p = g_players[0];
     p.position_code = -1;
@@ -120,8 +123,30 @@ static bool from_any_client(NetAddress from)
     return false;
 }
 
+bool host_answer_query(const uint8_t* bytes, int len, NetAddress from)
+{
+    DiscoveryQuery query;
+    if (!discovery_query_decode(bytes, len, &query)) return false;
+    if (g_host.sock < 0 || !discovery_limiter_allow(&g_host.discovery_limiter, from.ip, net_now_ms())) return true;
+    DiscoveryAnswer a{};
+    a.version = DiscoveryVersion;
+    a.nonce = query.nonce;
+    a.host_id = g_host.discovery_id;
+    a.port = g_host.port;
+    a.joined = (uint8_t)(g_link.joined_count < 0 ? 0 : g_link.joined_count);
+    a.max_players = (uint8_t)host_slots();
+    if (a.joined > a.max_players) a.joined = a.max_players;
+    a.state = g_link.host_in_game == 1 ? DiscoveryMatch : DiscoveryLobby;
+    text_copy(a.nick, g_config.nick);
+    uint8_t out[DiscoveryAnswerSize];
+    int n = discovery_answer_encode(out, sizeof out, a);
+    udp_send_to(g_host.sock, out, n, from);
+    return true;
+}
+
 void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
 {
+    if (host_answer_query(bytes, len, from)) return;
     if (len < 1 || g_link.joined_count < 1) return;
     if (bytes[0] == WireJoin) {
         if (g_link.joined_count >= host_slots()) return;
@@ -152,6 +177,7 @@ void host_choose_position(int code)
 
 bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
 {
+    if (host_answer_query(bytes, len, from)) return false;
     ShortMsg m;
     if (!short_decode(bytes, len, &m)) return false;
     switch (m.type) {

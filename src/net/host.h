@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "net/discovery.h"
 #include "net/udp.h"
 #include "net/wire.h"
 #include "world/world.h"
@@ -15,6 +16,8 @@ struct HostLink {
     uint8_t buffer[HostBufferSize];
     uint16_t port;
     NetAddress peer_address[MaxPlayers + 1]; // entry k: the client in slot k; entry 0 unused
+    uint32_t discovery_id;                   // names this start of the host in its answers to finders
+    DiscoveryLimiter discovery_limiter;
 };
 
 extern HostLink g_host;
@@ -33,5 +36,8 @@ void host_shutdown();
 void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from);
 // True when the datagram ends the frame's step (a leave message).
 bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from);
+// Answers a finder's query (in the lobby and in the match), within the answer limits; true when the datagram
+// was a query, answered or not.
+bool host_answer_query(const uint8_t* bytes, int len, NetAddress from);
 // The slots of this match: max_players, kept within the records.
 int host_slots();

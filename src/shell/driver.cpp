@@ -4,15 +4,18 @@
 #include "match/match.h"
 #include "match/sound.h"
 #include "net/client.h"
+#include "net/discovery.h"
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
 #include "render/scene.h"
 #include "shell/platform.h"
 #include "world/config.h"
+#include "world/text.h"
 #include "world/world.h"
 
 static bool s_window_open;
+static bool s_join_lan;
 
 void program_construct()
 {
@@ -67,8 +70,37 @@ void mode_start_client()
     sound_collect();
     sound_play();
     faceoff_place();
+    // Without a host named, the finder runs until one answers; the lobby shows that meanwhile.
+    if (s_join_lan && finder_start((uint16_t)(g_config.port & 0xFFFF))) {
+        faceoff_place();
+        return;
+    }
     client_start();
     faceoff_place();
+}
+
+void mode_set_join_lan(bool on)
+{
+    s_join_lan = on;
+}
+
+bool mode_looking_for_host()
+{
+    return g_finder.sock >= 0 && g_client.sock < 0 && !g_mode.is_host;
+}
+
+// The first host heard becomes the settings' host for this run, and the normal join follows.
+static void look_for_host()
+{
+    finder_step();
+    if (g_finder.count == 0) return;
+    const FoundHost& found = g_finder.hosts[0];
+    uint32_t ip = found.address.ip;
+    text_format(g_config.host_name, sizeof g_config.host_name, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF,
+                (ip >> 8) & 0xFF, ip & 0xFF);
+    g_config.port = found.address.port;
+    finder_stop();
+    client_start();
 }
 
 void mode_stop()
@@ -79,6 +111,7 @@ void mode_stop()
     } else {
         client_quit();
     }
+    finder_stop();
     g_mode.quit_requested = 1;
 }
 
@@ -98,6 +131,8 @@ void mode_step()
         }
     } else if (g_mode.is_host) {
         host_lobby_step();
+    } else if (mode_looking_for_host()) {
+        look_for_host();
     } else {
         client_lobby_step();
     }
@@ -137,7 +172,7 @@ void paint_frame()
 
 void on_create()
 {
-    if (g_config.max_players > 0) {
+    if (g_config.max_players > 0 && !s_join_lan) {
         mode_start_host();
     } else {
         mode_start_client();

@@ -26,6 +26,9 @@ void mode_start_host();
 // The host's start without its link: no socket is opened (the trace tool runs matches so).
 void mode_start_host_offline();
 void mode_start_client();
+// A client start that joins the first host the LAN finder hears instead of the settings' host.
+void mode_set_join_lan(bool on);
+bool mode_looking_for_host();
 void mode_stop();
 void mode_step();
 

@@ -42,6 +42,7 @@
     X(g_announce_observer)                                                                                             \
     X(g_host)                                                                                                          \
     X(g_client)                                                                                                        \
+    X(g_finder)                                                                                                        \
     X(g_fb)                                                                                                            \
     X(g_camera_x)                                                                                                      \
     X(g_camera_y)                                                                                                      \
@@ -49,10 +50,10 @@
 
 // Left shared on purpose: the pictures (loaded once, then only read); the constant tables; the stick's heading_trig,
 // a cache keyed by the exact heading bits, so any peer gets the same values; the driver's s_window_open, read only
-// by program_run; the socket layer's backend, since the fabric serves everyone; and the drawing's scratch and field
-// picture (g_spans, g_polygon, g_field_canvas), which feed only pixels, never the match or the link: an 8 MB swap
-// per peer frame would cost seconds. Likewise the drawing's glyph table (built from the font), span jobs and chosen
-// rasteriser path, and the tools' switch for frames that skip their pixels.
+// by program_run, and s_join_lan, set once from the command line; the socket layer's backend, since the fabric serves
+// everyone; and the drawing's scratch and field picture (g_spans, g_polygon, g_field_canvas), which feed only pixels,
+// never the match or the link: an 8 MB swap per peer frame would cost seconds. Likewise the drawing's glyph table
+// (built from the font), span jobs and chosen rasteriser path, and the tools' switch for frames that skip their pixels.
 const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
                                      "(anonymous namespace)::g_jobs",
                                      "(anonymous namespace)::g_path",
@@ -72,6 +73,7 @@ const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
                                      "(anonymous namespace)::TeamHeadings",
                                      "(anonymous namespace)::heading_trig",
                                      "s_window_open",
+                                     "s_join_lan",
                                      "s_backend",
                                      "g_spans",
                                      "g_polygon",

@@ -1,0 +1,6 @@
+# CTest properties of the discovery tests: these measure time (answers within a second, a host forgotten after
+# its silence, a listing that lasts two seconds), so they run alone and only in the plain build.
+set_tests_properties("DiscoveryHost.FloodFromOneSenderGetsFourAnswers"
+                     "DiscoveryHost.FinderListsTheHostOnceAndDropsAnswersToOtherQueries"
+                     "LanFind.ListsALoopbackHostWithinTwoSecondsAndExits"
+                     PROPERTIES RUN_SERIAL TRUE LABELS timing)
