@@ -22,6 +22,7 @@ struct ClientLink {
     NetAddress host_address;
     int64_t last_heard_ms;                      // when the host was last heard in the match
     int32_t silence_limit_ms = ClientSilenceMs; // lowered by tests
+    int32_t host_left;                          // the host's shutdown notice came in the lobby: the shell leaves it
 };
 
 extern ClientLink g_client;

@@ -1,6 +1,9 @@
 // Start-up, the frame loop, input handling and the switch between host and client.
 #include "shell/driver.h"
 
+#include <cstdio>
+#include <filesystem>
+
 #include "match/match.h"
 #include "match/sound.h"
 #include "net/client.h"
@@ -9,22 +12,33 @@
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
 #include "render/scene.h"
+#include "render/start_screen.h"
 #include "shell/platform.h"
 #include "world/config.h"
+#include "world/start_screen.h"
 #include "world/text.h"
 #include "world/world.h"
 
 static bool s_window_open;
 static bool s_join_lan;
+static bool s_start_first;
+static bool s_escape_pressed;
+static StartAction s_start_action;
 
-void program_construct()
+static void records_reset()
 {
     g_mode.is_host = 0;
     g_mode.quit_requested = 0;
-    config_read();
     host_link_reset();
     client_link_reset();
+    finder_stop();
     world_reset();
+}
+
+void program_construct()
+{
+    config_read();
+    records_reset();
 }
 
 void frame_surface_create(bool flipped)
@@ -39,6 +53,30 @@ void sound_play()
     if (g_config.sound_on == 0) return;
     if (g_frame_sound < 1 || g_frame_sound > SoundEventCount) return;
     sound_play_file(SoundFiles[g_frame_sound - 1]);
+}
+
+static char s_settings_path[512];
+
+void program_set_settings_path(const char* path)
+{
+    text_copy(s_settings_path, path ? path : "");
+}
+
+static void settings_save()
+{
+    if (!s_settings_path[0]) return;
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(s_settings_path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    FILE* f = fopen(s_settings_path, "w");
+    if (!f) {
+        fprintf(stderr, "skarvel: cannot write %s\n", s_settings_path);
+        return;
+    }
+    const Config& c = g_config;
+    fprintf(f, "%s\n%s\n%s\n%d\n%d\n%s\n%d\n%d\n%d\n%d\n%d\n", c.name_a, c.name_b, c.nick, c.unused_1, c.unused_2,
+            c.host_name, c.port, c.max_players, c.sound_on, c.resolution, c.clock_step);
+    fclose(f);
 }
 
 static void start_host(bool open_link)
@@ -194,10 +232,22 @@ void on_destroy()
 void on_key(int code, bool down)
 {
     g_input.key_down[code & 0xFF] = down ? 1 : 0;
+    if (!down) return;
+    if (g_start.open) {
+        StartAction a = start_screen_key(code & 0xFF, g_input.key_down[KeyShift] != 0);
+        if (a != StartAction::None) s_start_action = a;
+    } else if (code == KeyEscape) {
+        s_escape_pressed = true;
+    }
 }
 
 void on_click(int x, int y)
 {
+    if (g_start.open) {
+        StartAction a = start_screen_click_row(start_screen_row_at(x, y));
+        if (a != StartAction::None) s_start_action = a;
+        return;
+    }
     g_input.click_pending = 1;
     g_input.click_x = x & 0xFFFF;
     g_input.click_y = y & 0xFFFF;
@@ -217,8 +267,102 @@ static int input_bits_from_keys()
     return bits;
 }
 
+void program_set_start_screen(bool open)
+{
+    s_start_first = open;
+}
+
+void start_screen_enter(const char* note)
+{
+    start_screen_open(note);
+    s_start_action = StartAction::None;
+    finder_start((uint16_t)(g_config.port & 0xFFFF));
+    if (g_fb.pixels) surface_destroy();
+    frame_surface_create(false);
+    cursor_show(true);
+}
+
+void lobby_leave(const char* note)
+{
+    mode_stop();
+    records_reset();
+    s_escape_pressed = false;
+    start_screen_enter(note);
+}
+
+// The finder's hosts as the screen lists them.
+static void start_hosts_update()
+{
+    int n = g_finder.count < StartHostsShown ? g_finder.count : StartHostsShown;
+    for (int i = 0; i < n; i++) {
+        const FoundHost& f = g_finder.hosts[i];
+        StartHostRow& row = g_start.hosts[i];
+        text_copy(row.nick, f.answer.nick);
+        uint32_t ip = f.address.ip;
+        text_format(row.address, sizeof row.address, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
+                    ip & 0xFF);
+        row.port = f.address.port;
+        row.joined = f.answer.joined;
+        row.max_players = f.answer.max_players;
+        row.in_match = f.answer.state == DiscoveryMatch;
+    }
+    g_start.host_count = n;
+}
+
+// The chosen start: the settings written, the window re-made at its size, then the start as without the screen.
+static bool start_screen_leave(StartAction action)
+{
+    int old_width = g_config.width, old_height = g_config.height;
+    start_screen_apply(action);
+    settings_save();
+    finder_stop();
+    g_start.open = 0;
+    surface_destroy();
+    g_fb.pixels = nullptr;
+    if (g_config.width != old_width || g_config.height != old_height) {
+        window_close();
+        if (!window_open(g_config.width, g_config.height, "Skarvel")) {
+            s_window_open = false;
+            return false;
+        }
+    }
+    records_reset();
+    s_join_lan = false;
+    on_create();
+    return true;
+}
+
+// One frame of the start screen, paced by the finder's wait for answers.
+static bool start_screen_paint()
+{
+    StartAction action = s_start_action;
+    s_start_action = StartAction::None;
+    if (action == StartAction::Quit) {
+        finder_stop();
+        g_start.open = 0;
+        on_destroy();
+        return false;
+    }
+    if (action != StartAction::None) return start_screen_leave(action);
+    finder_wait(15);
+    start_hosts_update();
+    draw_start_screen();
+    surface_present();
+    return true;
+}
+
 bool on_paint()
 {
+    if (g_start.open) return start_screen_paint();
+    if (s_escape_pressed && !match_running()) {
+        lobby_leave("");
+        return true;
+    }
+    s_escape_pressed = false;
+    if (!g_mode.is_host && g_client.host_left && !match_running()) {
+        lobby_leave("The host left");
+        return true;
+    }
     g_players[g_match.local_player].input_bits = input_bits_from_keys();
     if (g_input.key_down[KeyD]) {
         if (g_mode.is_host == 1) {
@@ -265,7 +409,11 @@ int program_run()
     // Without a window there is nothing to play in; end as a failed start does.
     if (!window_open(g_config.width, g_config.height, "Skarvel")) return 0;
     s_window_open = true;
-    on_create();
+    if (s_start_first) {
+        start_screen_enter("");
+    } else {
+        on_create();
+    }
     while (s_window_open) {
         if (!dispatch_window_events()) break;
         if (!on_paint()) break;

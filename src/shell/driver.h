@@ -6,6 +6,16 @@ void program_construct();
 // The whole life of the program: construct, load, open the window, run frames until it closes.
 int program_run();
 
+// The start screen: program_run opens it first when asked (the first run, --setup); Esc in the lobby and a
+// host that left the lobby lead back to it. Its choice becomes the settings and the normal start follows.
+void program_set_start_screen(bool open);
+void start_screen_enter(const char* note);
+// Leaves the lobby properly (our client's leave, our host's shutdown), resets every record and opens the
+// start screen with note.
+void lobby_leave(const char* note);
+// Where the start screen's choices are written when a start is chosen; empty: nowhere.
+void program_set_settings_path(const char* path);
+
 // Window messages.
 void on_create();
 void on_destroy();

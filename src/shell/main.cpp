@@ -1,5 +1,6 @@
 // Entry point of the game.
 #include <cstring>
+#include <sys/stat.h>
 
 #include "shell/driver.h"
 #include "shell/lan.h"
@@ -9,14 +10,20 @@ int main(int argc, char** argv)
 {
     bool find = false;
     bool join_lan = false;
+    bool setup = false;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--find") == 0) find = true;
+        if (strcmp(argv[i], "--setup") == 0) setup = true;
         if (strcmp(argv[i], "--join") == 0 && (i + 1 == argc || argv[i + 1][0] == '-')) join_lan = true;
     }
     if (find) {
         config_read();
         return lan_find_run((uint16_t)(g_config.port & 0xFFFF), FindListMs, stdout);
     }
+    struct stat st;
+    bool first_run = stat(ConfigPath, &st) != 0;
+    program_set_settings_path(ConfigPath);
+    program_set_start_screen(setup || (first_run && !join_lan));
     if (join_lan) mode_set_join_lan(true);
     return program_run();
 }

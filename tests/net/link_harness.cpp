@@ -20,6 +20,7 @@
 #include "world/config.h"
 #include "world/messages.h"
 #include "world/outbox.h"
+#include "world/start_screen.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -43,6 +44,7 @@
     X(g_host)                                                                                                          \
     X(g_client)                                                                                                        \
     X(g_finder)                                                                                                        \
+    X(g_start)                                                                                                         \
     X(g_fb)                                                                                                            \
     X(g_camera_x)                                                                                                      \
     X(g_camera_y)                                                                                                      \
@@ -50,10 +52,11 @@
 
 // Left shared on purpose: the pictures (loaded once, then only read); the constant tables; the stick's heading_trig,
 // a cache keyed by the exact heading bits, so any peer gets the same values; the driver's s_window_open, read only
-// by program_run, and s_join_lan, set once from the command line; the socket layer's backend, since the fabric serves
-// everyone; and the drawing's scratch and field picture (g_spans, g_polygon, g_field_canvas), which feed only pixels,
-// never the match or the link: an 8 MB swap per peer frame would cost seconds. Likewise the drawing's glyph table
-// (built from the font), span jobs and chosen rasteriser path, and the tools' switch for frames that skip their pixels.
+// by program_run, s_join_lan, s_start_first and s_settings_path, set once from the command line, and the start screen's
+// pending key and Esc, which no harness script presses; the socket layer's backend, since the fabric serves everyone;
+// and the drawing's scratch and field picture (g_spans, g_polygon, g_field_canvas), which feed only pixels, never the
+// match or the link: an 8 MB swap per peer frame would cost seconds. Likewise the drawing's glyph table (built from the
+// font), span jobs and chosen rasteriser path, and the tools' switch for frames that skip their pixels.
 const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
                                      "(anonymous namespace)::g_jobs",
                                      "(anonymous namespace)::g_path",
@@ -74,6 +77,10 @@ const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
                                      "(anonymous namespace)::heading_trig",
                                      "s_window_open",
                                      "s_join_lan",
+                                     "s_start_first",
+                                     "s_escape_pressed",
+                                     "s_start_action",
+                                     "s_settings_path",
                                      "s_backend",
                                      "g_spans",
                                      "g_polygon",
