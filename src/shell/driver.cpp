@@ -35,9 +35,17 @@ static void records_reset()
     world_reset();
 }
 
+static int s_port_override;
+
+void program_set_port(int port)
+{
+    s_port_override = port;
+}
+
 void program_construct()
 {
     config_read();
+    if (s_port_override > 0) g_config.port = s_port_override;
     records_reset();
 }
 

@@ -13,6 +13,8 @@ void start_screen_enter(const char* note);
 // Leaves the lobby properly (our client's leave, our host's shutdown), resets every record and opens the
 // start screen with note.
 void lobby_leave(const char* note);
+// A port for this run over the settings' one; 0: the settings'.
+void program_set_port(int port);
 // Where the start screen's choices are written when a start is chosen; empty: nowhere.
 void program_set_settings_path(const char* path);
 
