@@ -10,6 +10,7 @@
 #include "net/discovery.h"
 #include "net/host.h"
 #include "net/peer.h"
+#include "net/wire.h"
 #include "world/config.h"
 #include "world/text.h"
 #include "world/world.h"
@@ -70,7 +71,8 @@ TEST(DiscoveryWire, QueryAndAnswerRoundTripAtFixedSizesWithTheAnswerNoLarger)
 // The first bytes must stay clear of every message a plain peer or our link acts on.
 TEST(DiscoveryWire, FirstBytesAreNoLinkMessage)
 {
-    for (uint8_t used : {'c', 'p', '+', 'r', 'i', 'k', 'd', 'q', 'm', 's', 'Y', 'N', 'A'}) {
+    for (uint8_t used : {WireJoin, WireLobbyList, WireSlotList, WirePositionList, WirePositionChoice, WireInput,
+                         WireTaunt, WireLeave, WireAnnouncement, WireSnapshot, WireSeat, WireRefusal, WireKeepAlive}) {
         EXPECT_NE(DiscoveryQueryType, used);
         EXPECT_NE(DiscoveryAnswerType, used);
     }
