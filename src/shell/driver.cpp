@@ -2,7 +2,7 @@
 #include "shell/driver.h"
 
 #include <cstdio>
-#include <filesystem>
+#include <string>
 
 #include "match/match.h"
 #include "match/sound.h"
@@ -13,8 +13,12 @@
 #include "render/framebuffer.h"
 #include "render/scene.h"
 #include "render/start_screen.h"
+#include "shell/lan.h"
 #include "shell/platform.h"
+#include "shell/settings.h"
 #include "world/config.h"
+#include "world/data_files.h"
+#include "world/lobby_status.h"
 #include "world/start_screen.h"
 #include "world/text.h"
 #include "world/world.h"
@@ -35,17 +39,10 @@ static void records_reset()
     world_reset();
 }
 
-static int s_port_override;
-
-void program_set_port(int port)
-{
-    s_port_override = port;
-}
-
 void program_construct()
 {
-    config_read();
-    if (s_port_override > 0) g_config.port = s_port_override;
+    SettingsSource source;
+    settings_read(CommandLine{}, &source);
     records_reset();
 }
 
@@ -60,7 +57,9 @@ void sound_play()
 {
     if (g_config.sound_on == 0) return;
     if (g_frame_sound < 1 || g_frame_sound > SoundEventCount) return;
-    sound_play_file(SoundFiles[g_frame_sound - 1]);
+    char path[600];
+    data_file_path(path, sizeof path, SoundFiles[g_frame_sound - 1]);
+    sound_play_file(path);
 }
 
 static char s_settings_path[512];
@@ -73,18 +72,8 @@ void program_set_settings_path(const char* path)
 static void settings_save()
 {
     if (!s_settings_path[0]) return;
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::path(s_settings_path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    FILE* f = fopen(s_settings_path, "w");
-    if (!f) {
-        fprintf(stderr, "skarvel: cannot write %s\n", s_settings_path);
-        return;
-    }
-    const Config& c = g_config;
-    fprintf(f, "%s\n%s\n%s\n%d\n%d\n%s\n%d\n%d\n%d\n%d\n%d\n", c.name_a, c.name_b, c.nick, c.unused_1, c.unused_2,
-            c.host_name, c.port, c.max_players, c.sound_on, c.resolution, c.clock_step);
-    fclose(f);
+    std::string error;
+    if (!config_write(s_settings_path, &error)) fprintf(stderr, "skarvel: %s\n", error.c_str());
 }
 
 static void start_host(bool open_link)
@@ -118,6 +107,7 @@ void mode_start_client()
     faceoff_place();
     // Without a host named, the finder runs until one answers; the lobby shows that meanwhile.
     if (s_join_lan && finder_start((uint16_t)(g_config.port & 0xFFFF))) {
+        lobby_status_set(LobbyNote::LookingForGame);
         faceoff_place();
         return;
     }
@@ -410,12 +400,24 @@ bool dispatch_window_events()
     return true;
 }
 
-int program_run()
+int program_run(const CommandLine& line)
 {
-    program_construct();
+    int status = settings_setup(line);
+    if (status != 0) return status;
+    if (line.find) return lan_find_run((uint16_t)(g_config.port & 0xFFFF), FindListMs, stdout);
+    SettingsSource source = settings_locate(line);
+    program_set_settings_path(source.path.c_str());
+    // A first run opens the start screen unless the flags already say what to play.
+    bool told = line.host_players > 0 || !line.join.empty() || line.join_lan;
+    program_set_start_screen(line.setup || (!source.found && !told));
+    mode_set_join_lan(line.join_lan);
+    records_reset();
     load_assets();
-    // Without a window there is nothing to play in; end as a failed start does.
-    if (!window_open(g_config.width, g_config.height, "Skarvel")) return 0;
+    // Without a window there is nothing to play in: say why and end.
+    if (!window_open(g_config.width, g_config.height, "Skarvel")) {
+        fprintf(stderr, "skarvel: %s\n", window_open_error());
+        return 1;
+    }
     s_window_open = true;
     if (s_start_first) {
         start_screen_enter("");

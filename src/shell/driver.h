@@ -1,10 +1,14 @@
 // The program's spine: start-up, the window's events, one frame per paint, and the host/client mode.
 #pragma once
 
-// Constructs every record in start-up order, reading the settings file on the way.
+#include "shell/command_line.h"
+
+// Constructs every record in start-up order, reading the settings file on the way (no flags).
 void program_construct();
-// The whole life of the program: construct, load, open the window, run frames until it closes.
-int program_run();
+// The whole life of the program: the settings with the command line's flags, the records, the pictures, the
+// window, then frames until it closes. The exit status: 0 after play, 1 when there is no window, 2 when the
+// settings named cannot be read.
+int program_run(const CommandLine& line);
 
 // The start screen: program_run opens it first when asked (the first run, --setup); Esc in the lobby and a
 // host that left the lobby lead back to it. Its choice becomes the settings and the normal start follows.
@@ -13,8 +17,6 @@ void start_screen_enter(const char* note);
 // Leaves the lobby properly (our client's leave, our host's shutdown), resets every record and opens the
 // start screen with note.
 void lobby_leave(const char* note);
-// A port for this run over the settings' one; 0: the settings'.
-void program_set_port(int port);
 // Where the start screen's choices are written when a start is chosen; empty: nowhere.
 void program_set_settings_path(const char* path);
 

@@ -36,6 +36,11 @@ bool window_open(int width, int height, const char*)
     return true;
 }
 
+const char* window_open_error()
+{
+    return "";
+}
+
 void window_close()
 {
     hl().open = false;

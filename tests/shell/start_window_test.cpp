@@ -263,8 +263,8 @@ TEST_F(StartWindow, OpensWithoutSettingsListsALoopbackHostAndJoinsItOnAClick)
     xsession::Shot joined = shot_when(guest, "guest-lobby.ppm", lobby);
     EXPECT_TRUE(lobby(joined)) << "the click joined the host's lobby";
 
-    // The choice was kept as settings in the same format: a client of that host and port.
-    std::ifstream written(guest.dir / "system" / "config.cfg");
+    // The choice was kept in the user's settings folder, in the same format: a client of that host and port.
+    std::ifstream written(guest.dir / "config-home" / "skarvel" / "config.cfg");
     std::vector<std::string> lines;
     for (std::string l; std::getline(written, l);) lines.push_back(l);
     ASSERT_GE(lines.size(), 11u);

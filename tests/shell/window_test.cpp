@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "net/udp.h"
 #include "shell/x_session.h"
 
 namespace {
@@ -17,8 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A one-player host without sound in the 794 x 556 window; port 0 takes whatever port is free.
-constexpr const char* OnePlayerHostConfig = "Window\nTest\nTester\n0\n0\nlocalhost\n0\n1\n0\n1\n10\n";
+// A one-player host without sound in the 794 x 556 window, on a port that was free a moment ago.
+std::string one_player_host_config()
+{
+    int sock = udp_open();
+    udp_bind_address(sock, NetAddress{NetLoopback, 0});
+    int port = udp_local_port(sock);
+    udp_close(sock);
+    return "Window\nTest\nTester\n0\n0\nlocalhost\n" + std::to_string(port) + "\n1\n0\n1\n10\n";
+}
 constexpr int Width = 794;
 constexpr int Height = 556;
 
@@ -105,7 +113,7 @@ class Window : public testing::Test {
         dir_ = fs::temp_directory_path() / ("skarvel-window-" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "system");
-        std::ofstream(dir_ / "system" / "config.cfg") << OnePlayerHostConfig;
+        std::ofstream(dir_ / "system" / "config.cfg") << one_player_host_config();
         fs::create_directory_symlink(fs::path(SKARVEL_RUN_DIR) / "bitmaps", dir_ / "bitmaps");
         fs::create_directory_symlink(fs::path(SKARVEL_RUN_DIR) / "sounds", dir_ / "sounds");
     }
