@@ -59,6 +59,8 @@ void host_shutdown();
 void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from);
 // True when the datagram ends the frame's step (a leave message).
 bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from);
+// A person who left the match: a computer player takes the slot over at once and the others are told.
+void host_replace_leaver(int slot);
 // Answers a finder's query (in the lobby and in the match), within the answer limits; true when the datagram
 // was a query, answered or not.
 bool host_answer_query(const uint8_t* bytes, int len, NetAddress from);

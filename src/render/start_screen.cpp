@@ -42,6 +42,9 @@ void row_text(int row, char* out, size_t cap)
     case StartRowPlayers:
         text_format(out, cap, "Players: < %d >", s.players);
         return;
+    case StartRowBots:
+        text_format(out, cap, "Computer players: < %s >", BotLevelNames[s.bots]);
+        return;
     case StartRowNick:
         text_format(out, cap, "Your nick: %s%s", s.nick, editing ? "_" : "");
         return;

@@ -51,6 +51,9 @@ void change(int row, int step)
     case StartRowPlayers:
         g_start.players = (g_start.players - 1 + step + MaxPlayersSetting) % MaxPlayersSetting + 1;
         break;
+    case StartRowBots:
+        g_start.bots = (g_start.bots + step + BotLevelCount) % BotLevelCount;
+        break;
     case StartRowWindow:
         g_start.resolution = (g_start.resolution + step + 3) % 3;
         break;
@@ -82,6 +85,7 @@ void start_screen_open(const char* note)
     g_start.players = g_config.max_players >= 1 && g_config.max_players <= MaxPlayersSetting ? g_config.max_players : 2;
     g_start.resolution = g_config.resolution >= 0 && g_config.resolution <= 2 ? g_config.resolution : 1;
     g_start.sound_on = g_config.sound_on != 0;
+    g_start.bots = g_config.bots >= 0 && g_config.bots < BotLevelCount ? g_config.bots : BotOff;
     text_copy(g_start.nick, g_config.nick);
     if (g_config.max_players == 0) text_copy(g_start.address, g_config.host_name);
     text_copy(g_start.note, note ? note : "");
@@ -136,6 +140,7 @@ void start_screen_apply(StartAction action)
     g_config.height = Resolutions[g_start.resolution].height;
     if (action == StartAction::Host) {
         g_config.max_players = g_start.players;
+        g_config.bots = g_start.bots;
     } else if (action == StartAction::JoinAddress) {
         g_config.max_players = 0;
         text_copy(g_config.host_name, g_start.address);

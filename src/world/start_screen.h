@@ -10,6 +10,7 @@ constexpr int StartTextSize = 64;
 enum StartRow : int32_t {
     StartRowHost,
     StartRowPlayers,
+    StartRowBots,
     StartRowNick,
     StartRowWindow,
     StartRowSound,
@@ -31,6 +32,7 @@ struct StartScreen {
     int32_t open;
     int32_t focus; // a StartRow, or StartRowFirstHost + i for the i-th host
     int32_t players;
+    int32_t bots; // a BotLevel for the places no person takes
     int32_t resolution;
     int32_t sound_on;
     char nick[16];

@@ -31,7 +31,7 @@ constexpr uint32_t HostRowColour = 0x60E080;
 constexpr uint32_t NoteColour = 0xFF6040;
 constexpr uint32_t StatusColour = 0xE0C000;
 // The first found host's row on the start screen, and a point on its text.
-constexpr int FirstHostRowY = 218;
+constexpr int FirstHostRowY = 238;
 
 int count_colour(const xsession::Shot& s, int x0, int y0, int x1, int y1, uint32_t colour)
 {

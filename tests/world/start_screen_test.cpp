@@ -39,6 +39,7 @@ TEST_F(StartScreenTest, OpensWithTheSettingsChoices)
 {
     EXPECT_EQ(g_start.open, 1);
     EXPECT_EQ(g_start.players, 4);
+    EXPECT_EQ(g_start.bots, g_config.bots);
     EXPECT_EQ(g_start.resolution, g_config.resolution);
     EXPECT_STREQ(g_start.nick, g_config.nick);
     EXPECT_EQ(g_start.focus, StartRowHost);
@@ -75,6 +76,12 @@ TEST_F(StartScreenTest, ArrowsMoveAroundAllRowsAndChangeValuesWithinTheirRanges)
         start_screen_key(s.key, false);
         EXPECT_EQ(g_start.players, s.players);
     }
+    g_start.focus = StartRowBots;
+    g_start.bots = BotHard;
+    start_screen_key(KeyRight, false);
+    EXPECT_EQ(g_start.bots, BotOff);
+    start_screen_key(KeyLeft, false);
+    EXPECT_EQ(g_start.bots, BotHard);
     g_start.focus = StartRowWindow;
     g_start.resolution = 2;
     start_screen_key(KeyRight, false);
@@ -152,11 +159,13 @@ TEST_F(StartScreenTest, EachStartLeavesItsSettings)
 {
     add_host("Hana", "192.168.1.20", 27961);
     g_start.players = 6;
+    g_start.bots = BotEasy;
     g_start.resolution = 2;
     g_start.sound_on = 0;
     text_copy(g_start.nick, "Zed");
     start_screen_apply(StartAction::Host);
     EXPECT_EQ(g_config.max_players, 6);
+    EXPECT_EQ(g_config.bots, BotEasy);
     EXPECT_EQ(g_config.width, Resolutions[2].width);
     EXPECT_EQ(g_config.height, Resolutions[2].height);
     EXPECT_EQ(g_config.sound_on, 0);
