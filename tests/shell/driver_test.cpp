@@ -8,6 +8,7 @@
 #include "net/client.h"
 #include "net/discovery.h"
 #include "net/host.h"
+#include "render/lobby.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
 #include "support/headless_program.h"
@@ -139,6 +140,7 @@ class StartScreenDriver : public testing::Test {
     {
         if (headless_window_is_open()) on_destroy();
         program_set_settings_path("");
+        mode_set_join_lan(false);
         std::remove(settings_path_.c_str());
     }
 };
@@ -186,4 +188,17 @@ TEST_F(StartScreenDriver, EscLeavesTheLobbyAndAStartComesBackAtTheChosenSize)
     EXPECT_FALSE(on_paint());
     EXPECT_FALSE(headless_window_is_open());
     EXPECT_EQ(g_finder.sock, -1);
+}
+
+TEST_F(StartScreenDriver, JoinWithoutAHostSaysItIsLookingAndJoinsNobodyMeanwhile)
+{
+    mode_set_join_lan(true);
+    ASSERT_TRUE(start_headless_program(0));
+    for (int frame = 0; frame < 3; frame++) ASSERT_TRUE(on_paint());
+    char status[192];
+    lobby_status_text(status, sizeof status);
+    EXPECT_STREQ(status, "Looking for a game on the LAN...");
+    EXPECT_TRUE(mode_looking_for_host());
+    EXPECT_GE(g_finder.sock, 0);
+    EXPECT_EQ(g_client.sock, -1) << "no join goes out before a host has answered";
 }
