@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/discovery.h"
 #include "shell/x_session.h"
 
 namespace {
@@ -100,6 +101,30 @@ int udp_sockets_of(pid_t pid)
     return n;
 }
 
+// Asks the host on loopback, as a finder would, until it counts `joined` players; a lobby on screen does not yet
+// mean the host has seated its client.
+bool host_counts(int port, int joined, std::chrono::milliseconds limit = 10s)
+{
+    auto until = std::chrono::steady_clock::now() + limit;
+    int sock = udp_open();
+    udp_bind_address(sock, NetAddress{NetLoopback, 0});
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < until) {
+        uint8_t q[DiscoveryQuerySize];
+        udp_send_to(sock, q, discovery_query_encode(q, sizeof q, 5), NetAddress{NetLoopback, (uint16_t)port});
+        uint8_t in[64];
+        DiscoveryAnswer a;
+        // Slower than the host's answer limit, which the start screens' finders on this address share.
+        if (udp_wait(sock, 400)) {
+            int n = udp_receive(sock, in, sizeof in, nullptr);
+            seen = discovery_answer_decode(in, n, &a) && a.joined == joined;
+        }
+        if (!seen) std::this_thread::sleep_for(100ms);
+    }
+    udp_close(sock);
+    return seen;
+}
+
 #define REQUIRE_X_TOOL(present, what)                                                                                  \
     do {                                                                                                               \
         if (!(present)) {                                                                                              \
@@ -122,6 +147,7 @@ class StartWindow : public testing::Test {
         REQUIRE_X_TOOL(xsession::on_path("xdotool"), "xdotool is not installed");
         REQUIRE_X_TOOL(xsession::on_path("Xvfb"), "Xvfb is not installed");
         // A display of our own: another program's window must never take our clicks.
+        if (const char* given = std::getenv("DISPLAY")) saved_display_ = given;
         display_ = xsession::start_xvfb(&xvfb_);
         ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
         setenv("DISPLAY", display_.c_str(), 1);
@@ -138,6 +164,11 @@ class StartWindow : public testing::Test {
         }
         x_.close();
         xsession::stop_process(xvfb_);
+        if (saved_display_.empty()) {
+            unsetenv("DISPLAY");
+        } else {
+            setenv("DISPLAY", saved_display_.c_str(), 1);
+        }
         if (!root_.empty() && !getenv("SKARVEL_E2E_KEEP")) fs::remove_all(root_);
     }
 
@@ -238,7 +269,7 @@ class StartWindow : public testing::Test {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    std::string display_;
+    std::string display_, saved_display_;
     pid_t xvfb_ = 0;
     fs::path root_;
     int port_ = 0;
@@ -284,6 +315,7 @@ TEST_F(StartWindow, EscFromTheLobbyAndBackTenTimesOnHostAndClientThenAMatch)
     ASSERT_TRUE(lobby(shot_when(host, "host-lobby.ppm", lobby)));
     launch(guest, 640, 0, 634, 436);
     ASSERT_TRUE(lobby(shot_when(guest, "guest-lobby.ppm", lobby)));
+    ASSERT_TRUE(host_counts(port_, 2));
 
     for (int round = 0; round < 10; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -291,6 +323,7 @@ TEST_F(StartWindow, EscFromTheLobbyAndBackTenTimesOnHostAndClientThenAMatch)
         ASSERT_TRUE(start_screen(shot_when(guest, "guest-start.ppm", start_screen))) << "client's Esc";
         key(guest, "Return");
         ASSERT_TRUE(lobby(shot_when(guest, "guest-back.ppm", lobby))) << "client back in the lobby";
+        ASSERT_TRUE(host_counts(port_, 2)) << "the host seated the client again";
 
         key(host, "Escape");
         ASSERT_TRUE(start_screen(shot_when(host, "host-start.ppm", start_screen))) << "host's Esc";
@@ -299,6 +332,7 @@ TEST_F(StartWindow, EscFromTheLobbyAndBackTenTimesOnHostAndClientThenAMatch)
         ASSERT_TRUE(lobby(shot_when(host, "host-back.ppm", lobby))) << "host back in its lobby";
         key(guest, "Return");
         ASSERT_TRUE(lobby(shot_when(guest, "guest-rejoined.ppm", lobby))) << "client joined the new lobby";
+        ASSERT_TRUE(host_counts(port_, 2)) << "the new lobby seated the client";
     }
     EXPECT_EQ(udp_sockets_of(host.pid), 1) << "the host's game socket only";
     EXPECT_EQ(udp_sockets_of(guest.pid), 1) << "the client's link socket only";
