@@ -16,8 +16,11 @@ struct CommandLine {
     int clock_step = -1;  // --clock-step S; -1: not given
     std::string settings; // --settings FILE
     bool save = false;
-    std::string bots;     // --bots LEVEL: off, easy, normal or hard; empty: not given
-    bool no_bots = false; // --no-bots, the same as --bots off
+    std::string bots;      // --bots LEVEL: off, easy, normal or hard; empty: not given
+    bool no_bots = false;  // --no-bots, the same as --bots off
+    bool join_lan = false; // --join without a host: the first host found on the LAN
+    bool find = false;     // --find: list the LAN's hosts and exit
+    bool setup = false;    // --setup: open the start screen first
 };
 
 // Reads the arguments into *line. False when the program ends at once with *exit_code: 0 after --help or

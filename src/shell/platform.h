@@ -10,8 +10,8 @@ enum class WindowEventType { KeyDown, KeyUp, Click, Close };
 
 struct WindowEvent {
     WindowEventType type;
-    int key;   // virtual-key code (KeyDown, KeyUp)
-    int x, y;  // surface pixels (Click)
+    int key;  // virtual-key code (KeyDown, KeyUp)
+    int x, y; // surface pixels (Click)
 };
 
 // Opens the one window with a drawing area of width x height, not resizable. False when it cannot.

@@ -20,7 +20,7 @@
 namespace {
 
 struct Wav {
-    std::vector<uint8_t> bytes;  // converted to the device's format; empty when the file is unusable
+    std::vector<uint8_t> bytes; // converted to the device's format; empty when the file is unusable
 };
 
 struct Sdl {
@@ -55,22 +55,39 @@ int key_code(SDL_Keycode k)
     if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
     if (k >= SDLK_F1 && k <= SDLK_F12) return 112 + (k - SDLK_F1);
     switch (k) {
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_SPACE: return 32;
-    case SDLK_RETURN: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_LEFT:
+        return 37;
+    case SDLK_UP:
+        return 38;
+    case SDLK_RIGHT:
+        return 39;
+    case SDLK_DOWN:
+        return 40;
+    case SDLK_SPACE:
+        return 32;
+    case SDLK_RETURN:
+        return 13;
+    case SDLK_ESCAPE:
+        return 27;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_TAB:
+        return 9;
+    case SDLK_PERIOD:
+        return 190;
+    case SDLK_MINUS:
+        return 189;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 16;
+    case SDLK_RSHIFT:
+        return 16;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return 17;
+    case SDLK_RCTRL:
+        return 17;
     case SDLK_LALT:
-    case SDLK_RALT: return 18;
-    default: return 0;
+    case SDLK_RALT:
+        return 18;
+    default:
+        return 0;
     }
 }
 

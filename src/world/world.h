@@ -179,6 +179,8 @@ struct InputState {
 
 // Virtual-key codes of the keys the game reads.
 enum KeyCode : int {
+    KeyShift = 16,
+    KeyEscape = 27,
     KeySpace = 32,
     KeyLeft = 37,
     KeyUp = 38,

@@ -24,7 +24,8 @@ const std::string Program = std::string(SKARVEL_RUN_DIR) + "/skarvel";
 // Every flag the game offers; --help and the manual page must both name each.
 const std::set<std::string> Flags = {"--help",       "--version", "--host",     "--join",   "--port",
                                      "--name",       "--window",  "--no-sound", "--save",   "--settings",
-                                     "--clock-step", "--bots",    "--no-bots",  "--classic"};
+                                     "--clock-step", "--bots",    "--no-bots",  "--classic", "--find",
+                                     "--setup"};
 
 std::string read_text(const fs::path& path)
 {
@@ -120,6 +121,39 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
     // Joining with a host's file makes this run a client.
     ASSERT_TRUE(apply_flags({"--join", "lan-box"}, "a b c 0 0 h 1 4 1 1 10"));
     EXPECT_EQ(g_config.max_players, 0);
+}
+
+// The LAN's flags: --join without a host, --find and --setup, alone and beside others.
+TEST(CommandLineParse, LanFlags)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool join_lan, find, setup;
+        std::string join;
+        int port;
+    } cases[] = {
+        {{"--join"}, true, false, false, "", 0},
+        {{"--join", "--port", "4000"}, true, false, false, "", 4000},
+        {{"--port", "4000", "--join"}, true, false, false, "", 4000},
+        {{"--join", "lan-box"}, false, false, false, "lan-box", 0},
+        {{"--find", "--port", "27961"}, false, true, false, "", 27961},
+        {{"--setup", "--name", "Bo"}, false, false, true, "", 0},
+        {{}, false, false, false, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"skarvel"};
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        CommandLine line;
+        int status = -1;
+        std::ostringstream out, err;
+        ASSERT_TRUE(command_line_parse((int)argv.size(), argv.data(), &line, &status, out, err)) << err.str();
+        std::string what = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(line.join_lan, c.join_lan) << what;
+        EXPECT_EQ(line.find, c.find) << what;
+        EXPECT_EQ(line.setup, c.setup) << what;
+        EXPECT_EQ(line.join, c.join) << what;
+        EXPECT_EQ(line.port, c.port) << what;
+    }
 }
 
 // A user with no settings anywhere and no display, in an empty folder.
