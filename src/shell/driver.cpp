@@ -1,6 +1,9 @@
 // Start-up, the frame loop, input handling and the switch between host and client.
 #include "shell/driver.h"
 
+#include <cstdio>
+#include <string>
+
 #include "match/match.h"
 #include "match/sound.h"
 #include "net/client.h"
@@ -8,11 +11,20 @@
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
 #include "render/scene.h"
+#include "shell/gamepad.h"
 #include "shell/platform.h"
+#include "shell/screenshot.h"
 #include "world/config.h"
+#include "world/messages.h"
 #include "world/world.h"
 
 static bool s_window_open;
+// F12 asks for a screenshot, taken once the frame in hand has been presented.
+static bool s_screenshot_wanted;
+static bool s_surface_flipped;
+
+// The key the game saves a screenshot with, and takes only on its press.
+constexpr int KeyF12 = 123;
 
 void program_construct()
 {
@@ -29,6 +41,7 @@ void frame_surface_create(bool flipped)
     g_fb.width = g_config.width;
     g_fb.height = g_config.height;
     g_fb.pixels = surface_create(flipped);
+    s_surface_flipped = flipped;
 }
 
 void sound_play()
@@ -144,6 +157,8 @@ void on_create()
     }
     frame_surface_create(false);
     cursor_show(false);
+    pads_reset();
+    s_screenshot_wanted = false;
 }
 
 void on_destroy()
@@ -182,18 +197,39 @@ static int input_bits_from_keys()
     return bits;
 }
 
+// The picture just presented, as the player sees it, into the pictures folder; the message ring says where.
+static void screenshot_take()
+{
+    std::string error;
+    std::string name = screenshot_save(g_fb.pixels, g_fb.width, g_fb.height, s_surface_flipped, &error);
+    std::string text = name.empty() ? "Screenshot failed: " + error : "Screenshot saved: " + name;
+    if (name.empty()) fprintf(stderr, "skarvel: %s\n", text.c_str());
+    message_add(text.c_str());
+}
+
 bool on_paint()
 {
-    g_players[g_match.local_player].input_bits = input_bits_from_keys();
-    if (g_input.key_down[KeyD]) {
+    // Controllers add to the keys: the same bits, taunt and start whichever the player holds.
+    PadCommand pad = pads_command();
+    g_players[g_match.local_player].input_bits = input_bits_from_keys() | pad.bits;
+    if (g_input.key_down[KeyD] || pad.taunt) {
         if (g_mode.is_host == 1) {
             g_match.sound_event = SoundLaugh;
         } else {
             client_taunt(SoundLaugh);
         }
     }
-    if (g_input.key_down[KeyS] && g_link.lobby_state == LobbyReady) g_link.lobby_state = LobbyStartRequested;
+    bool start = g_input.key_down[KeyS] || pad.start;
+    if (start && g_link.lobby_state == LobbyReady) g_link.lobby_state = LobbyStartRequested;
+    // Start is SPACE for the break's tick in this frame only; the keyboard's own SPACE is put back after it.
+    uint8_t space = g_input.key_down[KeySpace];
+    if (pad.start) g_input.key_down[KeySpace] = 1;
     paint_frame();
+    g_input.key_down[KeySpace] = space;
+    if (s_screenshot_wanted) {
+        s_screenshot_wanted = false;
+        screenshot_take();
+    }
     if (g_mode.quit_requested == 1) {
         on_destroy();
         return false;
@@ -207,6 +243,7 @@ bool dispatch_window_events()
     while (window_next_event(&e)) {
         switch (e.type) {
         case WindowEventType::KeyDown:
+            if ((e.key & 0xFF) == KeyF12 && !g_input.key_down[KeyF12]) s_screenshot_wanted = true;
             on_key(e.key, true);
             break;
         case WindowEventType::KeyUp:
@@ -218,6 +255,12 @@ bool dispatch_window_events()
         case WindowEventType::Close:
             on_destroy();
             return false;
+        case WindowEventType::PadAdded:
+        case WindowEventType::PadRemoved:
+        case WindowEventType::PadButton:
+        case WindowEventType::PadAxis:
+            pads_event(e);
+            break;
         }
     }
     return true;
@@ -228,7 +271,7 @@ int program_run()
     program_construct();
     load_assets();
     // Without a window there is nothing to play in; end as a failed start does.
-    if (!window_open(g_config.width, g_config.height, "Skarvel")) return 0;
+    if (!window_open(g_config.width, g_config.height, "Skarvel", g_config.scale, g_config.fullscreen != 0)) return 0;
     s_window_open = true;
     on_create();
     while (s_window_open) {

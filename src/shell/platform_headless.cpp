@@ -9,6 +9,8 @@ struct Headless {
     int width = 0;
     int height = 0;
     bool open = false;
+    int32_t scale = ScaleFit;
+    bool fullscreen = false;
     bool flipped = false;
     bool cursor = true;
     int presents = 0;
@@ -27,12 +29,19 @@ Headless& hl()
 
 }  // namespace
 
-bool window_open(int width, int height, const char*)
+bool window_open(int width, int height, const char*, int32_t scale, bool fullscreen)
 {
     hl().width = width;
     hl().height = height;
     hl().open = true;
+    hl().scale = scale;
+    hl().fullscreen = fullscreen;
     return true;
+}
+
+bool window_fullscreen()
+{
+    return hl().fullscreen;
 }
 
 void window_close()
@@ -105,6 +114,7 @@ int headless_width() { return hl().width; }
 int headless_height() { return hl().height; }
 bool headless_surface_flipped() { return hl().flipped; }
 bool headless_window_is_open() { return hl().open; }
+int32_t headless_window_scale() { return hl().scale; }
 bool headless_cursor_visible() { return hl().cursor; }
 int headless_present_count() { return hl().presents; }
 const std::vector<std::string>& headless_sounds() { return hl().sounds; }

@@ -82,6 +82,17 @@ void config_parse(const char* text)
     apply_resolution();
 }
 
+bool config_scale_from_name(const char* text, int32_t* mode)
+{
+    for (int32_t m = 0; m < 3; m++) {
+        if (strcmp(text, ScaleModeNames[m]) == 0) {
+            *mode = m;
+            return true;
+        }
+    }
+    return false;
+}
+
 void config_defaults()
 {
     memset(&g_config, 0, sizeof g_config);

@@ -17,6 +17,9 @@ struct Config {
     int32_t width;
     int32_t height;
     int32_t clock_step;
+    // How the picture fills the window, and whether the window starts fullscreen.
+    int32_t scale; // a ScaleMode
+    int32_t fullscreen;
 };
 
 extern Config g_config;
@@ -42,6 +45,16 @@ struct Resolution {
     int32_t width, height;
 };
 extern const Resolution Resolutions[3];
+
+// How the picture, drawn at its resolution, is scaled into a window of another size; the aspect is kept.
+enum ScaleMode : int32_t {
+    ScaleFit = 0,     // whole multiples from twice up, smooth below that
+    ScaleInteger = 1, // the largest whole multiple that fits, black borders around it
+    ScaleSmooth = 2,  // as large as fits, filtered
+};
+constexpr const char* ScaleModeNames[3] = {"fit", "integer", "smooth"};
+// The mode named by text ("fit", "integer", "smooth"); false for any other text.
+bool config_scale_from_name(const char* text, int32_t* mode);
 
 // Reads ConfigPath into g_config; a missing file gives the shipped defaults.
 void config_read();

@@ -49,7 +49,8 @@
 
 // Left shared on purpose: the pictures (loaded once, then only read); the constant tables; the stick's heading_trig,
 // a cache keyed by the exact heading bits, so any peer gets the same values; the driver's s_window_open, read only
-// by program_run; the socket layer's backend, since the fabric serves everyone; and the drawing's scratch and field
+// by program_run, and its screenshot request, surface flip note and controllers, which only the game's window
+// feeds; the PNG writer's filter tables, never written; the socket layer's backend, since the fabric serves everyone; and the drawing's scratch and field
 // picture (g_spans, g_polygon, g_field_canvas), which feed only pixels, never the match or the link: an 8 MB swap
 // per peer frame would cost seconds.
 const char* const SharedRecords[] = {"BitmapCatalogue",
@@ -67,6 +68,13 @@ const char* const SharedRecords[] = {"BitmapCatalogue",
                                      "(anonymous namespace)::TeamHeadings",
                                      "(anonymous namespace)::heading_trig",
                                      "s_window_open",
+                                     "s_screenshot_wanted",
+                                     "s_surface_flipped",
+                                     "(anonymous namespace)::s_pads",
+                                     "stbiw__encode_png_line(unsigned char*, int, int, int, int, int, int, signed "
+                                     "char*)::firstmap",
+                                     "stbiw__encode_png_line(unsigned char*, int, int, int, int, int, int, signed "
+                                     "char*)::mapping",
                                      "s_backend",
                                      "g_spans",
                                      "g_polygon",
