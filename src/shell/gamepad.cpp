@@ -18,12 +18,12 @@ struct PadRow {
 
 // The left stick and the d-pad steer; A shoots hard, B soft, X swings, Y taunts. Stick y grows downwards.
 constexpr PadRow PadMap[] = {
-    {Source::AxisBelow, PadLeftX, InputLeft},  {Source::AxisAbove, PadLeftX, InputRight},
-    {Source::AxisBelow, PadLeftY, InputUp},    {Source::AxisAbove, PadLeftY, InputDown},
-    {Source::Button, PadDpadLeft, InputLeft},  {Source::Button, PadDpadRight, InputRight},
-    {Source::Button, PadDpadUp, InputUp},      {Source::Button, PadDpadDown, InputDown},
-    {Source::Button, PadA, InputShoot},        {Source::Button, PadB, InputSoftShot},
-    {Source::Button, PadX, InputSwing},        {Source::Button, PadY, ActTaunt},
+    {Source::AxisBelow, PadLeftX, InputLeft}, {Source::AxisAbove, PadLeftX, InputRight},
+    {Source::AxisBelow, PadLeftY, InputUp},   {Source::AxisAbove, PadLeftY, InputDown},
+    {Source::Button, PadDpadLeft, InputLeft}, {Source::Button, PadDpadRight, InputRight},
+    {Source::Button, PadDpadUp, InputUp},     {Source::Button, PadDpadDown, InputDown},
+    {Source::Button, PadA, InputShoot},       {Source::Button, PadB, InputSoftShot},
+    {Source::Button, PadX, InputSwing},       {Source::Button, PadY, ActTaunt},
     {Source::Button, PadStart, ActStart},
 };
 
@@ -37,9 +37,15 @@ PadCommand pad_command(const PadState& pad)
     for (const PadRow& row : PadMap) {
         bool on = false;
         switch (row.source) {
-        case Source::Button: on = pad.buttons[row.index]; break;
-        case Source::AxisBelow: on = pad.axes[row.index] < -PadDeadZone; break;
-        case Source::AxisAbove: on = pad.axes[row.index] > PadDeadZone; break;
+        case Source::Button:
+            on = pad.buttons[row.index];
+            break;
+        case Source::AxisBelow:
+            on = pad.axes[row.index] < -PadDeadZone;
+            break;
+        case Source::AxisAbove:
+            on = pad.axes[row.index] > PadDeadZone;
+            break;
         }
         if (on) actions |= row.action;
     }
@@ -49,8 +55,12 @@ PadCommand pad_command(const PadState& pad)
 void pads_event(const WindowEvent& e)
 {
     switch (e.type) {
-    case WindowEventType::PadAdded: s_pads[e.pad] = PadState{}; break;
-    case WindowEventType::PadRemoved: s_pads.erase(e.pad); break;
+    case WindowEventType::PadAdded:
+        s_pads[e.pad] = PadState{};
+        break;
+    case WindowEventType::PadRemoved:
+        s_pads.erase(e.pad);
+        break;
     case WindowEventType::PadButton:
         if (e.key >= 0 && e.key < PadButtonCount) s_pads[e.pad].buttons[e.key] = e.value != 0;
         break;
@@ -60,7 +70,8 @@ void pads_event(const WindowEvent& e)
             s_pads[e.pad].axes[e.key] = (int16_t)v;
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

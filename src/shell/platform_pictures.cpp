@@ -2,8 +2,8 @@
 #include "shell/platform.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 std::string platform_pictures_dir()
 {

@@ -1,0 +1,247 @@
+// F12 screenshots: the presented picture into the user's pictures folder, and the message that says so.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "render/framebuffer.h"
+#include "shell/platform.h"
+#include "shell/platform_headless.h"
+#include "shell/screenshot.h"
+#include "support/headless_program.h"
+#include "world/messages.h"
+#include "world/world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int KeyF12 = 123;
+
+// The environment a test sets, put back afterwards.
+class Env {
+  public:
+    void set(const char* name, const char* value)
+    {
+        const char* old = getenv(name);
+        saved_.push_back({name, old ? old : "", old != nullptr});
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~Env()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->had) {
+                setenv(it->name.c_str(), it->value.c_str(), 1);
+            } else {
+                unsetenv(it->name.c_str());
+            }
+        }
+    }
+
+  private:
+    struct Saved {
+        std::string name, value;
+        bool had;
+    };
+    std::vector<Saved> saved_;
+};
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+Png read_png(const fs::path& path)
+{
+    Png png;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 3);
+    if (!data) return png;
+    png.pixels.resize((size_t)png.width * png.height);
+    for (size_t i = 0; i < png.pixels.size(); i++) {
+        png.pixels[i] = (uint32_t)data[3 * i] << 16 | (uint32_t)data[3 * i + 1] << 8 | data[3 * i + 2];
+    }
+    stbi_image_free(data);
+    return png;
+}
+
+std::vector<fs::path> files_in(const fs::path& dir)
+{
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) out.push_back(entry.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string newest_message()
+{
+    int last = (g_messages.next + MessageSlots - 1) % MessageSlots;
+    return g_messages.text[last];
+}
+
+class Screenshot : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("skarvel-shots-" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "home");
+        env_.set("HOME", (root_ / "home").c_str());
+        env_.set("XDG_CONFIG_HOME", nullptr);
+        env_.set("XDG_PICTURES_DIR", (root_ / "pictures").c_str());
+        ASSERT_TRUE(start_headless_program(1));
+        ASSERT_TRUE(on_paint());
+    }
+    void TearDown() override
+    {
+        if (headless_window_is_open()) on_destroy();
+        fs::remove_all(root_);
+    }
+    static void press_f12()
+    {
+        headless_push_event({WindowEventType::KeyDown, KeyF12, 0, 0});
+        ASSERT_TRUE(dispatch_window_events());
+        ASSERT_TRUE(on_paint());
+    }
+    static void release_f12()
+    {
+        headless_push_event({WindowEventType::KeyUp, KeyF12, 0, 0});
+        ASSERT_TRUE(dispatch_window_events());
+    }
+    fs::path root_;
+    Env env_;
+};
+
+TEST_F(Screenshot, F12SavesThePresentedPictureAndSaysItsName)
+{
+    press_f12();
+    std::vector<fs::path> files = files_in(root_ / "pictures" / "Skarvel");
+    ASSERT_EQ(files.size(), 1u);
+    std::string name = files[0].filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(Skarvel-\d{4}-\d\d-\d\d-\d{6}\.png)"))) << name;
+    EXPECT_EQ(newest_message(), "Screenshot saved: " + name);
+
+    Png png = read_png(files[0]);
+    ASSERT_EQ(png.width, g_config.width);
+    ASSERT_EQ(png.height, g_config.height);
+    EXPECT_TRUE(png.pixels == headless_shown()) << "the PNG is the picture presented in that frame";
+}
+
+TEST_F(Screenshot, WhileTheMirrorRunsThePictureIsSavedUpsideDownAsShown)
+{
+    g_match.mirror_flags = FlagBlueRuns; // the local player has no position, so counts as RED
+    ASSERT_TRUE(on_paint());
+    ASSERT_TRUE(headless_surface_flipped());
+    press_f12();
+    std::vector<fs::path> files = files_in(root_ / "pictures" / "Skarvel");
+    ASSERT_EQ(files.size(), 1u);
+    Png png = read_png(files[0]);
+    ASSERT_EQ(png.pixels.size(), headless_shown().size());
+    EXPECT_TRUE(png.pixels == headless_shown());
+    // The surface's own rows run the other way, and the picture is not the same read either way.
+    int w = g_config.width, h = g_config.height;
+    std::vector<uint32_t> surface(g_fb.pixels, g_fb.pixels + (size_t)w * h);
+    for (int y = 0; y < h; y++) {
+        ASSERT_TRUE(std::equal(surface.begin() + (size_t)(h - 1 - y) * w, surface.begin() + (size_t)(h - y) * w,
+                               png.pixels.begin() + (size_t)y * w))
+            << "row " << y;
+    }
+    EXPECT_FALSE(png.pixels == surface);
+}
+
+TEST_F(Screenshot, AHeldKeyTakesOneAndEachPressAnotherUnderItsOwnName)
+{
+    press_f12();
+    press_f12(); // the key's repeat while held
+    ASSERT_TRUE(on_paint());
+    EXPECT_EQ(files_in(root_ / "pictures" / "Skarvel").size(), 1u);
+    release_f12();
+    press_f12();
+    release_f12();
+    press_f12();
+    std::vector<fs::path> files = files_in(root_ / "pictures" / "Skarvel");
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(newest_message().rfind("Screenshot saved: Skarvel-", 0), 0u) << newest_message();
+}
+
+TEST_F(Screenshot, AFolderThatCannotBeMadeIsSaidInTheMessages)
+{
+    std::ofstream(root_ / "pictures") << "a file where the folder would be";
+    press_f12();
+    EXPECT_EQ(newest_message().rfind("Screenshot failed: ", 0), 0u) << newest_message();
+    EXPECT_TRUE(on_paint()) << "the game plays on";
+}
+
+TEST(ScreenshotName, DateAndTimeThenACountWithinOneSecond)
+{
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 21;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    EXPECT_EQ(screenshot_name(t, 1), "Skarvel-2026-12-21-090507.png");
+    EXPECT_EQ(screenshot_name(t, 2), "Skarvel-2026-12-21-090507-2.png");
+    EXPECT_EQ(screenshot_name(t, 13), "Skarvel-2026-12-21-090507-13.png");
+}
+
+struct FolderCase {
+    const char* xdg_pictures; // nullptr: unset
+    const char* user_dirs;    // the line in ~/.config/user-dirs.dirs; nullptr: no file
+    const char* home;         // nullptr: unset
+    std::string want;         // with HOME for the home folder
+};
+
+TEST(PicturesFolder, EnvironmentThenUserDirsThenHomePictures)
+{
+    fs::path home = fs::temp_directory_path() / ("skarvel-home-" + std::to_string(getpid()));
+    const FolderCase cases[] = {
+        {"/srv/shots", nullptr, "H", "/srv/shots"},
+        {"relative/shots", nullptr, "H", "H/Pictures"}, // the base directory rules ignore a relative value
+        {"", nullptr, "H", "H/Pictures"},
+        {nullptr, nullptr, "H", "H/Pictures"},
+        {nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\"", "H", "H/Bilder"},
+        {nullptr, "XDG_PICTURES_DIR=\"/data/pics\"", "H", "/data/pics"},
+        {nullptr, "XDG_MUSIC_DIR=\"$HOME/Musik\"", "H", "H/Pictures"},
+        {"/srv/shots", "XDG_PICTURES_DIR=\"$HOME/Bilder\"", "H", "/srv/shots"},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const FolderCase& c : cases) {
+        fs::remove_all(home);
+        fs::create_directories(home / ".config");
+        if (c.user_dirs)
+            std::ofstream(home / ".config" / "user-dirs.dirs") << "# written by a test\n" << c.user_dirs << "\n";
+        Env env;
+        env.set("XDG_PICTURES_DIR", c.xdg_pictures);
+        env.set("XDG_CONFIG_HOME", nullptr);
+        env.set("HOME", c.home ? home.c_str() : nullptr);
+        std::string want = c.want;
+        if (want.rfind("H", 0) == 0) want = home.string() + want.substr(1);
+        EXPECT_EQ(platform_pictures_dir(), want) << (c.xdg_pictures ? c.xdg_pictures : "(unset)") << " / "
+                                                 << (c.user_dirs ? c.user_dirs : "(no user-dirs.dirs)");
+    }
+    fs::remove_all(home);
+}
+
+} // namespace
