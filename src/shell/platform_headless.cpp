@@ -27,7 +27,7 @@ Headless& hl()
     return h;
 }
 
-} // namespace
+}  // namespace
 
 bool window_open(int width, int height, const char*, int32_t scale, bool fullscreen)
 {
@@ -106,59 +106,26 @@ int64_t counter_frequency()
     return HeadlessFrequency;
 }
 
-void headless_advance_us(int64_t us)
-{
-    hl().counter += us;
-}
-void headless_advance_ms(int64_t ms)
-{
-    hl().counter += ms * 1000;
-}
-void headless_push_event(const WindowEvent& event)
-{
-    hl().events.push_back(event);
-}
-const std::vector<uint32_t>& headless_shown()
-{
-    return hl().shown;
-}
-int headless_width()
-{
-    return hl().width;
-}
-int headless_height()
-{
-    return hl().height;
-}
-bool headless_surface_flipped()
-{
-    return hl().flipped;
-}
-bool headless_window_is_open()
-{
-    return hl().open;
-}
+void headless_advance_us(int64_t us) { hl().counter += us; }
+void headless_advance_ms(int64_t ms) { hl().counter += ms * 1000; }
+void headless_push_event(const WindowEvent& event) { hl().events.push_back(event); }
+const std::vector<uint32_t>& headless_shown() { return hl().shown; }
+int headless_width() { return hl().width; }
+int headless_height() { return hl().height; }
+bool headless_surface_flipped() { return hl().flipped; }
+bool headless_window_is_open() { return hl().open; }
 int32_t headless_window_scale()
 {
     return hl().scale;
 }
-bool headless_cursor_visible()
-{
-    return hl().cursor;
-}
-int headless_present_count()
-{
-    return hl().presents;
-}
-const std::vector<std::string>& headless_sounds()
-{
-    return hl().sounds;
-}
+bool headless_cursor_visible() { return hl().cursor; }
+int headless_present_count() { return hl().presents; }
+const std::vector<std::string>& headless_sounds() { return hl().sounds; }
 
 void headless_reset()
 {
     Headless& h = hl();
-    int64_t counter = h.counter; // the counter only grows
+    int64_t counter = h.counter;  // the counter only grows
     h = Headless{};
     h.counter = counter;
 }

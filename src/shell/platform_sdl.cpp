@@ -15,7 +15,7 @@
 namespace {
 
 struct Wav {
-    std::vector<uint8_t> bytes; // converted to the device's format; empty when the file is unusable
+    std::vector<uint8_t> bytes;  // converted to the device's format; empty when the file is unusable
 };
 
 struct Sdl {
@@ -57,35 +57,22 @@ int key_code(SDL_Keycode k)
     if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
     if (k >= SDLK_F1 && k <= SDLK_F12) return 112 + (k - SDLK_F1);
     switch (k) {
-    case SDLK_LEFT:
-        return 37;
-    case SDLK_UP:
-        return 38;
-    case SDLK_RIGHT:
-        return 39;
-    case SDLK_DOWN:
-        return 40;
-    case SDLK_SPACE:
-        return 32;
-    case SDLK_RETURN:
-        return 13;
-    case SDLK_ESCAPE:
-        return 27;
-    case SDLK_BACKSPACE:
-        return 8;
-    case SDLK_TAB:
-        return 9;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_SPACE: return 32;
+    case SDLK_RETURN: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-        return 16;
+    case SDLK_RSHIFT: return 16;
     case SDLK_LCTRL:
-    case SDLK_RCTRL:
-        return 17;
+    case SDLK_RCTRL: return 17;
     case SDLK_LALT:
-    case SDLK_RALT:
-        return 18;
-    default:
-        return 0;
+    case SDLK_RALT: return 18;
+    default: return 0;
     }
 }
 
@@ -253,7 +240,7 @@ const Wav& wav_for(const char* path)
     return wav;
 }
 
-} // namespace
+}  // namespace
 
 bool window_open(int width, int height, const char* title, int32_t scale, bool fullscreen)
 {
@@ -267,8 +254,7 @@ bool window_open(int width, int height, const char* title, int32_t scale, bool f
     g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!g_sdl.renderer) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, 0);
     if (!g_sdl.renderer) return false;
-    g_sdl.texture =
-        SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!g_sdl.texture) return false;
     g_sdl.crosshair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     if (g_sdl.crosshair) SDL_SetCursor(g_sdl.crosshair);
