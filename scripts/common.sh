@@ -21,7 +21,7 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(build-essential cmake libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
-                libfreetype-dev fonts-dejavu-core espeak-ng)
+                libfreetype-dev fonts-dejavu-core espeak-ng libstb-dev)
 
 build_all() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE="${SKARVEL_BUILD_TYPE:-RelWithDebInfo}" >/dev/null

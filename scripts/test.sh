@@ -2,7 +2,7 @@
 # Builds Skarvel and runs every test: unit, scenario, loopback network, fuzz smoke and real-window tests.
 source "$(dirname "$0")/common.sh"
 need_packages "${BUILD_PACKAGES[@]}" xvfb xauth xdotool imagemagick x11-utils libx11-dev libxtst-dev \
-              clang libclang-rt-14-dev
+              clang libclang-rt-14-dev evilwm xfonts-base
 build_all
 
 # The window tests need a display: start a private Xvfb when there is none.

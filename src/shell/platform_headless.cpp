@@ -114,10 +114,7 @@ int headless_width() { return hl().width; }
 int headless_height() { return hl().height; }
 bool headless_surface_flipped() { return hl().flipped; }
 bool headless_window_is_open() { return hl().open; }
-int32_t headless_window_scale()
-{
-    return hl().scale;
-}
+int32_t headless_window_scale() { return hl().scale; }
 bool headless_cursor_visible() { return hl().cursor; }
 int headless_present_count() { return hl().presents; }
 const std::vector<std::string>& headless_sounds() { return hl().sounds; }

@@ -10,20 +10,12 @@
 #include <string>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "render/framebuffer.h"
 #include "shell/platform.h"
 #include "shell/platform_headless.h"
 #include "shell/screenshot.h"
 #include "support/headless_program.h"
+#include "support/png_file.h"
 #include "world/messages.h"
 #include "world/world.h"
 
@@ -64,25 +56,6 @@ class Env {
     };
     std::vector<Saved> saved_;
 };
-
-struct Png {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-Png read_png(const fs::path& path)
-{
-    Png png;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 3);
-    if (!data) return png;
-    png.pixels.resize((size_t)png.width * png.height);
-    for (size_t i = 0; i < png.pixels.size(); i++) {
-        png.pixels[i] = (uint32_t)data[3 * i] << 16 | (uint32_t)data[3 * i + 1] << 8 | data[3 * i + 2];
-    }
-    stbi_image_free(data);
-    return png;
-}
 
 std::vector<fs::path> files_in(const fs::path& dir)
 {
@@ -141,7 +114,7 @@ TEST_F(Screenshot, F12SavesThePresentedPictureAndSaysItsName)
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(Skarvel-\d{4}-\d\d-\d\d-\d{6}\.png)"))) << name;
     EXPECT_EQ(newest_message(), "Screenshot saved: " + name);
 
-    Png png = read_png(files[0]);
+    PngFile png = png_read(files[0].string());
     ASSERT_EQ(png.width, g_config.width);
     ASSERT_EQ(png.height, g_config.height);
     EXPECT_TRUE(png.pixels == headless_shown()) << "the PNG is the picture presented in that frame";
@@ -155,7 +128,7 @@ TEST_F(Screenshot, WhileTheMirrorRunsThePictureIsSavedUpsideDownAsShown)
     press_f12();
     std::vector<fs::path> files = files_in(root_ / "pictures" / "Skarvel");
     ASSERT_EQ(files.size(), 1u);
-    Png png = read_png(files[0]);
+    PngFile png = png_read(files[0].string());
     ASSERT_EQ(png.pixels.size(), headless_shown().size());
     EXPECT_TRUE(png.pixels == headless_shown());
     // The surface's own rows run the other way, and the picture is not the same read either way.
