@@ -1,31 +1,62 @@
-// Fuzzes the client's match handling of the newest datagram: snapshots, announcements, shutdown.
-#include "fuzz_input.h"
+// Fuzzes the client's match through its receive loop: snapshots, announcements and shutdowns queue on
+// the socket between frames, and each frame's step sends the input and acts on what waits.
+#include "fuzz_socket.h"
 #include "net/client.h"
+#include "world/config.h"
 #include "world/messages.h"
+#include "world/text.h"
+
+// A record from this sender ends a frame; nothing else is sent by the host's address.
+constexpr int FrameSender = 0xFD;
+
+static void check_world()
+{
+    const PowerUpList& list = g_spawner.list;
+    fuzz_check(list.count >= 0 && list.count <= MaxPowerUps);
+    for (int i = 0; i < MaxPowerUps; i++) {
+        fuzz_check((list.items[i] != nullptr) == (i < list.count));
+        if (list.items[i]) fuzz_check(list.items[i]->kind < PowerUpKindCount);
+    }
+    for (const char* text : g_messages.text) fuzz_check(fuzz_text_ok(text, MessageTextSize));
+    fuzz_check(g_messages.next >= 0 && g_messages.next < MessageSlots);
+    // What the client sends is its own input or its leave, from its own slot.
+    for (const FuzzPacket& p : g_fuzz_socket.sent) {
+        ShortMsg m;
+        fuzz_check(short_decode(p.bytes.data(), (int)p.bytes.size(), &m));
+        fuzz_check(m.type == WireInput || m.type == WireLeave);
+        fuzz_check(m.slot == g_match.local_player);
+    }
+    g_fuzz_socket.sent.clear();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     world_reset();
+    config_defaults();
     messages_reset();
     client_link_reset();
+    fuzz_socket_install();
+    text_copy(g_config.host_name, "127.0.0.1");
+    client_start();
+    g_fuzz_socket.sent.clear();
     g_link.client_in_game = 1;
-    // Includes counts the records cannot hold.
+    g_client.last_heard_ms = g_fuzz_socket.now_ms;
+    // Includes counts the records cannot hold. The client sits in one of the slots a host gives out.
     g_match.player_count = size > 0 ? data[0] % 20 : 4;
-    FuzzDatagrams in{data, size, size > 0 ? 1u : 0u};
+    g_match.local_player = size > 1 ? 1 + data[1] % (MaxPlayers - 1) : 1;
+    FuzzDatagrams in{data, size, size > 1 ? 2u : size};
     int sender, len;
     const uint8_t* bytes;
-    while (fuzz_next(in, &sender, &bytes, &len)) {
-        (void)sender;
-        client_apply_game_datagram(bytes, len);
-        const PowerUpList& list = g_spawner.list;
-        fuzz_check(list.count >= 0 && list.count <= MaxPowerUps);
-        for (int i = 0; i < MaxPowerUps; i++) {
-            fuzz_check((list.items[i] != nullptr) == (i < list.count));
-            if (list.items[i]) fuzz_check(list.items[i]->kind < PowerUpKindCount);
+    while (g_link.client_in_game && fuzz_next(in, &sender, &bytes, &len)) {
+        if (sender == FrameSender) {
+            client_game_step();
+            check_world();
+        } else {
+            fuzz_socket_push(bytes, len, g_client.host_address);
         }
-        for (const char* text : g_messages.text) fuzz_check(fuzz_text_ok(text, MessageTextSize));
-        fuzz_check(g_messages.next >= 0 && g_messages.next < MessageSlots);
-        g_link.client_in_game = 1;
     }
+    if (g_link.client_in_game) client_game_step();
+    check_world();
+    udp_set_backend(nullptr);
     return 0;
 }

@@ -1,22 +1,39 @@
-// Fuzzes the client's lobby handling of received datagrams: lobby, slot and position lists.
-#include "fuzz_input.h"
+// Fuzzes the client's lobby through its receive loop: lobby, slot and position lists arrive on the
+// socket of a client that has sent its join.
+#include "fuzz_socket.h"
 #include "net/client.h"
+#include "world/config.h"
+#include "world/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     world_reset();
+    config_defaults();
     client_link_reset();
-    FuzzDatagrams in{data, size, 0};
+    fuzz_socket_install();
+    text_copy(g_config.host_name, "127.0.0.1");
+    client_start();
+    fuzz_check(g_client.sock >= 0 && g_fuzz_socket.sent.size() == 1);
+    // The first byte places the client: seated in slot 1..15 by an earlier list, or (0xF0 and up) just
+    // joined, before the first list has told it its slot.
+    if (size > 0 && data[0] < 0xF0) {
+        g_match.local_player = 1 + data[0] % (MaxPlayers - 1);
+        g_match.player_count = g_match.local_player + 1;
+    }
+    FuzzDatagrams in{data, size, size > 0 ? 1u : 0u};
     int sender, len;
     const uint8_t* bytes;
     while (fuzz_next(in, &sender, &bytes, &len)) {
         if (g_link.client_in_game) break;
-        client_handle_lobby_datagram(bytes, len);
+        (void)sender;
+        fuzz_socket_push(bytes, len, g_client.host_address);
+        client_lobby_step();
         fuzz_check(g_match.player_count >= 0 && g_match.player_count <= MaxPlayers);
         fuzz_check(g_match.local_player >= 0 && g_match.local_player < MaxPlayers);
         fuzz_check(g_match.host_max_players >= 0 && g_match.host_max_players <= MaxPlayers);
         for (const Player& p : g_players) fuzz_check(p.position_code >= -1 && p.position_code < MaxPlayers);
         fuzz_check_names();
     }
+    udp_set_backend(nullptr);
     return 0;
 }

@@ -1,32 +1,80 @@
-// Fuzzes the host's match handling of received datagrams, then builds the frame's snapshot.
-#include "fuzz_input.h"
+// Fuzzes the host's match through its receive loop: datagrams wait on the socket between frames of a
+// ticking match (power-ups, events, blood), and each frame's step drains them and sends the snapshot.
+#include "fuzz_socket.h"
 #include "net/host.h"
 #include "world/config.h"
+#include "match/match.h"
+#include "world/messages.h"
+#include "match/sound.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// A record from this sender ends a frame: its first byte is the frame's length in milliseconds.
+constexpr int FrameSender = 0xFD;
+
+static void start_match(int count)
 {
     world_reset();
     config_defaults();
+    g_config.sound_on = 0;
+    g_config.max_players = count;
+    messages_reset();
     host_link_reset();
-    g_config.max_players = 4;
-    g_match.player_count = 4;
-    g_link.joined_count = 4;
+    fuzz_socket_install();
+    g_mode.is_host = 1;
+    match_init();
+    g_match.player_count = count;
+    host_start();
+    for (int s = 0; s < count; s++) {
+        g_players[s].position_code = s;
+        if (s > 0) g_host.peer_address[s] = fuzz_sender_address(s);
+    }
+    g_link.joined_count = count;
     g_link.host_in_game = 1;
-    g_link.lobby_state = 3;
-    for (int s = 1; s < 4; s++) g_host.peer_address[s] = NetAddress{0x7F000001u, (uint16_t)(40000 + s)};
-    FuzzDatagrams in{data, size, 0};
+    g_link.lobby_state = LobbyStarted;
+    faceoff_place();
+}
+
+static void frame(int frame_ms, int count)
+{
+    g_match.frame_ms = frame_ms;
+    match_tick();
+    sound_collect();
+    const PowerUpList& list = g_spawner.list;
+    fuzz_check(list.count >= 0 && list.count <= MaxPowerUps);
+    g_fuzz_socket.sent.clear();
+    int bits0 = g_players[0].input_bits;
+    host_game_step();
+    // Nobody steers the host's player, and slots outside the match stay still.
+    fuzz_check(g_players[0].input_bits == bits0);
+    for (int s = count; s < MaxPlayers; s++) fuzz_check(g_players[s].input_bits == 0);
+    fuzz_check(g_link.joined_count == count);
+    fuzz_check_names();
+    // A leave ends the step before the snapshot; otherwise every client gets the same one, and can read it.
+    if (g_fuzz_socket.sent.empty()) return;
+    fuzz_check(g_fuzz_socket.sent.size() == (size_t)(count - 1));
+    const std::vector<uint8_t>& snapshot = g_fuzz_socket.sent[0].bytes;
+    fuzz_check(snapshot.size() <= (size_t)SnapshotMax);
+    SnapshotMsg m;
+    fuzz_check(snapshot_decode(snapshot.data(), (int)snapshot.size(), count, &m));
+    fuzz_check(m.power_up_count == list.count);
+    for (const FuzzPacket& p : g_fuzz_socket.sent) fuzz_check(p.bytes == snapshot);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The first byte: how many play, 2 to 16.
+    int count = size > 0 ? 2 + data[0] % (MaxPlayers - 1) : 4;
+    start_match(count);
+    FuzzDatagrams in{data, size, size > 0 ? 1u : 0u};
     int sender, len;
     const uint8_t* bytes;
     while (fuzz_next(in, &sender, &bytes, &len)) {
-        NetAddress from{0x7F000001u, (uint16_t)(40000 + (sender & 7))};
-        int bits0 = g_players[0].input_bits;
-        host_handle_game_datagram(bytes, len, from);
-        fuzz_check(g_players[0].input_bits == bits0);
-        fuzz_check(g_link.joined_count == 4);
-        for (int s = 4; s < MaxPlayers; s++) fuzz_check(g_players[s].input_bits == 0);
-        fuzz_check_names();
+        if (sender == FrameSender) {
+            frame(len > 0 ? bytes[0] % 101 : 16, count);
+        } else {
+            fuzz_socket_push(bytes, len, fuzz_sender_address(sender & 31));
+        }
     }
-    uint8_t out[HostBufferSize];
-    fuzz_check(snapshot_encode(out, sizeof out, g_players, 4, g_pucks[0], g_frame_sound, g_match, g_spawner.list) > 0);
+    frame(16, count);
+    udp_set_backend(nullptr);
     return 0;
 }

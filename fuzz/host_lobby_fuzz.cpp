@@ -1,12 +1,39 @@
-// Fuzzes the host's lobby handling of received datagrams: joins, position choices and the rest.
-#include "fuzz_input.h"
+// Fuzzes the host's lobby through its receive loop: joins, position choices and the rest arrive on the
+// socket, one taken a frame, and every list the host sends must be one a client reads.
+#include "fuzz_socket.h"
 #include "net/host.h"
 #include "world/config.h"
 
-static NetAddress sender_address(int sender)
+// Records from these senders are the host player's own doings, not datagrams.
+constexpr int ChooseSender = 0xFF; // picks the position in the record's first byte
+constexpr int StartSender = 0xFE;  // presses S
+
+static void check_sent()
 {
-    // Senders 0..15 are the addresses of slots 0..15 once joined; others are strangers.
-    return NetAddress{0x7F000001u, (uint16_t)(40000 + (sender & 31))};
+    for (const FuzzPacket& p : g_fuzz_socket.sent) {
+        fuzz_check(!p.bytes.empty() && p.bytes.size() <= (size_t)HostBufferSize);
+        switch (p.bytes[0]) {
+        case WireLobbyList: {
+            LobbyListMsg m;
+            fuzz_check(lobby_list_decode(p.bytes.data(), (int)p.bytes.size(), &m));
+            break;
+        }
+        case WireSlotList: {
+            SlotListMsg m;
+            fuzz_check(slot_list_decode(p.bytes.data(), (int)p.bytes.size(), &m));
+            fuzz_check(m.slot >= 1 && m.slot < m.count);
+            break;
+        }
+        case WirePositionList: {
+            PositionListMsg m;
+            fuzz_check(position_list_decode(p.bytes.data(), (int)p.bytes.size(), &m));
+            break;
+        }
+        default:
+            fuzz_check(false);
+        }
+    }
+    g_fuzz_socket.sent.clear();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -14,22 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world_reset();
     config_defaults();
     host_link_reset();
+    fuzz_socket_install();
     g_config.max_players = size > 0 ? 1 + data[0] % MaxPlayers : 4;
     g_match.player_count = g_config.max_players;
-    // No socket: the lists are built but go nowhere.
-    g_link.joined_count = 1;
-    g_players[0].position_code = -1;
+    host_start();
+    fuzz_check(g_host.sock >= 0 && g_link.joined_count == 1);
     FuzzDatagrams in{data, size, size > 0 ? 1u : 0u};
     int sender, len;
     const uint8_t* bytes;
     while (fuzz_next(in, &sender, &bytes, &len)) {
-        if (sender == 0xFF) {
+        if (sender == ChooseSender) {
             host_choose_position(len > 0 ? (int8_t)bytes[0] : -1);
-        } else if (sender == 0xFE) {
-            g_link.lobby_state = g_link.lobby_state == 1 ? 2 : g_link.lobby_state;
+        } else if (sender == StartSender) {
+            if (g_link.lobby_state == LobbyReady) g_link.lobby_state = LobbyStartRequested;
             host_lobby_step();
         } else {
-            host_handle_lobby_datagram(bytes, len, sender_address(sender));
+            // Senders 1..15 are the addresses of slots 1..15 once joined; others are strangers.
+            fuzz_socket_push(bytes, len, fuzz_sender_address(sender & 31));
+            host_lobby_step();
         }
         fuzz_check(g_link.joined_count >= 1 && g_link.joined_count <= host_slots());
         for (int i = 0; i < MaxPlayers; i++) {
@@ -40,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
         fuzz_check_names();
+        check_sent();
     }
+    udp_set_backend(nullptr);
     return 0;
 }

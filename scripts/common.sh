@@ -22,6 +22,8 @@ need_packages() {
 
 BUILD_PACKAGES=(build-essential cmake libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
                 libfreetype-dev fonts-dejavu-core espeak-ng libstb-dev)
+# The Windows cross-build (scripts/build-windows.sh) and its test leg under Wine.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev googletest wine wine64)
 
 build_all() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE="${SKARVEL_BUILD_TYPE:-RelWithDebInfo}" >/dev/null

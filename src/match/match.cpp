@@ -38,7 +38,7 @@ constexpr const char* WhoDidThisText = "Who did this?";
 constexpr const char* ScoresText = "%s scores!!!";
 constexpr const char* AssistedText = "%s goes for it and %s scores!";
 constexpr const char* MatchOverText = "Match over.";
-constexpr const char* PeriodOverText = "Peroid over.";
+constexpr const char* PeriodOverText = "Period over.";
 
 bool valid_slot(int slot)
 {

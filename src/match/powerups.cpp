@@ -19,7 +19,7 @@ const PowerUpEffect PowerUpEffects[PowerUpKindCount] = {
     {EffectTimer::Axe, 15000, "%s goes mad with his axe!"},
     {EffectTimer::Mirror, 10000, "%s activated the mirror."},
     {EffectTimer::GravityLeft, 20000, "%s makes the gravity a little bit tricky."},
-    {EffectTimer::GravityRight, 20000, "gravity set to the left by %s ."},
+    {EffectTimer::GravityRight, 20000, "gravity set to the right by %s ."},
     {EffectTimer::Network, 20000, "%s activated the network."},
     {EffectTimer::Invisibility, 15000, "%s got the invisibility."},
 };

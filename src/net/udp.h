@@ -40,6 +40,9 @@ int udp_receive(int sock, uint8_t* buffer, int cap, NetAddress* from);
 // Waits at most timeout_ms for a datagram to be waiting; true when one is.
 bool udp_wait(int sock, int timeout_ms);
 void udp_close(int sock);
+// The IPv4 broadcast addresses of the interfaces that are up, loopback left out, each once: at most cap
+// of them written to out; their number.
+int udp_broadcast_addresses(uint32_t* out, int cap);
 
 // A monotonic clock in milliseconds for link timeouts.
 int64_t net_now_ms();

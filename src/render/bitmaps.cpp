@@ -72,15 +72,10 @@ const BitmapEntry BitmapCatalogue[BitmapCount] = {
 #undef FRAME
 #undef ITEM
 
-void load_bitmap(const char* path, uint32_t* destination, size_t count)
+void load_bitmap_stream(FILE* f, uint32_t* destination, size_t count)
 {
     memset(destination, 0, count * sizeof(uint32_t));
-    FILE* f = fopen(path, "rb");
-    if (!f) return;
-    if (fseek(f, 54, SEEK_SET) != 0) {
-        fclose(f);
-        return;
-    }
+    if (fseek(f, 54, SEEK_SET) != 0) return;
     // Read in chunks and unpack; a short file leaves the rest zero.
     unsigned char chunk[3 * 4096];
     size_t done = 0;
@@ -96,6 +91,16 @@ void load_bitmap(const char* path, uint32_t* destination, size_t count)
         done += whole;
         if (got < want * 3) break;
     }
+}
+
+void load_bitmap(const char* path, uint32_t* destination, size_t count)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        memset(destination, 0, count * sizeof(uint32_t));
+        return;
+    }
+    load_bitmap_stream(f, destination, count);
     fclose(f);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 constexpr int ImagePixels = 64 * 64;
 constexpr int PlayerFrameCount = 25;
@@ -35,6 +36,8 @@ extern const BitmapEntry BitmapCatalogue[BitmapCount];
 
 // Reads count pixels after the 54-byte header; what the file lacks stays zero.
 void load_bitmap(const char* path, uint32_t* destination, size_t count);
+// The same from an open file, read from its start (a memory stream in the fuzzer).
+void load_bitmap_stream(FILE* f, uint32_t* destination, size_t count);
 // Every picture of the catalogue, then the minimap table, then an empty message ring.
 void load_assets();
 void minimap_build();

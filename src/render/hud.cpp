@@ -50,28 +50,70 @@ int next_marker(int column)
 }
 
 // The first column of glyph code: its code-th marker after column 0, or the last column when the row has
-// fewer. The same walk as stepping from marker to marker, but whole blocks without the wanted marker are
-// passed by counting, which the compiler does several columns at a time.
+// fewer.
 int glyph_start(int code)
 {
-    constexpr int Block = 16;
     if (code <= 0) return 0;
     int remaining = code;
-    int c = 1;
-    while (remaining > 0 && c < LastFontColumn) {
-        if (c + Block <= LastFontColumn) {
-            int n = 0;
-            for (int i = 0; i < Block; i++) n += TextFont[c + i] != 0;
-            if (n < remaining) {
-                remaining -= n;
-                c += Block;
-                continue;
-            }
-        }
+    for (int c = 1; c < LastFontColumn; c++) {
         if (TextFont[c] != 0 && --remaining == 0) return c;
-        c++;
     }
     return LastFontColumn;
+}
+
+// Where each glyph starts and ends, worked out from the marker row once and again whenever that row is found
+// changed (a font reload, or a test painting its own), so a glyph costs a look-up instead of a walk.
+constexpr int GlyphCodes = 128;
+struct GlyphTable {
+    uint32_t markers[LastFontColumn];
+    int start[GlyphCodes];
+    int end[GlyphCodes];
+    bool built = false;
+};
+GlyphTable g_glyphs;
+
+const GlyphTable& glyph_table()
+{
+    GlyphTable& t = g_glyphs;
+    if (t.built && memcmp(t.markers, TextFont, sizeof t.markers) == 0) return t;
+    memcpy(t.markers, TextFont, sizeof t.markers);
+    for (int code = 0; code < GlyphCodes; code++) {
+        t.start[code] = glyph_start(code);
+        t.end[code] = next_marker(t.start[code]);
+    }
+    t.built = true;
+    return t;
+}
+
+// One glyph by the table; the caller has checked it against the marker row.
+int glyph_at(const GlyphTable& table, int x, int y, int code, uint32_t colour)
+{
+    const int glyph = std::max<int>((int8_t)code, 0);  // bytes 128-255 are negative and select glyph 0
+    const int s = table.start[glyph];
+    const int e = table.end[glyph];
+    // Whole glyph off the frame: nothing to visit.
+    if (x >= g_fb.width || x + (e - s) <= 0 || y + 1 >= g_fb.height || y + GlyphRows < 0) return x + (e - s);
+    // Row by row: the font's rows lie 4 KB apart, so walking a column would fight over one cache set.
+    int k0 = std::max(0, -x);
+    int k1 = std::min(e - s, g_fb.width - x);
+    for (int r = 1; r <= GlyphRows; r++) {
+        int Y = y + r;
+        if (Y < 0 || Y >= g_fb.height || k0 >= k1) continue;
+        // Both pointers start at the first visible column, so none points outside its array.
+        const uint32_t* ink = TextFont + r * TextFontWidth + s + k0;
+        uint32_t* dst = g_fb.pixels + Y * g_fb.width + x + k0;
+        // Runs of ink are written whole; the gaps between them are passed over.
+        const int n = k1 - k0;
+        int k = 0;
+        while (k < n) {
+            while (k < n && ink[k] == 0) k++;
+            int run = k;
+            while (run < n && ink[run] != 0) run++;
+            for (int c = k; c < run; c++) dst[c] = colour;
+            k = run;
+        }
+    }
+    return x + (e - s);
 }
 
 // One 32 x 32 cell of the digit font, its last file row at the top; only ink that survives the AND is written.
@@ -116,28 +158,13 @@ void map_dot(double x, double y, uint32_t colour, bool large)
 
 int draw_glyph(int x, int y, int code, uint32_t colour)
 {
-    int s = glyph_start(std::max<int>((int8_t)code, 0));  // bytes 128-255 are negative and select glyph 0
-    int e = next_marker(s);
-    // Row by row: the font's rows lie 4 KB apart, so walking a column would fight over one cache set.
-    int k0 = std::max(0, -x);
-    int k1 = std::min(e - s, g_fb.width - x);
-    for (int r = 1; r <= GlyphRows; r++) {
-        int Y = y + r;
-        if (Y < 0 || Y >= g_fb.height || k0 >= k1) continue;
-        // Both pointers start at the first visible column, so none points outside its array.
-        const uint32_t* ink = TextFont + r * TextFontWidth + s + k0;
-        uint32_t* dst = g_fb.pixels + Y * g_fb.width + x + k0;
-        for (int k = 0; k < k1 - k0; k++) {
-            uint32_t keep = ink[k] != 0 ? 0u : ~0u;  // a select, not a branch: ink is unpredictable
-            dst[k] = (dst[k] & keep) | (colour & ~keep);
-        }
-    }
-    return x + (e - s);
+    return glyph_at(glyph_table(), x, y, code, colour);
 }
 
 void draw_text(int x, int y, const char* text, uint32_t colour)
 {
-    for (const char* c = text; *c != '\0'; c++) x = draw_glyph(x, y, (unsigned char)*c, colour);
+    const GlyphTable& table = glyph_table();
+    for (const char* c = text; *c != '\0'; c++) x = glyph_at(table, x, y, (unsigned char)*c, colour);
 }
 
 void draw_shadowed_text(int x, int y, const char* text, uint32_t colour, int colour_dy)
@@ -173,7 +200,7 @@ void draw_scoreboard()
 void draw_period_text()
 {
     char text[32];
-    text_format(text, sizeof text, "peroid: %d", g_match.period);
+    text_format(text, sizeof text, "period: %d", g_match.period);
     draw_shadowed_text(g_fb.width - 80, 3, text, PeriodColour, -1);
 }
 
@@ -193,10 +220,11 @@ void draw_minimap()
     for (int r = r0; r < r1; r++) {
         uint32_t* row = g_fb.pixels + (top + r) * g_fb.width + MinimapLeft;
         const uint8_t* cells = MinimapMask + r * MinimapCols;
+        // Ice cells keep a quarter more: the cell byte, 0 or not, becomes an all-or-nothing word.
         for (int c = 0; c < c1; c++) {
             uint32_t p = row[c];
-            uint32_t half = (p >> 1) & 0x7F7F7F;
-            row[c] = cells[c] ? half + ((p >> 2) & 0x3F3F3F) : half;
+            uint32_t quarter = ((p >> 2) & 0x3F3F3F) & (0u - (uint32_t)(cells[c] != 0));
+            row[c] = ((p >> 1) & 0x7F7F7F) + quarter;
         }
     }
     int count = std::clamp(g_match.player_count, 0, MaxPlayers);

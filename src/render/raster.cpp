@@ -1,7 +1,15 @@
 // The span rasteriser (edge tables, masked affine texture fill, half-strength blend) and the line drawer.
 #include "render/raster.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SKARVEL_X86 1
+#endif
 
 #include "render/framebuffer.h"
 
@@ -51,24 +59,25 @@ struct SpanDest {
     int rows;  // rows that may be drawn, at most SpanRows
 };
 
-template <bool Blend> inline void put_texel(uint32_t& dst, uint32_t texel)
+template <bool Blend> inline void put_texel(uint32_t& dst, uint32_t texel, uint32_t mask_word)
 {
-    if constexpr (Blend)
-        dst = ((dst >> 1) & HalfChannels) + ((texel >> 1) & HalfChannels);
-    else
-        dst = texel;
+    // A select, not a branch: sprite edges make the mask unpredictable.
+    const uint32_t keep = (mask_word & 1) - 1u;
+    uint32_t drawn = texel;
+    if constexpr (Blend) drawn = ((dst >> 1) & HalfChannels) + ((texel >> 1) & HalfChannels);
+    dst = (dst & keep) | (drawn & ~keep);
 }
 
 // Stepping happens before sampling, so the first pixel samples at uL + du.
 template <bool Blend>
-void span_inside(uint32_t* row, int xs, int xe, double u, double v, float du, float dv, const uint32_t* texture,
+void span_inside(uint32_t* out, int count, double& u, double& v, double du, double dv, const uint32_t* texture,
                  const uint32_t* mask, int shift)
 {
-    for (int c = xs; c < xe; c++) {
+    for (int c = 0; c < count; c++) {
         u += du;
         v += dv;
         int t = ((int)v << shift) + (int)u;
-        if (mask[t] & 1) put_texel<Blend>(row[c], texture[t]);
+        put_texel<Blend>(out[c], texture[t], mask[t]);
     }
 }
 
@@ -82,7 +91,7 @@ void span_clamped(uint32_t* row, int xs, int xe, double u, double v, float du, f
         u += du;
         v += dv;
         int t = (texel_clamped(v, last) << shift) + texel_clamped(u, last);
-        if (mask[t] & 1) put_texel<Blend>(row[c], texture[t]);
+        put_texel<Blend>(row[c], texture[t], mask[t]);
     }
 }
 
@@ -96,6 +105,585 @@ bool samples_inside(double u, float du, int count, int size)
     double lo = first < last ? first : last;
     double hi = first < last ? last : first;
     return count <= MaxProvenSpan && lo >= TexelMargin && hi <= size - TexelMargin;
+}
+
+// Steps below this sample each texel for several pixels in a row, which are then written as one run.
+constexpr float RunStepLimit = 0.25f;
+
+// A span whose every sample is proven inside the image, queued so that several rows step side by side.
+struct SpanJob {
+    uint32_t* out;
+    int count;
+    double u, v, du, dv;
+    bool runs;
+};
+SpanJob g_jobs[SpanRows];
+
+// Rows are carried in lanes, each lane stepping its own row's u and v exactly as one row alone would: the
+// additions of one row stay in their order, only rows are interleaved. A block of steps fills the texel
+// indices of every lane, then each lane's pixels are written from them; a lane whose row ends takes the next
+// queued row, and when no more are queued the rows still open finish one at a time.
+constexpr int Lanes = 4;
+constexpr int BlockSteps = 32;
+
+struct LaneState {
+    alignas(32) double u[Lanes], v[Lanes], du[Lanes], dv[Lanes];
+    uint32_t* out[Lanes];
+    int left[Lanes];
+    bool runs[Lanes];
+};
+
+// Advances every lane by steps and stores the texel index of each step, step-major: index[k * Lanes + lane].
+using StepFn = void (*)(LaneState& s, int steps, int shift, int32_t* index);
+
+void step_portable(LaneState& s, int steps, int shift, int32_t* index)
+{
+    for (int k = 0; k < steps; k++) {
+        for (int i = 0; i < Lanes; i++) {
+            s.u[i] += s.du[i];
+            s.v[i] += s.dv[i];
+            index[k * Lanes + i] = ((int)s.v[i] << shift) + (int)s.u[i];
+        }
+    }
+}
+
+#ifdef SKARVEL_X86
+// Both packs keep each lane's additions in the scalar order; the truncations equal (int) for the proven range.
+void step_sse2(LaneState& s, int steps, int shift, int32_t* index)
+{
+    __m128d u0 = _mm_load_pd(s.u), u1 = _mm_load_pd(s.u + 2);
+    __m128d v0 = _mm_load_pd(s.v), v1 = _mm_load_pd(s.v + 2);
+    const __m128d du0 = _mm_load_pd(s.du), du1 = _mm_load_pd(s.du + 2);
+    const __m128d dv0 = _mm_load_pd(s.dv), dv1 = _mm_load_pd(s.dv + 2);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    for (int k = 0; k < steps; k++) {
+        u0 = _mm_add_pd(u0, du0);
+        u1 = _mm_add_pd(u1, du1);
+        v0 = _mm_add_pd(v0, dv0);
+        v1 = _mm_add_pd(v1, dv1);
+        __m128i iu = _mm_unpacklo_epi64(_mm_cvttpd_epi32(u0), _mm_cvttpd_epi32(u1));
+        __m128i iv = _mm_unpacklo_epi64(_mm_cvttpd_epi32(v0), _mm_cvttpd_epi32(v1));
+        _mm_store_si128((__m128i*)(index + k * Lanes), _mm_add_epi32(_mm_sll_epi32(iv, by), iu));
+    }
+    _mm_store_pd(s.u, u0);
+    _mm_store_pd(s.u + 2, u1);
+    _mm_store_pd(s.v, v0);
+    _mm_store_pd(s.v + 2, v1);
+}
+
+__attribute__((target("avx2"))) void step_avx2(LaneState& s, int steps, int shift, int32_t* index)
+{
+    __m256d u = _mm256_load_pd(s.u), v = _mm256_load_pd(s.v);
+    const __m256d du = _mm256_load_pd(s.du), dv = _mm256_load_pd(s.dv);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    for (int k = 0; k < steps; k++) {
+        u = _mm256_add_pd(u, du);
+        v = _mm256_add_pd(v, dv);
+        __m128i iu = _mm256_cvttpd_epi32(u);
+        __m128i iv = _mm256_cvttpd_epi32(v);
+        _mm_store_si128((__m128i*)(index + k * Lanes), _mm_add_epi32(_mm_sll_epi32(iv, by), iu));
+    }
+    _mm256_store_pd(s.u, u);
+    _mm256_store_pd(s.v, v);
+}
+#endif
+
+RasterPath best_path()
+{
+#ifdef SKARVEL_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return RasterPath::Avx2;
+    return RasterPath::Sse2;
+#else
+    return RasterPath::Portable;
+#endif
+}
+
+// SKARVEL_PORTABLE=1 in the environment forces the plain C++ path, to compare it with the vector ones.
+RasterPath initial_path()
+{
+    const char* forced = std::getenv("SKARVEL_PORTABLE");
+    if (forced && *forced && std::strcmp(forced, "0") != 0) return RasterPath::Portable;
+    return best_path();
+}
+
+RasterPath g_path = initial_path();
+
+StepFn step_fn()
+{
+    switch (g_path) {
+#ifdef SKARVEL_X86
+    case RasterPath::Avx2:
+        return step_avx2;
+    case RasterPath::Sse2:
+        return step_sse2;
+#endif
+    default:
+        return step_portable;
+    }
+}
+
+// Pixel k of out shows texel index[k * stride].
+template <bool Blend>
+void write_indexed(uint32_t* out, const int32_t* index, int stride, int steps, const uint32_t* texture,
+                   const uint32_t* mask)
+{
+    for (int k = 0; k < steps; k++) {
+        int t = index[k * stride];
+        put_texel<Blend>(out[k], texture[t], mask[t]);
+    }
+}
+
+inline void fill_run(uint32_t* out, int n, uint32_t texel)
+{
+    int c = 0;
+#ifdef SKARVEL_X86
+    const __m128i four = _mm_set1_epi32((int)texel);
+    for (; c + 4 <= n; c += 4) _mm_storeu_si128((__m128i*)(out + c), four);
+#endif
+    for (; c < n; c++) out[c] = texel;
+}
+
+// Magnified rows: equal indices in a row are one texel, fetched once and written as a run.
+template <bool Blend>
+void write_indexed_runs(uint32_t* out, const int32_t* index, int stride, int steps, const uint32_t* texture,
+                        const uint32_t* mask)
+{
+    int k = 0;
+    while (k < steps) {
+        const int t = index[k * stride];
+        int end = k + 1;
+        while (end < steps && index[end * stride] == t) end++;
+        if (mask[t] & 1) {
+            const uint32_t texel = texture[t];
+            if constexpr (Blend) {
+                const uint32_t half = (texel >> 1) & HalfChannels;
+                for (int c = k; c < end; c++) out[c] = ((out[c] >> 1) & HalfChannels) + half;
+            } else {
+                fill_run(out + k, end - k, texel);
+            }
+        }
+        k = end;
+    }
+}
+
+template <bool Blend> void run_lanes(StepFn step, int n, const uint32_t* texture, const uint32_t* mask, int shift)
+{
+    LaneState s;
+    alignas(32) int32_t index[BlockSteps * Lanes];
+    int next = 0;
+    auto load = [&](int i) {
+        const SpanJob& j = g_jobs[next++];
+        s.u[i] = j.u;
+        s.v[i] = j.v;
+        s.du[i] = j.du;
+        s.dv[i] = j.dv;
+        s.out[i] = j.out;
+        s.left[i] = j.count;
+        s.runs[i] = j.runs;
+    };
+    if (n >= Lanes) {
+        for (int i = 0; i < Lanes; i++) load(i);
+        for (;;) {
+            int steps = BlockSteps;
+            for (int i = 0; i < Lanes; i++) steps = s.left[i] < steps ? s.left[i] : steps;
+            step(s, steps, shift, index);
+            bool refilled = true;
+            for (int i = 0; i < Lanes; i++) {
+                if (s.runs[i])
+                    write_indexed_runs<Blend>(s.out[i], index + i, Lanes, steps, texture, mask);
+                else
+                    write_indexed<Blend>(s.out[i], index + i, Lanes, steps, texture, mask);
+                s.out[i] += steps;
+                s.left[i] -= steps;
+            }
+            for (int i = 0; i < Lanes && refilled; i++) {
+                if (s.left[i] > 0) continue;
+                if (next < n)
+                    load(i);
+                else
+                    refilled = false;
+            }
+            if (!refilled) break;
+        }
+        for (int i = 0; i < Lanes; i++) {
+            if (s.left[i] > 0)
+                span_inside<Blend>(s.out[i], s.left[i], s.u[i], s.v[i], s.du[i], s.dv[i], texture, mask, shift);
+        }
+    }
+    for (; next < n; next++) {
+        SpanJob& j = g_jobs[next];
+        span_inside<Blend>(j.out, j.count, j.u, j.v, j.du, j.dv, texture, mask, shift);
+    }
+}
+
+// Rows in closed form. The k-th repeated addition of a float step du to a float start u equals u + k·du
+// whenever every partial sum is exact: u and du are whole multiples of the finer of their two ulps g, so is
+// every u + k·du, and a double holds each exactly while |u| + count·|du| stays below 2^52·g; k·du itself is
+// a 24-bit mantissa times k < 2^29, exact too. Such a row's samples are independent of one another, so they
+// are computed side by side along the row, and the part of the row that cannot reach an opaque texel is
+// found directly instead of being stepped through.
+double float_ulp(float x)
+{
+    if (x == 0.0f) return INFINITY;
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int field = (int)((bits >> 23) & 0xFF);
+    // 2^(field − 150) for normal floats, 2^−149 for subnormals, built as a double's exponent field.
+    const uint64_t exponent = (uint64_t)(field == 0 ? 1023 - 149 : 1023 - 150 + field);
+    const uint64_t pattern = exponent << 52;
+    double ulp;
+    std::memcpy(&ulp, &pattern, sizeof ulp);
+    return ulp;
+}
+
+bool closed_form_exact(float u, float du, int count)
+{
+    if (count > MaxProvenSpan) return false;
+    const double gu = float_ulp(u), gd = float_ulp(du);
+    const double g = gu < gd ? gu : gd;
+    if (g == INFINITY) return true; // both zero
+    return (double)std::fabs(u) + (double)count * std::fabs(du) < g * 0x1p52;
+}
+
+// Masks up to this size are scanned for their opaque rectangle on every polygon; larger ones count as opaque.
+constexpr int MaxScannedShift = 7;
+
+struct TexelBox {
+    int c0, c1, r0, r1; // inclusive; c0 > c1 when no texel is opaque
+};
+
+TexelBox opaque_box(const uint32_t* mask, int shift)
+{
+    const int size = 1 << shift;
+    if (shift > MaxScannedShift) return {0, size - 1, 0, size - 1};
+    TexelBox box = {size, -1, size, -1};
+    alignas(16) uint32_t columns[1 << MaxScannedShift] = {};
+    for (int r = 0; r < size; r++) {
+        const uint32_t* row = mask + (r << shift);
+        uint32_t any = 0;
+        int c = 0;
+#ifdef SKARVEL_X86
+        __m128i seen = _mm_setzero_si128();
+        for (; c + 4 <= size; c += 4) {
+            const __m128i m = _mm_loadu_si128((const __m128i*)(row + c));
+            __m128i* col = (__m128i*)(columns + c);
+            _mm_store_si128(col, _mm_or_si128(_mm_load_si128(col), m));
+            seen = _mm_or_si128(seen, m);
+        }
+        seen = _mm_or_si128(seen, _mm_shuffle_epi32(seen, 0x4E));
+        seen = _mm_or_si128(seen, _mm_shuffle_epi32(seen, 0xB1));
+        any = (uint32_t)_mm_cvtsi128_si32(seen);
+#endif
+        for (; c < size; c++) {
+            columns[c] |= row[c];
+            any |= row[c];
+        }
+        if (any & 1) {
+            if (box.r0 > r) box.r0 = r;
+            box.r1 = r;
+        }
+    }
+    for (int c = 0; c < size; c++) {
+        if (!(columns[c] & 1)) continue;
+        if (box.c0 > c) box.c0 = c;
+        box.c1 = c;
+    }
+    return box;
+}
+
+// The first sample k in 1 … count whose value satisfies a test that, along the row, turns from false to true
+// once; count + 1 when none does. The estimate is only a start: the answer is settled on exact values.
+template <class Test> int first_sample(Test test, double estimate, int count)
+{
+    // Truncation plus one stands in for the ceiling (no library call); the walks below settle the rest.
+    int k = estimate >= 1.0 ? (estimate < (double)count ? (int)estimate + 1 : count + 1) : 1;
+    while (k > 1 && test(k - 1)) k--;
+    while (k <= count && !test(k)) k++;
+    return k;
+}
+
+// Samples k0 … k1 − 1 of u + k·du, k from 1 to count, whose truncation lies in lo … hi. Inside the image
+// every value is positive, so truncation is the floor and x < hi + 1 means trunc(x) ≤ hi.
+void samples_within(double u, double du, int lo, int hi, int count, int* k0, int* k1)
+{
+    const double a = lo, b = (double)hi + 1.0;
+    auto x = [&](int k) { return u + (double)k * du; };
+    if (du == 0.0) {
+        bool in = u >= a && u < b;
+        *k0 = 1;
+        *k1 = in ? count + 1 : 1;
+        return;
+    }
+    const double per = 1.0 / du; // estimates only; one division for both ends
+    if (du > 0.0) {
+        *k0 = first_sample([&](int k) { return x(k) >= a; }, (a - u) * per, count);
+        *k1 = first_sample([&](int k) { return x(k) >= b; }, (b - u) * per, count);
+    } else {
+        *k0 = first_sample([&](int k) { return x(k) < b; }, (b - u) * per, count);
+        *k1 = first_sample([&](int k) { return x(k) < a; }, (a - u) * per, count);
+    }
+}
+
+constexpr int RowBlock = 64;
+
+// Texel indices of samples k … k + n − 1 in closed form; up to three entries past n may be written too.
+using IndexFn = void (*)(double u, double v, double du, double dv, int k, int n, int shift, int32_t* index);
+
+void index_portable(double u, double v, double du, double dv, int k, int n, int shift, int32_t* index)
+{
+    for (int j = 0; j < n; j++) {
+        double kk = (double)(k + j);
+        index[j] = ((int)(v + kk * dv) << shift) + (int)(u + kk * du);
+    }
+}
+
+#ifdef SKARVEL_X86
+__attribute__((target("avx2"))) void index_avx2(double u, double v, double du, double dv, int k, int n, int shift,
+                                                int32_t* index)
+{
+    const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
+    const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
+    const __m256d four = _mm256_set1_pd(4.0);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    __m256d kk = _mm256_setr_pd(k, k + 1.0, k + 2.0, k + 3.0);
+    for (int j = 0; j < n; j += 4) {
+        // Multiply, then add: two roundings, as the scalar line has; nothing is fused.
+        __m128i iu = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
+        __m128i iv = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
+        _mm_storeu_si128((__m128i*)(index + j), _mm_add_epi32(_mm_sll_epi32(iv, by), iu));
+        kk = _mm256_add_pd(kk, four);
+    }
+}
+
+void index_sse2(double u, double v, double du, double dv, int k, int n, int shift, int32_t* index)
+{
+    const __m128d vu = _mm_set1_pd(u), vv = _mm_set1_pd(v);
+    const __m128d vdu = _mm_set1_pd(du), vdv = _mm_set1_pd(dv);
+    const __m128d four = _mm_set1_pd(4.0);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    __m128d k0 = _mm_setr_pd(k, k + 1.0), k1 = _mm_setr_pd(k + 2.0, k + 3.0);
+    for (int j = 0; j < n; j += 4) {
+        __m128i iu = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(vu, _mm_mul_pd(k0, vdu))),
+                                        _mm_cvttpd_epi32(_mm_add_pd(vu, _mm_mul_pd(k1, vdu))));
+        __m128i iv = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(vv, _mm_mul_pd(k0, vdv))),
+                                        _mm_cvttpd_epi32(_mm_add_pd(vv, _mm_mul_pd(k1, vdv))));
+        _mm_storeu_si128((__m128i*)(index + j), _mm_add_epi32(_mm_sll_epi32(iv, by), iu));
+        k0 = _mm_add_pd(k0, four);
+        k1 = _mm_add_pd(k1, four);
+    }
+}
+#endif
+
+IndexFn index_fn()
+{
+    switch (g_path) {
+#ifdef SKARVEL_X86
+    case RasterPath::Avx2:
+        return index_avx2;
+    case RasterPath::Sse2:
+        return index_sse2;
+#endif
+    default:
+        return index_portable;
+    }
+}
+
+// The first sample after k, and before limit, whose truncation differs from sample k's; limit when none does.
+// Values are positive here, so truncation is the floor, and it moves one way along the row.
+int next_change(double u, double du, double per, int k, int limit)
+{
+    if (du == 0.0) return limit;
+    const double at = u + (double)k * du;
+    const double edge = du > 0.0 ? std::floor(at) + 1.0 : std::floor(at);
+    auto changed = [&](int j) {
+        const double x = u + (double)j * du;
+        return du > 0.0 ? x >= edge : x < edge;
+    };
+    const double guess = std::ceil((double)k + (edge - at) * per);
+    int j = guess > (double)k + 1.0 ? (guess < (double)limit ? (int)guess : limit) : k + 1;
+    while (j > k + 1 && changed(j - 1)) j--;
+    while (j < limit && !changed(j)) j++;
+    return j;
+}
+
+// The first sample j in lo … hi whose value has reached texel column n (going up: x ≥ n) or left it
+// (going down: x < n + 1 ... passed as edge); hi when none has. Each boundary is settled on its own from the
+// closed form, so the boundaries of one row do not wait for one another.
+inline int boundary(double u, double du, double per, double edge, int lo, int hi)
+{
+    auto passed = [&](int j) {
+        const double x = u + (double)j * du;
+        return du > 0.0 ? x >= edge : x < edge;
+    };
+    // Truncation plus one instead of a ceiling: an estimate either way, and no library call.
+    const double guess = (edge - u) * per;
+    int j = guess > (double)lo ? (guess < (double)hi ? (int)guess + 1 : hi) : lo;
+    while (j > lo && passed(j - 1)) j--;
+    while (j < hi && !passed(j)) j++;
+    return j;
+}
+
+// ends[i] for i below n: the first sample of column first + (i + 1)·step, where x reaches that column going
+// up or falls below the current one going down.
+using ColumnEndsFn = void (*)(double u, double du, double per, int first, int step, int n, int lo, int hi, int* ends);
+
+void column_ends_portable(double u, double du, double per, int first, int step, int n, int lo, int hi, int* ends)
+{
+    for (int i = 0; i < n; i++) {
+        const int col = first + i * step;
+        ends[i] = boundary(u, du, per, step > 0 ? (double)col + 1.0 : (double)col, lo, hi);
+    }
+}
+
+#ifdef SKARVEL_X86
+// Four columns at a time: the estimate is checked on exact values in the lanes, and a lane whose estimate is
+// not right at once is settled by the scalar search, so the answers are the portable ones.
+__attribute__((target("avx2"))) void column_ends_avx2(double u, double du, double per, int first, int step, int n,
+                                                      int lo, int hi, int* ends)
+{
+    const __m256d vu = _mm256_set1_pd(u), vdu = _mm256_set1_pd(du), vper = _mm256_set1_pd(per);
+    const __m256d vlo = _mm256_set1_pd((double)lo), vhi = _mm256_set1_pd((double)hi), one = _mm256_set1_pd(1.0);
+    const __m256d up = _mm256_castsi256_pd(_mm256_set1_epi64x(du > 0.0 ? -1 : 0));
+    const double first_edge = step > 0 ? (double)first + 1.0 : (double)first;
+    const __m256d four = _mm256_set1_pd(4.0 * step);
+    __m256d edge = _mm256_add_pd(_mm256_set1_pd(first_edge), _mm256_setr_pd(0.0, step, 2.0 * step, 3.0 * step));
+    int i = 0;
+    for (; i + 4 <= n; i += 4, edge = _mm256_add_pd(edge, four)) {
+        // j = trunc(guess) + 1, held inside lo … hi, as the scalar search starts.
+        const __m256d guess = _mm256_mul_pd(_mm256_sub_pd(edge, vu), vper);
+        __m256d j = _mm256_add_pd(_mm256_round_pd(guess, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), one);
+        const __m256d below = _mm256_cmp_pd(guess, vlo, _CMP_NGT_UQ), above = _mm256_cmp_pd(guess, vhi, _CMP_NLT_UQ);
+        j = _mm256_blendv_pd(_mm256_blendv_pd(j, vhi, above), vlo, below);
+        // passed(k): x(k) >= edge going up, x(k) < edge going down. Right at once when passed(j) (or j = hi)
+        // and not passed(j − 1) (or j = lo).
+        const __m256d xj = _mm256_add_pd(vu, _mm256_mul_pd(j, vdu));
+        const __m256d xb = _mm256_add_pd(vu, _mm256_mul_pd(_mm256_sub_pd(j, one), vdu));
+        const __m256d passed_j =
+            _mm256_blendv_pd(_mm256_cmp_pd(xj, edge, _CMP_LT_OQ), _mm256_cmp_pd(xj, edge, _CMP_GE_OQ), up);
+        const __m256d passed_before =
+            _mm256_blendv_pd(_mm256_cmp_pd(xb, edge, _CMP_LT_OQ), _mm256_cmp_pd(xb, edge, _CMP_GE_OQ), up);
+        const __m256d at_hi = _mm256_cmp_pd(j, vhi, _CMP_EQ_OQ), at_lo = _mm256_cmp_pd(j, vlo, _CMP_EQ_OQ);
+        const __m128i ji = _mm256_cvttpd_epi32(j);
+        _mm_storeu_si128((__m128i*)(ends + i), ji);
+        const __m256d fine = _mm256_and_pd(
+            _mm256_or_pd(passed_j, at_hi),
+            _mm256_or_pd(_mm256_andnot_pd(passed_before, _mm256_castsi256_pd(_mm256_set1_epi64x(-1))), at_lo));
+        int bad = ~_mm256_movemask_pd(fine) & 0xF;
+        while (bad) {
+            const int lane = __builtin_ctz(bad);
+            bad &= bad - 1;
+            const int col = first + (i + lane) * step;
+            ends[i + lane] = boundary(u, du, per, step > 0 ? (double)col + 1.0 : (double)col, lo, hi);
+        }
+    }
+    column_ends_portable(u, du, per, first + i * step, step, n - i, lo, hi, ends + i);
+}
+#endif
+
+ColumnEndsFn column_ends_fn()
+{
+#ifdef SKARVEL_X86
+    if (g_path == RasterPath::Avx2) return column_ends_avx2;
+#endif
+    return column_ends_portable;
+}
+
+// A magnified row whose v stays in one texel row: only u moves, through whole texel columns in turn.
+template <bool Blend>
+void span_columns(uint32_t* out, int k0, int k1, double u, double du, int row_index, const uint32_t* texture,
+                  const uint32_t* mask)
+{
+    const int first = (int)(u + (double)k0 * du), last = (int)(u + (double)(k1 - 1) * du);
+    const int step = du > 0.0 ? 1 : -1;
+    const double per = du == 0.0 ? 0.0 : 1.0 / du;
+    const int columns = (last - first) * step + 1;
+    // Every column's end first, none waiting for another, then the runs: the two loops keep the run lengths'
+    // unpredictable branches out of the searches.
+    alignas(32) int ends[(1 << MaxTextureShift) + 4];
+    column_ends_fn()(u, du, per, first, step, columns - 1, k0 + 1, k1, ends);
+    ends[columns - 1] = k1;
+    int start = k0;
+    for (int i = 0; i < columns; i++) {
+        const int end = ends[i];
+        if (end <= start) continue;
+        const int t = row_index + first + i * step;
+        if (mask[t] & 1) {
+            const uint32_t texel = texture[t];
+            uint32_t* p = out + (start - 1);
+            if constexpr (Blend) {
+                const uint32_t half = (texel >> 1) & HalfChannels;
+                for (int c = 0; c < end - start; c++) p[c] = ((p[c] >> 1) & HalfChannels) + half;
+            } else {
+                fill_run(p, end - start, texel);
+            }
+        }
+        start = end;
+    }
+}
+
+// Magnified rows in closed form: each run of samples in one texel is found by its two ends and written whole.
+template <bool Blend>
+void span_closed_runs(uint32_t* out, int k0, int k1, double u, double v, double du, double dv, const uint32_t* texture,
+                      const uint32_t* mask, int shift)
+{
+    if ((int)(v + (double)k0 * dv) == (int)(v + (double)(k1 - 1) * dv)) {
+        span_columns<Blend>(out, k0, k1, u, du, ((int)(v + (double)k0 * dv) << shift), texture, mask);
+        return;
+    }
+    const double per_u = du == 0.0 ? 0.0 : 1.0 / du, per_v = dv == 0.0 ? 0.0 : 1.0 / dv;
+    // Where the v texel next changes is kept until it is passed: most magnified rows keep one v throughout.
+    int v_end = next_change(v, dv, per_v, k0, k1);
+    for (int k = k0; k < k1;) {
+        if (k >= v_end) v_end = next_change(v, dv, per_v, k, k1);
+        const int end = std::min(next_change(u, du, per_u, k, k1), v_end);
+        const int t = ((int)(v + (double)k * dv) << shift) + (int)(u + (double)k * du);
+        if (mask[t] & 1) {
+            const uint32_t texel = texture[t];
+            uint32_t* p = out + (k - 1);
+            if constexpr (Blend) {
+                const uint32_t half = (texel >> 1) & HalfChannels;
+                for (int c = 0; c < end - k; c++) p[c] = ((p[c] >> 1) & HalfChannels) + half;
+            } else {
+                fill_run(p, end - k, texel);
+            }
+        }
+        k = end;
+    }
+}
+
+// Only the samples that can reach the opaque rectangle are computed and written; the rest are transparent.
+template <bool Blend>
+void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count, double u, double v, double du,
+                 double dv, bool runs, const uint32_t* texture, const uint32_t* mask, int shift)
+{
+    // Every sample is inside the image, so a rectangle reaching its edges cuts nothing on that side.
+    const int last = (1 << shift) - 1;
+    int a0 = 1, a1 = count + 1, b0 = 1, b1 = count + 1;
+    // Truncation moves one way along the row, so a row whose first and last samples fall inside the rectangle
+    // has all of them inside, and needs no search.
+    auto within = [&](double x, double d, int lo, int hi) {
+        const int first = (int)(x + d), end = (int)(x + (double)count * d);
+        return first >= lo && first <= hi && end >= lo && end <= hi;
+    };
+    if ((box.c0 > 0 || box.c1 < last) && !within(u, du, box.c0, box.c1))
+        samples_within(u, du, box.c0, box.c1, count, &a0, &a1);
+    if ((box.r0 > 0 || box.r1 < last) && !within(v, dv, box.r0, box.r1))
+        samples_within(v, dv, box.r0, box.r1, count, &b0, &b1);
+    const int k0 = std::max(a0, b0), k1 = std::min(a1, b1);
+    if (runs && k0 < k1) {
+        span_closed_runs<Blend>(out, k0, k1, u, v, du, dv, texture, mask, shift);
+        return;
+    }
+    alignas(32) int32_t index[RowBlock + 4];
+    for (int k = k0; k < k1; k += RowBlock) {
+        const int n = std::min(RowBlock, k1 - k);
+        index_of(u, v, du, dv, k, n, shift, index);
+        if (runs)
+            write_indexed_runs<Blend>(out + (k - 1), index, 1, n, texture, mask);
+        else
+            write_indexed<Blend>(out + (k - 1), index, 1, n, texture, mask);
+    }
 }
 
 template <bool Blend>
@@ -122,6 +710,11 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     int top = g_spans.span_top < 0 ? 0 : g_spans.span_top;
     int bottom = g_spans.span_bottom > dest.rows ? dest.rows : g_spans.span_bottom;
     const int size = 1 << shift;
+    int jobs = 0;
+    if (top >= bottom) return;
+    const TexelBox box = opaque_box(mask, shift);
+    if (box.c0 > box.c1) return; // nothing opaque: every pixel keeps its colour
+    const IndexFn index_of = index_fn();
 
     for (int r = top; r < bottom; r++) {
         float L = g_spans.left_x[r], uL = g_spans.left_u[r], vL = g_spans.left_v[r];
@@ -150,11 +743,15 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
 
         uint32_t* row = dest.pixels + (size_t)r * dest.width;
         int count = xe - xs;
-        if (samples_inside(uL, du, count, size) && samples_inside(vL, dv, count, size))
-            span_inside<Blend>(row, xs, xe, uL, vL, du, dv, texture, mask, shift);
-        else
+        const bool runs = std::fabs(du) < RunStepLimit && std::fabs(dv) < RunStepLimit;
+        if (!samples_inside(uL, du, count, size) || !samples_inside(vL, dv, count, size))
             span_clamped<Blend>(row, xs, xe, uL, vL, du, dv, texture, mask, shift);
+        else if (closed_form_exact(uL, du, count) && closed_form_exact(vL, dv, count))
+            span_closed<Blend>(index_of, box, row + xs, count, uL, vL, du, dv, runs, texture, mask, shift);
+        else
+            g_jobs[jobs++] = {row + xs, count, uL, vL, du, dv, runs};
     }
+    run_lanes<Blend>(step_fn(), jobs, texture, mask, shift);
 }
 
 } // namespace
@@ -209,6 +806,18 @@ void walk_edge(const EdgeEnd& first, const EdgeEnd& second, float row_limit)
 
     int end_row = trunc_clamped(y);
     if (end_row > g_spans.span_bottom) g_spans.span_bottom = end_row;
+}
+
+RasterPath raster_path()
+{
+    return g_path;
+}
+
+bool raster_set_path(RasterPath path)
+{
+    if (path != RasterPath::Portable && (int)path > (int)best_path()) return false;
+    g_path = path;
+    return true;
 }
 
 void fill_polygon(int n, const uint32_t* texture, const uint32_t* mask, int texture_shift)

@@ -27,6 +27,12 @@ struct EdgeEnd {
     float x, y, u, v;
 };
 
+// The span loops: plain C++, or rows stepped side by side in vector registers. All give the same pixels.
+enum class RasterPath { Portable, Sse2, Avx2 };
+RasterPath raster_path();
+// False, leaving the path alone, when this processor lacks it.
+bool raster_set_path(RasterPath path);
+
 void walk_edge(const EdgeEnd& first, const EdgeEnd& second, float row_limit);
 // Draws the first n vertices of g_polygon into the frame.
 void fill_polygon(int n, const uint32_t* texture, const uint32_t* mask, int texture_shift);

@@ -16,6 +16,7 @@
 #include "world/world.h"
 
 bool g_surface_flipped;
+bool g_draw_picture = true;
 
 namespace {
 
@@ -179,16 +180,19 @@ bool frame_prepare()
 void draw_frame_to_click()
 {
     camera_update();
-    blit_field_view(g_camera_x, g_camera_y);
     bool running = match_running();
-    if (running) draw_match_scene();
-    draw_fps_text();
-    draw_period_banner();
-    if (!running) draw_lobby_to_click(frame_lobby_click());
+    if (g_draw_picture) {
+        blit_field_view(g_camera_x, g_camera_y);
+        if (running) draw_match_scene();
+        draw_fps_text();
+        draw_period_banner();
+        if (!running) draw_lobby_to_click(frame_lobby_click());
+    }
 }
 
 void draw_frame_from_click()
 {
+    if (!g_draw_picture) return;
     if (!match_running()) draw_lobby_from_click(frame_lobby_click());
     draw_minimap();
     draw_message_list();

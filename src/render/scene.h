@@ -6,6 +6,9 @@
 
 // Whether the surface is the flipped one; it changes only in frame_prepare.
 extern bool g_surface_flipped;
+// False skips the pixels of render_frame while every other effect of the frame happens; for tools that look
+// at only some frames' pictures.
+extern bool g_draw_picture;
 
 // Before the mode step: the discarded random value, message aging, a pending decal and the mirror rule.
 // True when the mirror changed g_surface_flipped, so the surface must be re-made.

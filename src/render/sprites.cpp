@@ -37,6 +37,21 @@ constexpr int BarTopOffset = 19;  // and its first row this far above it
 constexpr int BarRows = 3;
 constexpr int BarRedMax = 50;
 
+// Whether the quad in g_polygon lies a whole pixel beyond one edge of the destination; the rasteriser draws
+// nothing of it then (a row at y in (−1, 0) still lands on row 0, hence the pixel), so its edges need not be
+// walked. NaN corners compare false and are left to the rasteriser.
+bool quad_outside(int width, int height)
+{
+    bool left = true, right = true, above = true, below = true;
+    for (int i = 0; i < 4; i++) {
+        left = left && g_polygon.x[i] <= -1.0f;
+        right = right && g_polygon.x[i] >= (float)width + 1.0f;
+        above = above && g_polygon.y[i] <= -1.0f;
+        below = below && g_polygon.y[i] >= (float)height;
+    }
+    return left || right || above || below;
+}
+
 // Rotates clockwise by angle and scales about the centre, then fills g_polygon.
 void place_corners(const Corner (&corners)[4], double cx, double cy, double angle, double scale)
 {
@@ -101,8 +116,9 @@ void draw_player_sprite(int cx, int cy, double angle, double scale, int frame, i
 {
     if (frame >= 0 && frame < PlayerFrameCount) {
         place_corners(PlayerCorners, cx, cy, angle, scale);
-        fill_polygon(4, PlayerFrames + frame * ImagePixels, PlayerFrames + player_mask_frame(frame) * ImagePixels,
-                     ImageShift);
+        if (!quad_outside(g_fb.width, g_fb.height))
+            fill_polygon(4, PlayerFrames + frame * ImagePixels, PlayerFrames + player_mask_frame(frame) * ImagePixels,
+                         ImageShift);
     }
     draw_health_bar(cx, cy, bar);
 }
@@ -112,12 +128,14 @@ void draw_item_sprite(int cx, int cy, double angle, double scale, int item)
     // Pictures sit at even indices with their mask just after.
     if (item < 0 || item > ItemImageCount - 2 || item % 2 != 0) return;
     place_corners(ItemCorners, cx, cy, angle, scale);
+    if (quad_outside(g_fb.width, g_fb.height)) return;
     fill_polygon(4, ItemImages + item * ImagePixels, ItemImages + (item + 1) * ImagePixels, ImageShift);
 }
 
 void draw_puck_sprite(int cx, int cy)
 {
     place_corners(PuckCorners, cx, cy, 0.0, 1.0);
+    if (quad_outside(g_fb.width, g_fb.height)) return;
     fill_polygon(4, PuckImage, PuckMask, PuckShift);
 }
 

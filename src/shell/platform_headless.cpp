@@ -13,6 +13,7 @@ struct Headless {
     bool fullscreen = false;
     bool flipped = false;
     bool cursor = true;
+    bool present_copies = true;
     int presents = 0;
     int64_t counter = 0;
     std::vector<uint32_t> surface;
@@ -77,10 +78,20 @@ void surface_present()
 {
     Headless& h = hl();
     h.presents++;
-    h.shown.assign((size_t)h.width * h.height, 0);
-    if (h.surface.size() != h.shown.size()) return;
+    if (!h.present_copies) return;
+    const size_t n = (size_t)h.width * h.height;
+    // Without a whole surface the window shows black; otherwise every pixel is overwritten, so no clearing.
+    if (h.surface.size() != n) {
+        h.shown.assign(n, 0);
+        return;
+    }
+    h.shown.resize(n);
+    if (!h.flipped) {
+        std::copy(h.surface.begin(), h.surface.end(), h.shown.begin());
+        return;
+    }
     for (int r = 0; r < h.height; r++) {
-        int src = h.flipped ? h.height - 1 - r : r;
+        int src = h.height - 1 - r;
         std::copy(h.surface.begin() + (size_t)src * h.width, h.surface.begin() + (size_t)(src + 1) * h.width,
                   h.shown.begin() + (size_t)r * h.width);
     }
@@ -117,6 +128,7 @@ bool headless_window_is_open() { return hl().open; }
 int32_t headless_window_scale() { return hl().scale; }
 bool headless_cursor_visible() { return hl().cursor; }
 int headless_present_count() { return hl().presents; }
+void headless_set_present_copies(bool copies) { hl().present_copies = copies; }
 const std::vector<std::string>& headless_sounds() { return hl().sounds; }
 
 void headless_reset()

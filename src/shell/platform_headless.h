@@ -24,6 +24,8 @@ bool headless_window_is_open();
 int32_t headless_window_scale();
 bool headless_cursor_visible();
 int headless_present_count();
+// False makes a present only count, leaving the shown picture as it was; true again copies as usual.
+void headless_set_present_copies(bool copies);
 
 // Every sound started, in order.
 const std::vector<std::string>& headless_sounds();

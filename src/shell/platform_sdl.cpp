@@ -2,6 +2,7 @@
 // cursor, sound and time.
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -11,6 +12,7 @@
 #include "shell/platform.h"
 #include "shell/platform_sdl_probe.h"
 #include "shell/view.h"
+#include "shell/wav_convert.h"
 
 namespace {
 
@@ -197,34 +199,62 @@ void translate(const SDL_Event& e)
     }
 }
 
-bool audio_ready()
+// What the device is asked for; SDL converts to the hardware for us, so it is also what it gives.
+SDL_AudioSpec wanted_audio_spec()
 {
-    if (g_sdl.audio_tried) return g_sdl.audio != 0;
-    g_sdl.audio_tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = 22050;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 1024;
+    return want;
+}
+
+bool audio_ready()
+{
+    if (g_sdl.audio_tried) return g_sdl.audio != 0;
+    g_sdl.audio_tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want = wanted_audio_spec();
     g_sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &g_sdl.audio_spec, 0);
     if (g_sdl.audio == 0) return false;
     SDL_PauseAudioDevice(g_sdl.audio, 0);
     return true;
 }
 
-// Each file is read and converted once, at its first play.
-const Wav& wav_for(const char* path)
+// SDL takes a chunk's stated length at its word and allocates all of it: a 100-byte file that states
+// 4 GB would have it reserve 4 GB. Every chunk after the RIFF header must fit in the file (the header's
+// own length is left to SDL, as writers often get it wrong).
+bool wav_chunks_fit(const uint8_t* file, size_t size)
 {
-    auto found = g_sdl.wavs.find(path);
-    if (found != g_sdl.wavs.end()) return found->second;
-    Wav& wav = g_sdl.wavs[path];
+    if (size < 12 || memcmp(file, "RIFF", 4) != 0 || memcmp(file + 8, "WAVE", 4) != 0) return false;
+    size_t pos = 12;
+    while (size - pos >= 8) {
+        const uint8_t* n = file + pos + 4;
+        size_t length = (size_t)n[0] | (size_t)n[1] << 8 | (size_t)n[2] << 16 | (size_t)n[3] << 24;
+        if (length > size - pos - 8) return false;
+        pos += 8 + length;
+        if (length % 2 == 1 && pos < size) pos++; // chunks are padded to even lengths
+    }
+    return true;
+}
+
+// Converts a WAV file's bytes to out; pcm is left empty when they are unusable.
+void wav_read_converted(const uint8_t* file, size_t size, const SDL_AudioSpec& out, std::vector<uint8_t>* pcm)
+{
+    pcm->clear();
+    if (!wav_chunks_fit(file, size) || size > (size_t)INT32_MAX) return;
     SDL_AudioSpec spec;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path, &spec, &data, &length)) return wav;
+    SDL_RWops* rw = SDL_RWFromConstMem(file, (int)size);
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) return;
+    // A file without samples plays nothing (and an empty buffer has no memory to copy into).
+    if (length == 0) {
+        SDL_FreeWAV(data);
+        return;
+    }
     SDL_AudioCVT cvt;
-    const SDL_AudioSpec& out = g_sdl.audio_spec;
     int rc = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, out.format, out.channels, out.freq);
     if (rc >= 0) {
         std::vector<uint8_t> buffer((size_t)length * (cvt.len_mult > 0 ? cvt.len_mult : 1));
@@ -232,15 +262,36 @@ const Wav& wav_for(const char* path)
         cvt.buf = buffer.data();
         cvt.len = (int)length;
         if (rc == 0 || SDL_ConvertAudio(&cvt) == 0) {
-            buffer.resize(rc == 0 ? length : (size_t)cvt.len_cvt);
-            wav.bytes.swap(buffer);
+            // Whole sample frames only: a stray byte would be half a sample on the device.
+            size_t frame = (size_t)SDL_AUDIO_BITSIZE(out.format) / 8 * (out.channels > 0 ? out.channels : 1);
+            size_t n = rc == 0 ? length : (size_t)cvt.len_cvt;
+            buffer.resize(frame > 0 ? n - n % frame : n);
+            pcm->swap(buffer);
         }
     }
     SDL_FreeWAV(data);
+}
+
+// Larger than any sound the game has; a file beyond it plays nothing.
+constexpr Sint64 MaxWavFileBytes = 64 << 20;
+
+// Each file is read and converted once, at its first play.
+const Wav& wav_for(const char* path)
+{
+    auto found = g_sdl.wavs.find(path);
+    if (found != g_sdl.wavs.end()) return found->second;
+    Wav& wav = g_sdl.wavs[path];
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    if (!rw) return wav;
+    Sint64 size = SDL_RWsize(rw);
+    std::vector<uint8_t> file(size > 0 && size <= MaxWavFileBytes ? (size_t)size : 0);
+    bool read = !file.empty() && SDL_RWread(rw, file.data(), 1, file.size()) == file.size();
+    SDL_RWclose(rw);
+    if (read) wav_read_converted(file.data(), file.size(), g_sdl.audio_spec, &wav.bytes);
     return wav;
 }
 
-}  // namespace
+} // namespace
 
 bool window_open(int width, int height, const char* title, int32_t scale, bool fullscreen)
 {
@@ -254,7 +305,8 @@ bool window_open(int width, int height, const char* title, int32_t scale, bool f
     g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!g_sdl.renderer) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, 0);
     if (!g_sdl.renderer) return false;
-    g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    g_sdl.texture =
+        SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!g_sdl.texture) return false;
     g_sdl.crosshair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     if (g_sdl.crosshair) SDL_SetCursor(g_sdl.crosshair);
@@ -347,6 +399,13 @@ void sound_play_file(const char* path)
     const Wav& wav = wav_for(path);
     SDL_ClearQueuedAudio(g_sdl.audio);
     if (!wav.bytes.empty()) SDL_QueueAudio(g_sdl.audio, wav.bytes.data(), (Uint32)wav.bytes.size());
+}
+
+bool wav_convert(const uint8_t* file, size_t size, std::vector<uint8_t>* pcm)
+{
+    SDL_AudioSpec out = g_sdl.audio != 0 ? g_sdl.audio_spec : wanted_audio_spec();
+    wav_read_converted(file, size, out, pcm);
+    return !pcm->empty();
 }
 
 int64_t counter_now()

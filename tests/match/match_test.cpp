@@ -241,8 +241,8 @@ TEST_P(PeriodEnd, SpaceHeldPassesTheHoldInThe1003rdMillisecond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, PeriodEnd,
-                         ::testing::Values(HoldCase{1, PeriodStartPhaseMs, 2, "Peroid over."},
-                                           HoldCase{2, PeriodStartPhaseMs, 3, "Peroid over."},
+                         ::testing::Values(HoldCase{1, PeriodStartPhaseMs, 2, "Period over."},
+                                           HoldCase{2, PeriodStartPhaseMs, 3, "Period over."},
                                            HoldCase{3, MatchStartPhaseMs, 1, "Match over."}));
 
 TEST_F(HostMatch, HoldWaitsForSpace)

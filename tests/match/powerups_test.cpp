@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PickupEffect,
                                            EffectCase{PowerUpMirror, 10000, "Rex activated the mirror."},
                                            EffectCase{PowerUpGravityLeft, 20000,
                                                       "Rex makes the gravity a little bit tricky."},
-                                           EffectCase{PowerUpGravityRight, 20000, "gravity set to the left by Rex ."},
+                                           EffectCase{PowerUpGravityRight, 20000, "gravity set to the right by Rex ."},
                                            EffectCase{PowerUpNetwork, 20000, "Rex activated the network."},
                                            EffectCase{PowerUpInvisibility, 15000, "Rex got the invisibility."}));
 

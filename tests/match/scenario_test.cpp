@@ -245,8 +245,8 @@ TEST(Scenario, PeriodsEndWaitForSpaceAndTheMatchRestarts)
         EXPECT_EQ(run.frames[k]["clock_ms"].i(), 0);
     }
     ASSERT_EQ(ends.size(), 3u);
-    EXPECT_TRUE(has_message(run.frames[ends[0]], "Peroid over."));
-    EXPECT_TRUE(has_message(run.frames[ends[1]], "Peroid over."));
+    EXPECT_TRUE(has_message(run.frames[ends[0]], "Period over."));
+    EXPECT_TRUE(has_message(run.frames[ends[1]], "Period over."));
     EXPECT_TRUE(has_message(run.frames[ends[2]], "Match over."));
     // Without SPACE the hold keeps the timer at 8998 at every frame's end.
     EXPECT_EQ(run.frames[76]["phase_timer"].i(), 8998);
@@ -268,9 +268,9 @@ TEST(Scenario, PeriodsEndWaitForSpaceAndTheMatchRestarts)
 TEST(Scenario, EveryPowerUpKindIsTakenWhereItSpawns)
 {
     SimRun run = simulate_file("powerups.scn");
-    const char* suffixes[] = {" got the baseball.",          " goes mad with his axe!",
-                              " activated the mirror.",      " makes the gravity a little bit tricky.",
-                              "gravity set to the left by ", " activated the network.",
+    const char* suffixes[] = {" got the baseball.",           " goes mad with his axe!",
+                              " activated the mirror.",       " makes the gravity a little bit tricky.",
+                              "gravity set to the right by ", " activated the network.",
                               " got the invisibility."};
     bool seen[7] = {};
     for (size_t k = 1; k < run.frames.size(); k++) {

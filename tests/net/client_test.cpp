@@ -424,15 +424,16 @@ TEST_F(ClientWorld, UnreachableOrMalformedHostLeavesTheLinkClosed)
     const struct {
         const char* text;
         uint32_t ip;
-    } dotted[] = {{"10.1.2.3", 0x0A010203u},
-                  {"127.1", 0x7F000001u},
-                  {"10.0.258", 0x0A000102u},
-                  {"0x7f.0.0.1", 0x7F000001u},
-                  {"255.255.255.255", 0xFFFFFFFFu}};
+    } dotted[] = {{"10.1.2.3", 0x0A010203u},   {"127.1", 0x7F000001u},           {"10.0.258", 0x0A000102u},
+                  {"0x7f.0.0.1", 0x7F000001u}, {"255.255.255.255", 0xFFFFFFFFu}, {"010.0.0.1", 0x08000001u},
+                  {"4294967295", 0xFFFFFFFFu}, {"1.2.3.4 and more", 0x01020304u}};
     for (const auto& d : dotted) {
         a = NetAddress{};
         EXPECT_TRUE(udp_parse_dotted(d.text, &a)) << d.text;
         EXPECT_EQ(a.ip, d.ip) << d.text;
+    }
+    for (const char* bad : {"08.1.1.1", "1.256.0.0", "4294967296", "1.2.3.", "0x", "1.2.3.4x", "1..2", "+1.2.3.4"}) {
+        EXPECT_FALSE(udp_parse_dotted(bad, &a)) << bad;
     }
 }
 

@@ -50,10 +50,15 @@
 // Left shared on purpose: the pictures (loaded once, then only read); the constant tables; the stick's heading_trig,
 // a cache keyed by the exact heading bits, so any peer gets the same values; the driver's s_window_open, read only
 // by program_run, and its screenshot request, surface flip note and controllers, which only the game's window
-// feeds; the PNG writer's filter tables, never written; the socket layer's backend, since the fabric serves everyone;
-// and the drawing's scratch and field picture (g_spans, g_polygon, g_field_canvas), which feed only pixels, never the
-// match or the link: an 8 MB swap per peer frame would cost seconds.
-const char* const SharedRecords[] = {"BitmapCatalogue",
+// feeds; the PNG writer's filter tables, never written; the socket layer's backend, since the fabric serves
+// everyone; and the drawing's scratch and field picture (g_spans, g_polygon, g_field_canvas), which feed only
+// pixels, never the match or the link: an 8 MB swap per peer frame would cost seconds. Likewise the drawing's glyph table (built from the font), span jobs and chosen
+// rasteriser path, and the tools' switch for frames that skip their pixels.
+const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
+                                     "(anonymous namespace)::g_jobs",
+                                     "(anonymous namespace)::g_path",
+                                     "g_draw_picture",
+                                     "BitmapCatalogue",
                                      "BloodImage",
                                      "BloodMask",
                                      "DigitFont",

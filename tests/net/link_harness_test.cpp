@@ -106,6 +106,7 @@ TEST(LinkHarness, PeersKeepTheirOwnRecordsAndTheProcessGetsItsBack)
     EXPECT_EQ(g_link.joined_count, 55);
 }
 
+#ifndef _WIN32 // the core library and nm belong to the build machine; the native run checks them
 // A record the harness does not know would be shared by every peer without anyone noticing.
 TEST(LinkHarness, KnowsEveryRecordOfTheCore)
 {
@@ -129,5 +130,6 @@ TEST(LinkHarness, KnowsEveryRecordOfTheCore)
     for (const std::string& n : found) EXPECT_TRUE(known.count(n)) << n << " is neither copied per peer nor shared";
     for (const std::string& n : known) EXPECT_TRUE(found.count(n)) << n << " is listed but no longer in the core";
 }
+#endif
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,8 @@
 #include "physics/geometry.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
+#include "render/sprites.h"
+#include "world/world.h"
 
 namespace {
 
@@ -317,6 +321,153 @@ TEST_F(GeneratedAssets, EveryDigitCellHasUprightGreyInk)
     for (int r = 0; r < 16; r++) top += ink(7, r);
     for (int r = 16; r < Cell; r++) bottom += ink(7, r);
     EXPECT_GT(top, bottom);
+}
+
+// A small frame of one colour in which single sprites are drawn by the game's own code.
+class SpriteCanvas {
+  public:
+    static constexpr int Size = 200;
+    static constexpr uint32_t Empty = 0x123457; // a colour no picture uses
+
+    SpriteCanvas() : saved_(g_fb) { g_fb = {pixels_.data(), Size, Size}; }
+    ~SpriteCanvas() { g_fb = saved_; }
+    SpriteCanvas(const SpriteCanvas&) = delete;
+    SpriteCanvas& operator=(const SpriteCanvas&) = delete;
+
+    void clear() { std::fill(pixels_.begin(), pixels_.end(), Empty); }
+    uint32_t at(int x, int y) const { return pixels_[(size_t)y * Size + x]; }
+    uint32_t& at(int x, int y) { return pixels_[(size_t)y * Size + x]; }
+    // The larger side of the box around everything drawn since the last clear.
+    int drawn_extent() const
+    {
+        int x0 = Size, y0 = Size, x1 = -1, y1 = -1;
+        for (int y = 0; y < Size; y++) {
+            for (int x = 0; x < Size; x++) {
+                if (at(x, y) == Empty) continue;
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+        return x1 < 0 ? 0 : std::max(x1 - x0 + 1, y1 - y0 + 1);
+    }
+
+  private:
+    std::vector<uint32_t> pixels_ = std::vector<uint32_t>((size_t)Size * Size, Empty);
+    Framebuffer saved_;
+};
+
+int luminance(uint32_t c)
+{
+    return (int)((299 * (c >> 16 & 0xFF) + 587 * (c >> 8 & 0xFF) + 114 * (c & 0xFF)) / 1000);
+}
+
+TEST_F(GeneratedAssets, PowerUpsLyingOnTheIceAreAboutASkatersSize)
+{
+    SpriteCanvas canvas;
+    canvas.clear();
+    draw_player_sprite(100, 100, 0.0, 1.0, 0, 0);
+    int skater = canvas.drawn_extent();
+    ASSERT_GT(skater, 30);
+    for (int kind = PowerUpMirror; kind < PowerUpKindCount; kind++) {
+        canvas.clear();
+        draw_item_sprite(100, 100, 0.0, 1.0, 2 * kind);
+        int item = canvas.drawn_extent();
+        EXPECT_GE(item * 10, skater * 7) << "kind " << kind << ": " << item << " px against a skater's " << skater;
+        EXPECT_LE(item * 10, skater * 13) << "kind " << kind << ": " << item << " px against a skater's " << skater;
+    }
+}
+
+// Runs of rink pixels along a row that are not open ice: the lines, rings and dots it crosses.
+std::vector<int> markings_along(int y)
+{
+    std::vector<int> centres;
+    int start = -1;
+    for (int x = 20; x < FieldWidth - 20; x++) {
+        bool ice = ice_at(x, y);
+        if (!ice && start < 0) start = x;
+        if (ice && start >= 0) {
+            if (x - start >= 3) centres.push_back((start + x) / 2);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+TEST_F(GeneratedAssets, ThePuckStandsOutOnWhiteIceAndOnEveryLine)
+{
+    constexpr int Row = 300;
+    std::vector<int> spots = markings_along(Row);
+    ASSERT_GE(spots.size(), 5u); // both goal lines, both blue lines, the centre line at least
+    spots.push_back(400);        // open ice
+    ASSERT_TRUE(ice_at(400, Row));
+    SpriteCanvas canvas;
+    for (int x : spots) {
+        SCOPED_TRACE(x);
+        // The rink around the spot, with the puck's square centred on it as the game draws it.
+        for (int dy = 0; dy < 32; dy++)
+            for (int dx = 0; dx < 32; dx++)
+                canvas.at(dx, dy) = g_field_canvas[(Row - 16 + dy) * FieldWidth + x - 16 + dx];
+        std::vector<uint32_t> under;
+        for (int dy = 0; dy < 32; dy++)
+            for (int dx = 0; dx < 32; dx++) under.push_back(canvas.at(dx, dy));
+        draw_puck_sprite(16, 16);
+        int drawn = 0, apart = 0, standing_out = 0;
+        for (int dy = 0; dy < 32; dy++) {
+            for (int dx = 0; dx < 32; dx++) {
+                uint32_t now = canvas.at(dx, dy), before = under[dy * 32 + dx];
+                if (now == before) continue;
+                drawn++;
+                int contrast = std::abs(luminance(now) - luminance(before));
+                apart += contrast >= 40;
+                standing_out += contrast >= 100;
+            }
+        }
+        EXPECT_GE(drawn, 40);
+        // Most of it differs from what lies under it, and a clear ring or body stands out.
+        EXPECT_GE(apart, 36) << "the rink there is " << std::hex << g_field_canvas[Row * FieldWidth + x];
+        EXPECT_GE(standing_out, 12) << "the rink there is " << std::hex << g_field_canvas[Row * FieldWidth + x];
+    }
+}
+
+TEST_F(GeneratedAssets, TextFontStrokesAreTwoPixelsWide)
+{
+    std::vector<GlyphSpan> g = glyph_spans();
+    int ink = 0, paired = 0;
+    for (int c = 0; c < 128; c++) {
+        if (!isalnum(c)) continue;
+        for (int r = 1; r <= 12; r++) {
+            for (int x = g[c].start; x < g[c].end; x++) {
+                if (!TextFont[r * TextFontWidth + x]) continue;
+                ink++;
+                bool left = x > g[c].start && TextFont[r * TextFontWidth + x - 1];
+                bool right = x + 1 < g[c].end && TextFont[r * TextFontWidth + x + 1];
+                paired += left || right;
+            }
+        }
+    }
+    ASSERT_GT(ink, 1000);
+    // Thin strokes leave most ink pixels alone in their row; bold ones almost never.
+    EXPECT_GE(paired * 100, ink * 90) << paired << " of " << ink;
+}
+
+TEST_F(GeneratedAssets, EveryDigitIsRingedByADarkEdge)
+{
+    constexpr int Cell = 32;
+    for (int cell = 0; cell < 11; cell++) {
+        SCOPED_TRACE(cell);
+        auto ink = [&](int x, int y) { return DigitFont[y * DigitFontWidth + cell * Cell + x] & 0xFF; };
+        for (int y = 0; y < Cell; y++) {
+            for (int x = 0; x < Cell; x++) {
+                uint32_t v = ink(x, y);
+                if (v < 0x80) continue;
+                // Bright ink never meets the background directly, nor the cell's border.
+                ASSERT_TRUE(x > 0 && x + 1 < Cell && y > 0 && y + 1 < Cell) << x << "," << y;
+                EXPECT_TRUE(ink(x - 1, y) && ink(x + 1, y) && ink(x, y - 1) && ink(x, y + 1)) << x << "," << y;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -291,7 +291,7 @@ TEST_F(Hud, PeriodAndFrameRateTextsAreFormattedInTheirCorners)
     g_match.fps = 437;
     draw_period_text();
     draw_fps_text();
-    EXPECT_TRUE(probe::shows_text(pixels_.data(), W, H, W - 81, 2, "peroid: 2", 0x2050C0));
+    EXPECT_TRUE(probe::shows_text(pixels_.data(), W, H, W - 81, 2, "period: 2", 0x2050C0));
     EXPECT_TRUE(probe::shows_text(pixels_.data(), W, H, 3, 2, "437 fps", 0x00C000));
     EXPECT_EQ(at(4 + 8 * 3 + 7, 3 + 12), ShadowColour);  // the shadow's row-12 pixel of the space
 }

@@ -224,7 +224,7 @@ TEST_F(Lobby, OnePlayerHostTakesAPositionStartsWithSAndSkates)
     }
     on_key(KeyRight, false);
     EXPECT_GT(g_players[0].x, x0 + 50);
-    EXPECT_TRUE(shown(W - 81, 2, "peroid: 1", 0x2050C0));
+    EXPECT_TRUE(shown(W - 81, 2, "period: 1", 0x2050C0));
     EXPECT_FALSE(headless_cursor_visible());
 }
 

@@ -217,12 +217,12 @@ TEST_F(Scene, CursorShowsInTheLobbyAndHidesInTheMatch)
     start(1);
     ASSERT_TRUE(on_paint());
     EXPECT_TRUE(headless_cursor_visible());
-    EXPECT_FALSE(drawn(W - 81, 2, "peroid: 1", 0x2050C0));
+    EXPECT_FALSE(drawn(W - 81, 2, "period: 1", 0x2050C0));
     on_destroy();
     start_match(0);
     ASSERT_TRUE(on_paint());
     EXPECT_FALSE(headless_cursor_visible());
-    EXPECT_TRUE(drawn(W - 81, 2, "peroid: 1", 0x2050C0));
+    EXPECT_TRUE(drawn(W - 81, 2, "period: 1", 0x2050C0));
 }
 
 TEST_F(Scene, AClickDuringTheMatchIsDroppedAtTheEndOfTheFrame)

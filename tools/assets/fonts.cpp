@@ -1,4 +1,4 @@
-// The two fonts: the proportional 12-pixel text strip (DejaVu Sans, or a built-in pixel font) and the
+// The two fonts: the proportional 12-pixel text strip (DejaVu Sans Bold, or a built-in pixel font) and the
 // scoreboard's seven-segment digits.
 #include <cmath>
 #include <cstdio>
@@ -23,9 +23,9 @@ constexpr int ControlWidth = 1;
 constexpr int MinSpaceWidth = 4;
 constexpr int FontPixelSize = 11;
 constexpr const char* FontFiles[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/TTF/DejaVuSans.ttf",
-    "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
 };
 
 struct Glyph {
@@ -83,10 +83,12 @@ void pixel_glyphs(Glyph* glyphs)
             g.width = MinSpaceWidth - 1;
             continue;
         }
-        g.width = last - first + 2; // one column of spacing
+        // Each column is drawn twice, side by side, for strokes as bold as the outline font's; one column of
+        // spacing follows.
+        g.width = last - first + 3;
         for (int k = first; k <= last; k++)
             for (int r = 0; r < 7; r++)
-                if (cols[k] >> r & 1) g.ink[Top + r][k - first] = true;
+                if (cols[k] >> r & 1) g.ink[Top + r][k - first] = g.ink[Top + r][k - first + 1] = true;
     }
 }
 
@@ -140,7 +142,7 @@ void text_strip(uint32_t* font)
     bool drawn = false;
 #ifdef SKARVEL_HAVE_FREETYPE
     drawn = freetype_glyphs(glyphs);
-    if (!drawn) fprintf(stderr, "skarvel-assets: DejaVu Sans not usable; drawing the text font from pixels\n");
+    if (!drawn) fprintf(stderr, "skarvel-assets: DejaVu Sans Bold not usable; drawing the text font from pixels\n");
 #else
     fprintf(stderr, "skarvel-assets: built without FreeType; drawing the text font from pixels\n");
 #endif
@@ -176,7 +178,11 @@ void text_strip(uint32_t* font)
 // Seven segments on a 32 × 32 cell, upright, top row first: a top, b upper right, c lower right, d bottom,
 // e lower left, f upper left, g middle.
 constexpr uint8_t DigitSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
-constexpr float SegL = 6, SegR = 26, SegT = 1.5f, SegB = 30.5f, SegHalf = 2.6f, SegGap = 0.5f;
+constexpr float SegL = 5.5f, SegR = 26.5f, SegT = 2.2f, SegB = 29.8f, SegHalf = 2.5f, SegGap = 0.5f;
+// Every digit is ringed by a dark edge so it reads on white ice: grey 0x1C ANDed with any colour is a
+// near-black, still non-zero shade of it, and the strip leaves such pixels drawn.
+constexpr float EdgeWidth = 1.2f;
+constexpr uint32_t EdgeInk = 0x1C;
 
 float sd_segment(float x, float y, Pt a, Pt b)
 {
@@ -188,7 +194,7 @@ float sd_segment(float x, float y, Pt a, Pt b)
     return std::max(across - SegHalf, (along + across - len) * 0.7071f + SegGap);
 }
 
-void paint_digit_cell(Paint& p, int cell)
+void paint_digit_cell(Paint& p, int cell, float grow)
 {
     float ym = (SegT + SegB) / 2;
     float l = SegL + SegHalf, r = SegR - SegHalf, t = SegT + SegHalf, b = SegB - SegHalf;
@@ -204,14 +210,14 @@ void paint_digit_cell(Paint& p, int cell)
             if (!one && !(DigitSegments[cell] >> s & 1)) continue;
             Pt a = one ? Pt{18, t} : seg[s][0], e = one ? Pt{18, b} : seg[s][1];
             paint_fill(
-                p, box_capsule(a.x, a.y, e.x, e.y, SegHalf + 1),
-                [=](float x, float y) { return sd_segment(x, y, a, e); }, white);
+                p, box_capsule(a.x, a.y, e.x, e.y, SegHalf + 1 + grow),
+                [=](float x, float y) { return sd_segment(x, y, a, e) - grow; }, white);
         }
     } else {
         for (float dy : {-6.0f, 6.0f})
             paint_fill(
-                p, box_around(16, ym + dy, 4, 4),
-                [=](float x, float y) { return sd_box(x, y, 16, ym + dy, 3.2f, 3.2f, 0.8f); }, white);
+                p, box_around(16, ym + dy, 4 + grow, 4 + grow),
+                [=](float x, float y) { return sd_box(x, y, 16, ym + dy, 3.2f, 3.2f, 0.8f) - grow; }, white);
     }
 }
 
@@ -219,13 +225,18 @@ void digit_strip(uint32_t* font)
 {
     constexpr int Cell = DigitFontHeight, Cells = DigitFontWidth / Cell;
     for (int k = 0; k < Cells; k++) {
-        Paint p = paint_new(Cell, Cell);
-        paint_digit_cell(p, k);
+        Paint p = paint_new(Cell, Cell), edge = paint_new(Cell, Cell);
+        paint_digit_cell(p, k, 0);
+        paint_digit_cell(edge, k, EdgeWidth);
+        // The separator is shown in the font's own grey: full white would vanish on white ice inside its edge.
+        const float top = k < 10 ? 255.0f : 168.0f;
         // Keep the soft edge as grey ink: ANDed with a colour it stays a darker shade of it.
         for (int y = 0; y < Cell; y++) {
             for (int x = 0; x < Cell; x++) {
-                float a = p.a[(size_t)y * Cell + x];
-                uint32_t v = (uint32_t)std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f);
+                size_t i = (size_t)y * Cell + x;
+                float a = std::clamp(p.a[i], 0.0f, 1.0f);
+                uint32_t v = 0;
+                if (edge.a[i] >= 0.5f) v = (uint32_t)std::lround(EdgeInk + a * (top - EdgeInk));
                 font[(size_t)(Cell - 1 - y) * DigitFontWidth + k * Cell + x] = v * 0x010101;
             }
         }

@@ -85,109 +85,156 @@ void paint_axe(Paint& p)
     capsule(p, at(-6.6f, 8.4f), at(6.6f, 8.4f), 0.6f, 0.6f, rgb_hex(0xFFFFFF));
 }
 
-// The power-ups that only lie on the ice sit on a coloured badge so that they read on white ice.
-void paint_badge(Paint& p, Rgb colour)
+// The power-ups that only lie on the ice are tokens about a skater's size: a coloured disc with a raised rim
+// and a white sign, small in the picture so that the game's 120-pixel item square shows them about 56 pixels
+// across, the width of a skater.
+constexpr float TokenRadius = 14.5f;
+// The signs are drawn in units of this many picture pixels about the token's centre.
+constexpr float SignScale = 0.52f;
+
+Pt sign_at(float x, float y)
 {
-    constexpr float Half = 27, Round = 12;
+    return {C + x * SignScale, C + y * SignScale};
+}
+
+void paint_token(Paint& p, Rgb colour)
+{
+    constexpr float Rim = 2.4f;
     paint_fill(
-        p, box_around(C, C, Half, Half), [](float x, float y) { return sd_box(x, y, C, C, Half, Half, Round); },
-        rgb_scale(colour, 0.55f));
+        p, box_around(C, C, TokenRadius, TokenRadius),
+        [](float x, float y) { return sd_circle(x, y, C, C, TokenRadius); }, rgb_scale(colour, 0.55f));
+    // The rim is lit from the lower right and the face from the upper left, so the face reads as raised.
     paint_shape(
-        p, box_around(C, C, Half, Half),
-        [](float x, float y) { return sd_box(x, y, C, C, Half - 2, Half - 2, Round - 2); },
+        p, box_around(C, C, TokenRadius, TokenRadius),
+        [](float x, float y) { return sd_circle(x, y, C, C, TokenRadius - 1.0f); },
         [colour](float x, float y) {
-            float t = (y - (C - Half)) / (2 * Half) * 0.8f + (x - (C - Half)) / (2 * Half) * 0.2f;
-            return rgb_mix(rgb_mix(colour, rgb_hex(0xFFFFFF), 0.35f), rgb_scale(colour, 0.8f), t);
+            float t = std::clamp(((x - C) + (y - C)) / (4 * TokenRadius) + 0.5f, 0.0f, 1.0f);
+            return rgb_mix(rgb_scale(colour, 0.7f), rgb_mix(colour, rgb_hex(0xFFFFFF), 0.45f), t);
+        });
+    paint_shape(
+        p, box_around(C, C, TokenRadius, TokenRadius),
+        [](float x, float y) { return sd_circle(x, y, C, C, TokenRadius - 1.0f - Rim); },
+        [colour](float x, float y) {
+            float t = std::clamp(((x - C) + (y - C)) / (3 * TokenRadius) + 0.5f, 0.0f, 1.0f);
+            return rgb_mix(rgb_mix(colour, rgb_hex(0xFFFFFF), 0.3f), rgb_scale(colour, 0.85f), t);
         });
 }
 
 constexpr Rgb Icon = rgb_hex(0xFFFFFF);
 constexpr Rgb IconShade = rgb_hex(0x202430);
 
+void sign_capsule(Paint& p, Pt a, Pt b, float ra, float rb, Rgb c)
+{
+    capsule(p, sign_at(a.x, a.y), sign_at(b.x, b.y), ra * SignScale, rb * SignScale, c);
+}
+
 void paint_mirror(Paint& p)
 {
-    paint_badge(p, rgb_hex(0x8A3FD0));
-    constexpr float Gx = C, Gy = C - 5;
-    capsule(p, {C, C + 8}, {C, C + 21}, 2.6f, 3.0f, rgb_hex(0xE8B838));
+    paint_token(p, rgb_hex(0x8A3FD0));
+    constexpr float K = SignScale;
+    const Pt glass = sign_at(0, -5);
+    sign_capsule(p, {0, 8}, {0, 19}, 2.8f, 3.2f, rgb_hex(0xF2C440));
     paint_fill(
-        p, box_around(Gx, Gy, 14, 17), [](float x, float y) { return sd_ellipse(x, y, Gx, Gy, 13, 16); },
-        rgb_hex(0xF2C440));
+        p, box_around(glass.x, glass.y, 13 * K + 1, 16 * K + 1),
+        [=](float x, float y) { return sd_ellipse(x, y, glass.x, glass.y, 12 * K, 15 * K); }, rgb_hex(0xF2C440));
     paint_shape(
-        p, box_around(Gx, Gy, 12, 14), [](float x, float y) { return sd_ellipse(x, y, Gx, Gy, 10, 13); },
-        [](float x, float y) {
-            float t = ((x - Gx) + (y - Gy)) / 26.0f + 0.5f;
-            return rgb_mix(rgb_hex(0xE8F6FF), rgb_hex(0x6CA8E0), std::clamp(t, 0.0f, 1.0f));
+        p, box_around(glass.x, glass.y, 10 * K + 1, 13 * K + 1),
+        [=](float x, float y) { return sd_ellipse(x, y, glass.x, glass.y, 9 * K, 12 * K); },
+        [=](float x, float y) {
+            float t = ((x - glass.x) + (y - glass.y)) / (24 * K) + 0.5f;
+            return rgb_mix(rgb_hex(0xF4FBFF), rgb_hex(0x6CA8E0), std::clamp(t, 0.0f, 1.0f));
         });
-    // Glints across the glass.
-    capsule(p, {Gx - 6, Gy - 3}, {Gx - 1, Gy - 9}, 1.2f, 1.2f, Icon);
-    capsule(p, {Gx - 5, Gy + 3}, {Gx + 3, Gy - 7}, 0.8f, 0.8f, Icon);
+    sign_capsule(p, {-5, -7}, {-1, -12}, 1.4f, 1.4f, Icon);
 }
 
 void paint_arrow(Paint& p, float dir)
 {
-    paint_badge(p, rgb_hex(0x1E9A3C));
-    auto at = [dir](float ax, float ay) { return Pt{C + dir * ax, C + ay}; };
-    const Pt arrow[7] = {at(18, 0), at(2, -15), at(2, -6), at(-14, -6), at(-14, 6), at(2, 6), at(2, 15)};
-    // A drop shadow, the arrow, and speed lines trailing behind it.
+    paint_token(p, rgb_hex(0x1E9A3C));
+    auto at = [dir](float ax, float ay) { return sign_at(dir * ax, ay); };
+    const Pt arrow[7] = {at(17, 0), at(1, -15), at(1, -6), at(-15, -6), at(-15, 6), at(1, 6), at(1, 15)};
     Pt shadow[7];
-    for (int i = 0; i < 7; i++) shadow[i] = {arrow[i].x + 1.5f, arrow[i].y + 2.0f};
+    for (int i = 0; i < 7; i++) shadow[i] = {arrow[i].x + 0.8f, arrow[i].y + 1.0f};
     paint_fill(
-        p, box_points(shadow, 7), [&](float x, float y) { return sd_polygon(x, y, shadow, 7) - 0.5f; }, IconShade,
-        0.45f);
+        p, box_points(shadow, 7), [&](float x, float y) { return sd_polygon(x, y, shadow, 7) - 0.3f; }, IconShade,
+        0.5f);
     paint_fill(
-        p, box_points(arrow, 7), [&](float x, float y) { return sd_polygon(x, y, arrow, 7) - 0.5f; }, Icon);
-    for (float y : {-10.0f, 0.0f, 10.0f}) {
-        float len = y == 0 ? 5 : 3;
-        capsule(p, at(-17, y), at(-17 - len, y), 1.3f, 1.3f, Icon);
-    }
+        p, box_points(arrow, 7), [&](float x, float y) { return sd_polygon(x, y, arrow, 7) - 0.3f; }, Icon);
 }
 
 void paint_network(Paint& p)
 {
-    paint_badge(p, rgb_hex(0x13858F));
-    const Pt nodes[4] = {{C, C - 14}, {C - 15, C + 11}, {C + 15, C + 11}, {C, C + 2}};
-    for (int i = 0; i < 4; i++)
-        for (int j = i + 1; j < 4; j++) capsule(p, nodes[i], nodes[j], 1.3f, 1.3f, rgb_hex(0xD8F4F4));
+    paint_token(p, rgb_hex(0x13858F));
+    const Pt nodes[3] = {sign_at(0, -12), sign_at(-13, 9), sign_at(13, 9)};
+    for (int i = 0; i < 3; i++) capsule(p, nodes[i], nodes[(i + 1) % 3], 0.9f, 0.9f, rgb_hex(0xD8F4F4));
     for (const Pt& n : nodes) {
-        capsule(p, n, n, 5.4f, 5.4f, IconShade);
-        capsule(p, n, n, 4.2f, 4.2f, Icon);
+        capsule(p, n, n, 3.3f, 3.3f, IconShade);
+        capsule(p, n, n, 2.5f, 2.5f, Icon);
     }
 }
 
 void paint_ghost(Paint& p)
 {
-    paint_badge(p, rgb_hex(0x3E4C72));
+    paint_token(p, rgb_hex(0x3E4C72));
+    constexpr float K = SignScale;
     auto ghost = [](float x, float y) {
-        float head = sd_circle(x, y, C, C - 5, 14);
-        float body = sd_box(x, y, C, C + 5, 14, 10);
+        float head = sd_circle(x, y, C, C - 4 * K, 12 * K);
+        float body = sd_box(x, y, C, C + 5 * K, 12 * K, 9 * K);
         // A wavy hem: three scallops cut from the bottom.
         float cut = 1e9f;
-        for (float k : {-9.3f, 0.0f, 9.3f}) cut = std::min(cut, sd_circle(x, y, C + k, C + 17, 4.8f));
+        for (float s : {-8.0f, 0.0f, 8.0f}) cut = std::min(cut, sd_circle(x, y, C + s * K, C + 15 * K, 4.2f * K));
         return std::max(std::min(head, body), -cut);
     };
-    paint_shape(
-        p, box_around(C, C, 16, 24), ghost,
-        [](float x, float y) {
-            float t = (std::hypot(x - C + 5, y - C + 10)) / 30.0f;
-            return rgb_mix(rgb_hex(0xFFFFFF), rgb_hex(0xB8C4E0), std::min(1.0f, t));
-        },
-        0.92f);
-    for (float ex : {-5.0f, 5.0f})
+    paint_shape(p, box_around(C, C, 14 * K, 20 * K), ghost, [](float x, float y) {
+        float t = std::hypot(x - C + 5 * K, y - C + 10 * K) / (30 * K);
+        return rgb_mix(rgb_hex(0xFFFFFF), rgb_hex(0xB8C4E0), std::min(1.0f, t));
+    });
+    for (float ex : {-4.5f, 4.5f})
         paint_fill(
-            p, box_around(C + ex, C - 5, 3, 4),
-            [ex](float x, float y) { return sd_ellipse(x, y, C + ex, C - 5, 2.4f, 3.4f); }, IconShade);
+            p, box_around(C + ex * K, C - 4 * K, 2, 3),
+            [=](float x, float y) { return sd_ellipse(x, y, C + ex * K, C - 4 * K, 1.3f, 2.0f); }, IconShade);
 }
 
-void paint_puck(Paint& p)
+// The game shows the 16 × 16 puck picture on 8 × 8 screen pixels and samples only these picture columns (left
+// to right) and rows (top down). The puck is therefore drawn as 8 × 8 pixel art, each art pixel filling the
+// picture pixels nearest to the one sampled for it, so that the picture also looks right on its own.
+constexpr int PuckColumns[8] = {2, 4, 6, 8, 9, 11, 13, 15};
+constexpr int PuckRows[8] = {0, 2, 4, 6, 7, 9, 11, 13};
+
+int puck_art_index(const int (&sampled)[8], int texel)
 {
-    constexpr float Pc = 8;
-    paint_shape(
-        p, box_around(Pc, Pc, 8, 8), [](float x, float y) { return sd_circle(x, y, Pc, Pc, 7.4f); },
-        [](float x, float y) {
-            float rim = std::hypot(x - Pc, y - Pc);
-            bool lit_rim = rim > 5.4f && (x + y) < 2 * Pc;
-            return lit_rim ? rgb_hex(0x5A5E68) : rgb_hex(0x17181C);
-        });
+    int best = 0;
+    for (int k = 1; k < 8; k++)
+        if (std::abs(sampled[k] - texel) < std::abs(sampled[best] - texel)) best = k;
+    return best;
+}
+
+// Black, ringed light except on its lower right, so it stands out on the red and blue lines, and grey there,
+// the shadow that lays it on white ice: '#' body, '+' its lit edge, 'o' light rim, 's' shadow.
+constexpr const char* PuckArt[8] = {
+    "..oooo..", //
+    ".o#+##o.", //
+    "o#+####o", //
+    "o######o", //
+    "o######s", //
+    "o######s", //
+    ".o####s.", //
+    "..osss..",
+};
+
+std::vector<uint32_t> puck_picture()
+{
+    std::vector<uint32_t> px(16 * 16, 0);
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 16; x++) {
+            char a = PuckArt[puck_art_index(PuckRows, y)][puck_art_index(PuckColumns, x)];
+            px[(size_t)y * 16 + x] = a == '#'   ? 0x101114
+                                     : a == '+' ? 0x50545E
+                                     : a == 'o' ? 0xF2F4F6
+                                     : a == 's' ? 0x8C9AAE
+                                                : 0;
+        }
+    }
+    return px;
 }
 
 void paint_blood(Paint& p)
@@ -217,9 +264,22 @@ void paint_blood(Paint& p)
     }
 }
 
-void store_item(Paint& p, uint32_t outline, uint32_t* picture, uint32_t* mask)
+// Lying on the ice, an item casts the same light shadow to the lower right as the players do.
+constexpr uint32_t Shadow = 0xB8C6D6;
+constexpr int ShadowX = 2, ShadowY = 2;
+
+void store_item(Paint& p, uint32_t outline, bool shadow, uint32_t* picture, uint32_t* mask)
 {
     std::vector<uint32_t> px = sprite_finish(p, outline);
+    if (shadow) {
+        std::vector<uint32_t> cast = px;
+        for (int y = ShadowY; y < p.h; y++)
+            for (int x = ShadowX; x < p.w; x++) {
+                size_t i = (size_t)y * p.w + x;
+                if (!px[i] && px[i - (size_t)ShadowY * p.w - ShadowX]) cast[i] = Shadow;
+            }
+        px = cast;
+    }
     sprite_store(px, p.w, p.h, picture);
     mask_store(px, p.w, p.h, mask);
 }
@@ -240,12 +300,12 @@ void items_paint(uint32_t* items, uint32_t* puck, uint32_t* puck_mask, uint32_t*
     for (int k = 0; k < PowerUpKindCount; k++) {
         Paint p = paint_new(Size, Size);
         painters[k](p);
-        store_item(p, Outline, items + (size_t)(2 * k) * Size * Size, items + (size_t)(2 * k + 1) * Size * Size);
+        store_item(p, Outline, true, items + (size_t)(2 * k) * Size * Size, items + (size_t)(2 * k + 1) * Size * Size);
     }
-    Paint pk = paint_new(16, 16);
-    paint_puck(pk);
-    store_item(pk, 0, puck, puck_mask);
+    std::vector<uint32_t> pk = puck_picture();
+    sprite_store(pk, 16, 16, puck);
+    mask_store(pk, 16, 16, puck_mask);
     Paint bl = paint_new(Size, Size);
     paint_blood(bl);
-    store_item(bl, 0, blood, blood_mask);
+    store_item(bl, 0, false, blood, blood_mask);
 }

@@ -1,6 +1,7 @@
 // skarvel-sim SCENARIO: the host's match without window, sound or network, one JSON line per frame.
 #include <unistd.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
+#include "render/scene.h"
 #include "scenario.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
@@ -164,11 +166,6 @@ std::string frame_line(int frame)
     return j.out;
 }
 
-void put_le(std::vector<uint8_t>& b, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; i++) b.push_back((uint8_t)(v >> (8 * i)));
-}
-
 // The presented picture as an uncompressed 24-bit BMP, rows bottom-up and padded to four bytes.
 bool write_bmp(const std::string& path)
 {
@@ -177,36 +174,50 @@ bool write_bmp(const std::string& path)
     if (w <= 0 || h <= 0 || px.size() != (size_t)w * h) return false;
     uint32_t row = ((uint32_t)w * 3 + 3) & ~3u;
     uint32_t data = row * (uint32_t)h;
-    std::vector<uint8_t> b;
-    b.reserve(54 + data);
-    b.push_back('B');
-    b.push_back('M');
-    put_le(b, 54 + data, 4);
-    put_le(b, 0, 4);
-    put_le(b, 54, 4);
-    put_le(b, 40, 4);
-    put_le(b, (uint32_t)w, 4);
-    put_le(b, (uint32_t)h, 4);
-    put_le(b, 1, 2);
-    put_le(b, 24, 2);
-    put_le(b, 0, 4);
-    put_le(b, data, 4);
-    put_le(b, 2835, 4);
-    put_le(b, 2835, 4);
-    put_le(b, 0, 4);
-    put_le(b, 0, 4);
-    for (int y = h - 1; y >= 0; y--) {
+    // One buffer for every shot, written in place: building it a byte at a time was most of the tool's time.
+    // Each pixel is stored as four bytes whose last is overwritten by the next pixel or the padding, hence
+    // the slack at the end.
+    static std::vector<uint8_t> b;
+    const size_t total = 54 + (size_t)data;
+    if (b.size() < total + 4) b.resize(total + 4);
+    size_t at = 0;
+    auto le = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; i++) b[at++] = (uint8_t)(v >> (8 * i));
+    };
+    b[at++] = 'B';
+    b[at++] = 'M';
+    le(54 + data, 4);
+    le(0, 4);
+    le(54, 4);
+    le(40, 4);
+    le((uint32_t)w, 4);
+    le((uint32_t)h, 4);
+    le(1, 2);
+    le(24, 2);
+    le(0, 4);
+    le(data, 4);
+    le(2835, 4);
+    le(2835, 4);
+    le(0, 4);
+    le(0, 4);
+    uint8_t* out = b.data() + 54;
+    for (int y = h - 1; y >= 0; y--, out += row) {
+        const uint32_t* line = px.data() + (size_t)y * w;
         for (int x = 0; x < w; x++) {
-            uint32_t c = px[(size_t)y * w + x];
-            b.push_back((uint8_t)c);
-            b.push_back((uint8_t)(c >> 8));
-            b.push_back((uint8_t)(c >> 16));
+            const uint32_t c = line[x];
+            if constexpr (std::endian::native == std::endian::little) {
+                memcpy(out + 3 * x, &c, 4);
+            } else {
+                out[3 * x] = (uint8_t)c;
+                out[3 * x + 1] = (uint8_t)(c >> 8);
+                out[3 * x + 2] = (uint8_t)(c >> 16);
+            }
         }
-        for (uint32_t k = (uint32_t)w * 3; k < row; k++) b.push_back(0);
+        for (uint32_t k = (uint32_t)w * 3; k < row; k++) out[k] = 0;
     }
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
-    bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
+    bool ok = fwrite(b.data(), 1, total, f) == total;
     ok = fclose(f) == 0 && ok;
     return ok;
 }
@@ -266,7 +277,8 @@ int run(const Scenario& s)
 {
     start(s);
     int frame = 0;
-    for (const ScenarioStep& step : s.steps) {
+    for (size_t k = 0; k < s.steps.size(); k++) {
+        const ScenarioStep& step = s.steps[k];
         if (step.kind == ScenarioStep::Kind::Shot) {
             if (!write_bmp(step.path)) {
                 fprintf(stderr, "skarvel-sim: cannot write %s\n", step.path.c_str());
@@ -278,6 +290,11 @@ int run(const Scenario& s)
         g_input.key_down[KeySpace] = step.space ? 1 : 0;
         headless_advance_us(step.ms * 1000);
         g_frame_messages.clear();
+        // Only a frame followed by a shot is looked at; the others skip their pixels and their present.
+        // The picture is not state: the decal stamped into the rink is, and that happens either way.
+        const bool shown = k + 1 < s.steps.size() && s.steps[k + 1].kind == ScenarioStep::Kind::Shot;
+        g_draw_picture = shown;
+        headless_set_present_copies(shown);
         paint_frame();
         std::string line = frame_line(++frame);
         line += '\n';

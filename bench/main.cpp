@@ -1,0 +1,78 @@
+// The benchmarks' own main: runs them as usual, then prints the ratios the frame and the fill are judged by,
+// from this one run (CPU time; the median when --benchmark_repetitions gives one).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Times {
+    std::vector<double> runs_ns;
+    double median_ns = -1.0;
+
+    double value() const
+    {
+        if (median_ns >= 0.0) return median_ns;
+        if (runs_ns.empty()) return -1.0;
+        std::vector<double> v = runs_ns;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& r : reports) {
+            if (r.error_occurred) continue;
+            const double ns = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+            Times& t = times_[r.run_name.function_name];
+            if (r.run_type == Run::RT_Iteration)
+                t.runs_ns.push_back(ns);
+            else if (r.aggregate_name == "median")
+                t.median_ns = ns;
+        }
+    }
+
+    double ns(const char* name) const
+    {
+        auto it = times_.find(name);
+        return it == times_.end() ? -1.0 : it->second.value();
+    }
+
+  private:
+    std::map<std::string, Times> times_;
+};
+
+void ratio(const char* what, double top, double bottom, double aim)
+{
+    if (top < 0.0 || bottom <= 0.0) return;
+    double r = top / bottom;
+    printf("  %-58s %6.2f  (aim: at most %.1f)\n", what, r, aim);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    // The frame, the copy and the fill all cover the 1018 x 724 window, so per pixel is per iteration.
+    const double frame = reporter.ns("BM_RenderFrame"), copy = reporter.ns("BM_FieldViewCopy");
+    const double fill = reporter.ns("BM_FullWindowFill"), tick = reporter.ns("BM_MatchTick100ms");
+    printf("\nRatios from this run:\n");
+    ratio("BM_RenderFrame / BM_FieldViewCopy", frame, copy, 3.0);
+    ratio("BM_FullWindowFill per pixel / BM_FieldViewCopy per pixel", fill, copy, 2.5);
+    if (tick >= 0.0) printf("  %-58s %6.1f us\n", "BM_MatchTick100ms", tick / 1000.0);
+    return 0;
+}
