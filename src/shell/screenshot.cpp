@@ -35,8 +35,12 @@ std::string screenshot_name(const std::tm& t, int tries)
     char name[64];
     size_t n = strftime(name, sizeof name, "Skarvel-%Y-%m-%d-%H%M%S", &t);
     std::string out(name, n);
-    if (tries > 1) out += "-" + std::to_string(tries);
-    return out + ".png";
+    if (tries > 1) {
+        out += '-';
+        out += std::to_string(tries);
+    }
+    out += ".png";
+    return out;
 }
 
 bool screenshot_write_png(const std::string& path, const uint32_t* pixels, int width, int height, bool flipped)

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,19 @@ namespace fs = std::filesystem;
 
 constexpr int KeyF12 = 123;
 
+void env_put(const char* name, const char* value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value ? value : ""); // an empty value removes it
+#else
+    if (value) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+#endif
+}
+
 // The environment a test sets, put back afterwards.
 class Env {
   public:
@@ -32,20 +46,12 @@ class Env {
     {
         const char* old = getenv(name);
         saved_.push_back({name, old ? old : "", old != nullptr});
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
+        env_put(name, value);
     }
     ~Env()
     {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->had) {
-                setenv(it->name.c_str(), it->value.c_str(), 1);
-            } else {
-                unsetenv(it->name.c_str());
-            }
+            env_put(it->name.c_str(), it->had ? it->value.c_str() : nullptr);
         }
     }
 
@@ -79,16 +85,30 @@ class Screenshot : public testing::Test {
         root_ = fs::temp_directory_path() / ("skarvel-shots-" + std::to_string(getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "home");
-        env_.set("HOME", (root_ / "home").c_str());
+        env_.set("HOME", (root_ / "home").string().c_str());
         env_.set("XDG_CONFIG_HOME", nullptr);
-        env_.set("XDG_PICTURES_DIR", (root_ / "pictures").c_str());
+        env_.set("XDG_PICTURES_DIR", (root_ / "pictures").string().c_str());
+        // Windows has its own Pictures folder and no variable that moves it; the tests then look there.
+        shots_ = fs::path(platform_pictures_dir()) / "Skarvel";
+        before_ = files_in(shots_);
         ASSERT_TRUE(start_headless_program(1));
         ASSERT_TRUE(on_paint());
     }
     void TearDown() override
     {
         if (headless_window_is_open()) on_destroy();
+        std::error_code ec;
+        for (const fs::path& f : new_shots()) fs::remove(f, ec);
         fs::remove_all(root_);
+    }
+    // The screenshots this test saved.
+    std::vector<fs::path> new_shots() const
+    {
+        std::vector<fs::path> out;
+        for (const fs::path& f : files_in(shots_)) {
+            if (std::find(before_.begin(), before_.end(), f) == before_.end()) out.push_back(f);
+        }
+        return out;
     }
     static void press_f12()
     {
@@ -102,13 +122,15 @@ class Screenshot : public testing::Test {
         ASSERT_TRUE(dispatch_window_events());
     }
     fs::path root_;
+    fs::path shots_;
+    std::vector<fs::path> before_;
     Env env_;
 };
 
 TEST_F(Screenshot, F12SavesThePresentedPictureAndSaysItsName)
 {
     press_f12();
-    std::vector<fs::path> files = files_in(root_ / "pictures" / "Skarvel");
+    std::vector<fs::path> files = new_shots();
     ASSERT_EQ(files.size(), 1u);
     std::string name = files[0].filename().string();
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(Skarvel-\d{4}-\d\d-\d\d-\d{6}\.png)"))) << name;
@@ -126,7 +148,7 @@ TEST_F(Screenshot, WhileTheMirrorRunsThePictureIsSavedUpsideDownAsShown)
     ASSERT_TRUE(on_paint());
     ASSERT_TRUE(headless_surface_flipped());
     press_f12();
-    std::vector<fs::path> files = files_in(root_ / "pictures" / "Skarvel");
+    std::vector<fs::path> files = new_shots();
     ASSERT_EQ(files.size(), 1u);
     PngFile png = png_read(files[0].string());
     ASSERT_EQ(png.pixels.size(), headless_shown().size());
@@ -147,16 +169,17 @@ TEST_F(Screenshot, AHeldKeyTakesOneAndEachPressAnotherUnderItsOwnName)
     press_f12();
     press_f12(); // the key's repeat while held
     ASSERT_TRUE(on_paint());
-    EXPECT_EQ(files_in(root_ / "pictures" / "Skarvel").size(), 1u);
+    EXPECT_EQ(new_shots().size(), 1u);
     release_f12();
     press_f12();
     release_f12();
     press_f12();
-    std::vector<fs::path> files = files_in(root_ / "pictures" / "Skarvel");
+    std::vector<fs::path> files = new_shots();
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(newest_message().rfind("Screenshot saved: Skarvel-", 0), 0u) << newest_message();
 }
 
+#ifndef _WIN32
 TEST_F(Screenshot, AFolderThatCannotBeMadeIsSaidInTheMessages)
 {
     std::ofstream(root_ / "pictures") << "a file where the folder would be";
@@ -164,6 +187,8 @@ TEST_F(Screenshot, AFolderThatCannotBeMadeIsSaidInTheMessages)
     EXPECT_EQ(newest_message().rfind("Screenshot failed: ", 0), 0u) << newest_message();
     EXPECT_TRUE(on_paint()) << "the game plays on";
 }
+
+#endif
 
 TEST(ScreenshotName, DateAndTimeThenACountWithinOneSecond)
 {
@@ -186,6 +211,7 @@ struct FolderCase {
     std::string want;         // with HOME for the home folder
 };
 
+#ifndef _WIN32
 TEST(PicturesFolder, EnvironmentThenUserDirsThenHomePictures)
 {
     fs::path home = fs::temp_directory_path() / ("skarvel-home-" + std::to_string(getpid()));
@@ -208,7 +234,7 @@ TEST(PicturesFolder, EnvironmentThenUserDirsThenHomePictures)
         Env env;
         env.set("XDG_PICTURES_DIR", c.xdg_pictures);
         env.set("XDG_CONFIG_HOME", nullptr);
-        env.set("HOME", c.home ? home.c_str() : nullptr);
+        env.set("HOME", c.home ? home.string().c_str() : nullptr);
         std::string want = c.want;
         if (want.rfind("H", 0) == 0) want = home.string() + want.substr(1);
         EXPECT_EQ(platform_pictures_dir(), want) << (c.xdg_pictures ? c.xdg_pictures : "(unset)") << " / "
@@ -216,5 +242,12 @@ TEST(PicturesFolder, EnvironmentThenUserDirsThenHomePictures)
     }
     fs::remove_all(home);
 }
+#else
+TEST(PicturesFolder, IsTheUsersPictures)
+{
+    fs::path pictures = platform_pictures_dir();
+    EXPECT_TRUE(pictures.is_absolute()) << pictures.string();
+}
+#endif
 
 } // namespace
