@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -72,6 +71,17 @@ std::vector<fs::path> files_in(const fs::path& dir)
     return out;
 }
 
+// text against a shape where each '9' stands for any digit.
+bool shaped_like(const std::string& text, const std::string& shape)
+{
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < text.size(); i++) {
+        bool ok = shape[i] == '9' ? text[i] >= '0' && text[i] <= '9' : text[i] == shape[i];
+        if (!ok) return false;
+    }
+    return true;
+}
+
 std::string newest_message()
 {
     int last = (g_messages.next + MessageSlots - 1) % MessageSlots;
@@ -133,7 +143,7 @@ TEST_F(Screenshot, F12SavesThePresentedPictureAndSaysItsName)
     std::vector<fs::path> files = new_shots();
     ASSERT_EQ(files.size(), 1u);
     std::string name = files[0].filename().string();
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(Skarvel-\d{4}-\d\d-\d\d-\d{6}\.png)"))) << name;
+    EXPECT_TRUE(shaped_like(name, "Skarvel-9999-99-99-999999.png")) << name;
     EXPECT_EQ(newest_message(), "Screenshot saved: " + name);
 
     PngFile png = png_read(files[0].string());
