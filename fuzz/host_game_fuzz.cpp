@@ -1,5 +1,7 @@
 // Fuzzes the host's match through its receive loop: datagrams wait on the socket between frames of a
 // ticking match (power-ups, events, blood), and each frame's step drains them and sends the snapshot.
+#include <vector>
+
 #include "fuzz_socket.h"
 #include "net/host.h"
 #include "world/config.h"
@@ -48,15 +50,25 @@ static void frame(int frame_ms, int count)
     for (int s = count; s < MaxPlayers; s++) fuzz_check(g_players[s].input_bits == 0);
     fuzz_check(g_link.joined_count == count);
     fuzz_check_names();
-    // A leave ends the step before the snapshot; otherwise every client gets the same one, and can read it.
-    if (g_fuzz_socket.sent.empty()) return;
-    fuzz_check(g_fuzz_socket.sent.size() == (size_t)(count - 1));
-    const std::vector<uint8_t>& snapshot = g_fuzz_socket.sent[0].bytes;
+    // The tick's announcements leave first, each to every client; then, unless a leave ended the step, every
+    // client gets the same snapshot, and can read it.
+    std::vector<const FuzzPacket*> snapshots;
+    for (const FuzzPacket& p : g_fuzz_socket.sent) {
+        if (p.bytes[0] == WireAnnouncement) {
+            fuzz_check(snapshots.empty());
+            continue;
+        }
+        fuzz_check(p.bytes[0] == WireSnapshot);
+        snapshots.push_back(&p);
+    }
+    if (snapshots.empty()) return;
+    fuzz_check(snapshots.size() == (size_t)(count - 1));
+    const std::vector<uint8_t>& snapshot = snapshots[0]->bytes;
     fuzz_check(snapshot.size() <= (size_t)SnapshotMax);
     SnapshotMsg m;
     fuzz_check(snapshot_decode(snapshot.data(), (int)snapshot.size(), count, &m));
     fuzz_check(m.power_up_count == list.count);
-    for (const FuzzPacket& p : g_fuzz_socket.sent) fuzz_check(p.bytes == snapshot);
+    for (const FuzzPacket* p : snapshots) fuzz_check(p->bytes == snapshot);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/file.h>
+#endif
 #include <unistd.h>
 
 #include <cstdint>
@@ -70,14 +72,18 @@ inline void golden_record(const std::string& file, const std::map<std::string, s
     std::string lock_path = path + ".lock";
     FILE* lock = fopen(lock_path.c_str(), "w");
     ASSERT_NE(lock, nullptr) << lock_path;
+#ifndef _WIN32 // recording runs on the build machine; the lock keeps parallel tests from interleaving
     flock(fileno(lock), LOCK_EX);
+#endif
     std::map<std::string, std::string> all = golden_read(file);
     for (const auto& [name, hash] : found) all[name] = hash;
     std::ofstream out(path, std::ios::trunc);
     out << GoldenHeader;
     for (const auto& [name, hash] : all) out << name << ' ' << hash << '\n';
     out.close();
+#ifndef _WIN32
     flock(fileno(lock), LOCK_UN);
+#endif
     fclose(lock);
     unlink(lock_path.c_str());
 }
