@@ -58,8 +58,8 @@ void surface_present();
 
 void cursor_show(bool visible);
 
-// The user's pictures folder: $XDG_PICTURES_DIR, else ~/Pictures; on Windows the user's Pictures. Empty when
-// unknown. It may not exist yet.
+// The user's pictures folder: $XDG_PICTURES_DIR, else the one ~/.config/user-dirs.dirs names, else ~/Pictures;
+// on Windows $XDG_PICTURES_DIR, else the user's Pictures. Empty when unknown. It may not exist yet.
 std::string platform_pictures_dir();
 
 // Starts a WAV file asynchronously, stopping the one playing; a missing file plays nothing.

@@ -7,6 +7,9 @@
 
 std::string platform_pictures_dir()
 {
+    // Honoured here too, so one setting moves the screenshots on every system.
+    const char* xdg = getenv("XDG_PICTURES_DIR");
+    if (xdg && *xdg) return xdg;
     PWSTR wide = nullptr;
     std::string out;
     if (SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &wide) == S_OK) {

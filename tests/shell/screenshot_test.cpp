@@ -62,15 +62,6 @@ class Env {
     std::vector<Saved> saved_;
 };
 
-std::vector<fs::path> files_in(const fs::path& dir)
-{
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) out.push_back(entry.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // text against a shape where each '9' stands for any digit.
 bool shaped_like(const std::string& text, const std::string& shape)
 {
@@ -98,25 +89,26 @@ class Screenshot : public testing::Test {
         env_.set("HOME", (root_ / "home").string().c_str());
         env_.set("XDG_CONFIG_HOME", nullptr);
         env_.set("XDG_PICTURES_DIR", (root_ / "pictures").string().c_str());
-        // Windows has its own Pictures folder and no variable that moves it; the tests then look there.
-        shots_ = fs::path(platform_pictures_dir()) / "Skarvel";
-        before_ = files_in(shots_);
+        shots_ = root_ / "pictures" / "Skarvel";
         ASSERT_TRUE(start_headless_program(1));
+        messages_reset(); // the ring outlives the tests before this one in the process
         ASSERT_TRUE(on_paint());
     }
     void TearDown() override
     {
         if (headless_window_is_open()) on_destroy();
         std::error_code ec;
-        for (const fs::path& f : new_shots()) fs::remove(f, ec);
+        for (const fs::path& f : saved()) fs::remove(f, ec);
         fs::remove_all(root_);
     }
-    // The screenshots this test saved.
-    std::vector<fs::path> new_shots() const
+    // The screenshots the message ring says were saved, oldest first.
+    std::vector<fs::path> saved() const
     {
+        const std::string said = "Screenshot saved: ";
         std::vector<fs::path> out;
-        for (const fs::path& f : files_in(shots_)) {
-            if (std::find(before_.begin(), before_.end(), f) == before_.end()) out.push_back(f);
+        for (int i = 1; i <= MessageSlots; i++) {
+            const char* text = g_messages.text[(g_messages.next + i - 1) % MessageSlots];
+            if (std::string(text).rfind(said, 0) == 0) out.push_back(shots_ / (text + said.size()));
         }
         return out;
     }
@@ -133,18 +125,18 @@ class Screenshot : public testing::Test {
     }
     fs::path root_;
     fs::path shots_;
-    std::vector<fs::path> before_;
     Env env_;
 };
 
 TEST_F(Screenshot, F12SavesThePresentedPictureAndSaysItsName)
 {
     press_f12();
-    std::vector<fs::path> files = new_shots();
-    ASSERT_EQ(files.size(), 1u);
+    std::vector<fs::path> files = saved();
+    ASSERT_EQ(files.size(), 1u) << newest_message();
     std::string name = files[0].filename().string();
     EXPECT_TRUE(shaped_like(name, "Skarvel-9999-99-99-999999.png")) << name;
     EXPECT_EQ(newest_message(), "Screenshot saved: " + name);
+    ASSERT_TRUE(fs::is_regular_file(files[0])) << files[0].string();
 
     PngFile png = png_read(files[0].string());
     ASSERT_EQ(png.width, g_config.width);
@@ -158,8 +150,8 @@ TEST_F(Screenshot, WhileTheMirrorRunsThePictureIsSavedUpsideDownAsShown)
     ASSERT_TRUE(on_paint());
     ASSERT_TRUE(headless_surface_flipped());
     press_f12();
-    std::vector<fs::path> files = new_shots();
-    ASSERT_EQ(files.size(), 1u);
+    std::vector<fs::path> files = saved();
+    ASSERT_EQ(files.size(), 1u) << newest_message();
     PngFile png = png_read(files[0].string());
     ASSERT_EQ(png.pixels.size(), headless_shown().size());
     EXPECT_TRUE(png.pixels == headless_shown());
@@ -179,17 +171,20 @@ TEST_F(Screenshot, AHeldKeyTakesOneAndEachPressAnotherUnderItsOwnName)
     press_f12();
     press_f12(); // the key's repeat while held
     ASSERT_TRUE(on_paint());
-    EXPECT_EQ(new_shots().size(), 1u);
+    EXPECT_EQ(saved().size(), 1u);
     release_f12();
     press_f12();
     release_f12();
     press_f12();
-    std::vector<fs::path> files = new_shots();
-    ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(newest_message().rfind("Screenshot saved: Skarvel-", 0), 0u) << newest_message();
+    std::vector<fs::path> files = saved();
+    ASSERT_EQ(files.size(), 3u) << newest_message();
+    // Within one second or not, each has a file of its own.
+    EXPECT_NE(files[0], files[1]);
+    EXPECT_NE(files[1], files[2]);
+    EXPECT_NE(files[0], files[2]);
+    for (const fs::path& f : files) EXPECT_TRUE(fs::is_regular_file(f)) << f.string();
 }
 
-#ifndef _WIN32
 TEST_F(Screenshot, AFolderThatCannotBeMadeIsSaidInTheMessages)
 {
     std::ofstream(root_ / "pictures") << "a file where the folder would be";
@@ -197,8 +192,6 @@ TEST_F(Screenshot, AFolderThatCannotBeMadeIsSaidInTheMessages)
     EXPECT_EQ(newest_message().rfind("Screenshot failed: ", 0), 0u) << newest_message();
     EXPECT_TRUE(on_paint()) << "the game plays on";
 }
-
-#endif
 
 TEST(ScreenshotName, DateAndTimeThenACountWithinOneSecond)
 {
@@ -253,10 +246,15 @@ TEST(PicturesFolder, EnvironmentThenUserDirsThenHomePictures)
     fs::remove_all(home);
 }
 #else
-TEST(PicturesFolder, IsTheUsersPictures)
+TEST(PicturesFolder, TheVariableThenTheUsersPictures)
 {
+    Env env;
+    env.set("XDG_PICTURES_DIR", "D:\\Shots");
+    EXPECT_EQ(platform_pictures_dir(), "D:\\Shots");
+    env.set("XDG_PICTURES_DIR", nullptr);
     fs::path pictures = platform_pictures_dir();
     EXPECT_TRUE(pictures.is_absolute()) << pictures.string();
+    EXPECT_NE(pictures.string().find("Pictures"), std::string::npos) << pictures.string();
 }
 #endif
 
