@@ -1,5 +1,5 @@
-// Fuzzes the client's lobby through its receive loop: lobby, slot and position lists arrive on the
-// socket of a client that has sent its join.
+// Fuzzes the client's lobby through its receive loop: lobby, slot and position lists, our seat and
+// refusals arrive on the socket of a client that has sent its join.
 #include "fuzz_socket.h"
 #include "net/client.h"
 #include "world/config.h"
@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz_check(g_match.local_player >= 0 && g_match.local_player < MaxPlayers);
         fuzz_check(g_match.host_max_players >= 0 && g_match.host_max_players <= MaxPlayers);
         for (const Player& p : g_players) fuzz_check(p.position_code >= -1 && p.position_code < MaxPlayers);
+        // A refusal the lobby shows in words; "not in this lobby" only makes it join again.
+        fuzz_check(g_client.refusal >= RefusalNone && g_client.refusal <= RefusalBadName);
         fuzz_check_names();
     }
     udp_set_backend(nullptr);

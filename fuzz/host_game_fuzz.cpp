@@ -28,6 +28,9 @@ static void start_match(int count)
     for (int s = 0; s < count; s++) {
         g_players[s].position_code = s;
         if (s > 0) g_host.peer_address[s] = fuzz_sender_address(s);
+        // Every client is seated and has sent its first input, so each gets the snapshot.
+        g_host.seat[s].taken = 1;
+        g_host.seat[s].playing = 1;
     }
     g_link.joined_count = count;
     g_link.host_in_game = 1;

@@ -29,6 +29,17 @@ static void check_sent()
             fuzz_check(position_list_decode(p.bytes.data(), (int)p.bytes.size(), &m));
             break;
         }
+        case WireSeat: {
+            SeatMsg m;
+            fuzz_check(seat_decode(p.bytes.data(), (int)p.bytes.size(), &m));
+            fuzz_check(m.slot >= 1 && m.slot < MaxPlayers);
+            break;
+        }
+        case WireRefusal: {
+            Refusal r;
+            fuzz_check(refusal_decode(p.bytes.data(), (int)p.bytes.size(), &r));
+            break;
+        }
         default:
             fuzz_check(false);
         }
@@ -68,6 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 fuzz_check(code == -1 || g_players[j].position_code != code);
             }
         }
+        // One slot per address; a free slot holds no position; joiners' names are printable.
+        for (int i = 1; i < g_link.joined_count; i++) {
+            if (!g_host.seat[i].taken) {
+                fuzz_check(g_players[i].position_code == -1);
+                continue;
+            }
+            for (const char* c = g_players[i].nick; *c; c++) fuzz_check(*c > ' ' && *c < 0x7F);
+            fuzz_check(g_players[i].nick[0] != '\0');
+            for (int j = i + 1; j < g_link.joined_count; j++) {
+                fuzz_check(!g_host.seat[j].taken || !net_address_equal(g_host.peer_address[i], g_host.peer_address[j]));
+            }
+        }
+        fuzz_check(g_link.joined_count == 1 || g_host.seat[g_link.joined_count - 1].taken);
         fuzz_check_names();
         check_sent();
     }

@@ -23,6 +23,52 @@ static void send_buffer(int len)
     if (g_client.sock >= 0 && len > 0) udp_send(g_client.sock, g_client.buffer, len);
 }
 
+// Our join carries the marker; a host that does not know it reads the join up to its NUL.
+static void send_join(bool first)
+{
+    int64_t now = net_now_ms();
+    if (first) g_client.join_first_ms = now;
+    g_client.join_sent_ms = now;
+    send_buffer(
+        marked_join_encode(g_client.buffer, sizeof g_client.buffer, g_config.name_a, g_config.name_b, g_config.nick));
+}
+
+static void send_keep_alive()
+{
+    g_client.alive_sent_ms = net_now_ms();
+    send_buffer(keep_alive_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player));
+}
+
+// A choice made before the client knows its slot goes out as the plain rule has it, with slot 0, which no
+// host takes; it counts as sent once it names a slot.
+static void send_choice()
+{
+    int slot = g_match.local_player;
+    int len = g_client.choice_numbered
+                  ? numbered_choice_encode(g_client.buffer, sizeof g_client.buffer, slot, g_client.choice_code,
+                                           g_client.choice_number)
+                  : position_choice_encode(g_client.buffer, sizeof g_client.buffer, slot, g_client.choice_code);
+    send_buffer(len);
+    if (slot > 0) {
+        g_client.choice_sent = 1;
+        g_client.choice_sent_ms = net_now_ms();
+    }
+}
+
+const char* client_refusal_text(int reason)
+{
+    switch (reason) {
+    case RefusalLobbyFull:
+        return "The host's lobby is full";
+    case RefusalMatchRunning:
+        return "The match has already started";
+    case RefusalBadName:
+        return "The host cannot take this nick";
+    default:
+        return nullptr;
+    }
+}
+
 void client_start()
 {
     text_copy(g_client.host_text, g_config.host_name);
@@ -42,8 +88,7 @@ void client_start()
         return;
     }
     g_client.sock = sock;
-    // The join goes once and never again.
-    send_buffer(join_encode(g_client.buffer, sizeof g_client.buffer, g_config.name_a, g_config.name_b, g_config.nick));
+    send_join(true);
 }
 
 static void names_apply(const WireNames* names, int count)
@@ -57,11 +102,45 @@ static void names_apply(const WireNames* names, int count)
 
 void client_handle_lobby_datagram(const uint8_t* bytes, int len)
 {
+    // Anything at all from the host answers the join.
+    g_client.answered = 1;
     if (len < 1) return;
     switch (bytes[0]) {
+    case WireSeat: {
+        SeatMsg m;
+        if (!seat_decode(bytes, len, &m)) return;
+        g_client.host_ours = 1;
+        g_match.local_player = m.slot;
+        if (g_client.choice_pending && g_client.choice_numbered && g_client.choice_sent &&
+            m.choice == g_client.choice_number) {
+            g_client.choice_pending = 0;
+        }
+        // The keep-alive names our slot, which ends the host's resending, and brings a fresh lobby list.
+        send_keep_alive();
+        return;
+    }
+    case WireRefusal: {
+        Refusal reason;
+        if (!refusal_decode(bytes, len, &reason)) return;
+        if (reason == RefusalNotInLobby) {
+            // The host has no slot for us (it freed it, or it is a new host): join again.
+            g_client.answered = 0;
+            g_match.local_player = 0;
+            g_client.choice_sent = 0;
+            send_join(true);
+        } else {
+            g_client.refusal = reason;
+            g_client.choice_pending = 0;
+        }
+        return;
+    }
     case WireLobbyList: {
         LobbyListMsg m;
         if (!lobby_list_decode(bytes, len, &m)) return;
+        // A host that does not number choices answers each with a list; the first after it will do.
+        if (g_client.choice_pending && !g_client.choice_numbered && g_client.choice_sent) {
+            g_client.choice_pending = 0;
+        }
         g_match.player_count = m.count;
         // The host seats a joiner in the last slot, so the first list names ours.
         if (g_match.local_player == 0) g_match.local_player = m.count - 1;
@@ -92,16 +171,41 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
     }
 }
 
+void client_lobby_timers()
+{
+    if (g_client.sock < 0 || g_client.refusal != 0) return;
+    int64_t now = net_now_ms();
+    if (!g_client.answered) {
+        // Never getting in is worse than the rare ghost a plain host seats for a second copy.
+        int every = now - g_client.join_first_ms < ClientJoinFastMs ? ClientJoinResendMs : ClientJoinSlowResendMs;
+        if (now - g_client.join_sent_ms >= every) send_join(false);
+        return;
+    }
+    if (g_client.host_ours && g_match.local_player > 0 && now - g_client.alive_sent_ms >= ClientKeepAliveMs) {
+        send_keep_alive();
+    }
+    if (g_client.choice_pending && g_match.local_player > 0 &&
+        (!g_client.choice_sent || now - g_client.choice_sent_ms >= ClientChoiceResendMs)) {
+        send_choice();
+    }
+}
+
 void client_lobby_step()
 {
     int len = udp_receive(g_client.sock, g_client.buffer, sizeof g_client.buffer, nullptr);
-    if (len < 0) return;
-    client_handle_lobby_datagram(g_client.buffer, len);
+    if (len >= 0) client_handle_lobby_datagram(g_client.buffer, len);
+    if (g_link.client_in_game == 0) client_lobby_timers();
 }
 
 void client_choose_position(int code)
 {
-    send_buffer(position_choice_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player, code));
+    g_client.choice_pending = 1;
+    g_client.choice_code = code;
+    g_client.choice_sent = 0;
+    // A host of ours tells a resend from a second click on the same row by its number.
+    g_client.choice_numbered = g_client.host_ours;
+    if (g_client.host_ours) g_client.choice_number = (uint8_t)(g_client.choice_number % 255 + 1);
+    send_choice();
 }
 
 void client_taunt(int code)

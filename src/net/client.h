@@ -12,6 +12,14 @@ constexpr int ClientWaitMs = 50;
 constexpr int ClientSilenceMs = 10000;
 // Datagrams drained per match frame; only the newest is acted on.
 constexpr int ClientGameDatagramsPerFrame = 256;
+// The join goes again while nothing has come back: this often for the first while, then more slowly.
+constexpr int ClientJoinResendMs = 250;
+constexpr int ClientJoinFastMs = 2000;
+constexpr int ClientJoinSlowResendMs = 500;
+// A lobby keep-alive to a host of ours; it also brings the current lobby list back.
+constexpr int ClientKeepAliveMs = 1000;
+// A position choice goes again this often until it is answered.
+constexpr int ClientChoiceResendMs = 250;
 
 struct ClientLink {
     int32_t sock = -1; // -1: closed
@@ -22,6 +30,19 @@ struct ClientLink {
     NetAddress host_address;
     int64_t last_heard_ms;                      // when the host was last heard in the match
     int32_t silence_limit_ms = ClientSilenceMs; // lowered by tests
+    // The lobby's recovery from lost datagrams.
+    int32_t refusal;       // the host's Refusal reason once it has turned us away; 0 before
+    uint8_t answered;      // something has come back from the host since the join went
+    uint8_t host_ours;     // the host has sent our seat message: our keep-alive and numbered choices
+    int64_t join_first_ms; // when the current join first went
+    int64_t join_sent_ms;
+    int64_t alive_sent_ms;
+    uint8_t choice_pending;  // a position choice not yet answered
+    uint8_t choice_numbered; // it carries a number, answered by our seat message
+    uint8_t choice_sent;     // it has gone with a slot
+    int32_t choice_code;
+    uint8_t choice_number; // the last number given, 1..255
+    int64_t choice_sent_ms;
 };
 
 extern ClientLink g_client;
@@ -37,6 +58,10 @@ void client_quit();
 
 // One received datagram, without the socket.
 void client_handle_lobby_datagram(const uint8_t* bytes, int len);
+// The lobby's resends: the join, the keep-alive and an unanswered position choice, when they are due.
+void client_lobby_timers();
+// What the lobby status says for a refusal; null for none.
+const char* client_refusal_text(int reason);
 // The match's handling of one datagram: a snapshot, an announcement or the shutdown notice.
 void client_apply_game_datagram(const uint8_t* bytes, int len);
 // Writes a decoded snapshot into the world records.

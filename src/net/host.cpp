@@ -24,11 +24,29 @@ int host_slots()
     return n > MaxPlayers ? MaxPlayers : n;
 }
 
+static bool host_sends()
+{
+    return g_host.sock >= 0;
+}
+
+static void send_to_slot(int slot, int len)
+{
+    if (!host_sends() || len <= 0 || !g_host.seat[slot].taken) return;
+    udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[slot]);
+}
+
 static void send_to_clients(int len, int upto)
 {
-    if (g_host.sock < 0 || len <= 0) return;
     if (upto > g_link.joined_count) upto = g_link.joined_count;
-    for (int j = 1; j < upto; j++) udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[j]);
+    for (int j = 1; j < upto && j <= MaxPlayers; j++) send_to_slot(j, len);
+}
+
+bool host_has_hole()
+{
+    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
+        if (!g_host.seat[j].taken) return true;
+    }
+    return false;
 }
 
 void host_start()
@@ -51,12 +69,45 @@ void host_start()
     text_copy(p.name_b, g_config.name_b);
     text_copy(p.nick, g_config.nick);
     g_link.joined_count = 1;
+    g_host.seat[0].taken = 1;
+}
+
+static void send_lobby_list_to(int slot)
+{
+    int len = lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_link.joined_count, host_slots(), g_players);
+    if (slot < 0) {
+        send_to_clients(len, g_link.joined_count);
+    } else {
+        send_to_slot(slot, len);
+    }
 }
 
 static void send_lobby_list()
 {
-    int len = lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_link.joined_count, host_slots(), g_players);
-    send_to_clients(len, g_link.joined_count);
+    send_lobby_list_to(-1);
+}
+
+static void send_seat(int slot)
+{
+    send_to_slot(slot, seat_encode(g_host.buffer, sizeof g_host.buffer, slot, g_host.seat[slot].choice));
+    g_host.seat[slot].seat_sent_ms = net_now_ms();
+}
+
+// Refusals go to addresses without a slot; a few a frame at most.
+static void refuse(NetAddress to, Refusal reason)
+{
+    if (!host_sends() || g_host.stranger_answers <= 0) return;
+    g_host.stranger_answers--;
+    udp_send_to(g_host.sock, g_host.buffer, refusal_encode(g_host.buffer, sizeof g_host.buffer, reason), to);
+}
+
+// The slot list and the position list to one slot; the names block is the same for all.
+static void send_start_lists(int slot)
+{
+    int m = host_slots();
+    if (slot >= m) return;
+    send_to_slot(slot, slot_list_encode(g_host.buffer, sizeof g_host.buffer, m, slot, g_players));
+    send_to_slot(slot, position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_players));
 }
 
 static void start_sequence()
@@ -67,10 +118,13 @@ static void start_sequence()
     if (len > 0) {
         for (int j = 1; j < m && j < g_link.joined_count; j++) {
             g_host.buffer[2] = (uint8_t)j;
-            if (g_host.sock >= 0) udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[j]);
+            send_to_slot(j, len);
         }
     }
     send_to_clients(position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_players), g_link.joined_count);
+    // Snapshots wait for each slot's first input; until then the start lists go again.
+    for (int j = 0; j <= MaxPlayers; j++) g_host.seat[j].playing = 0;
+    g_host.start_sent_ms = net_now_ms();
     g_link.host_in_game = 1;
     g_link.lobby_state = LobbyStarted;
 }
@@ -86,6 +140,168 @@ static void choose(int slot, int code)
     if (g_link.joined_count > 1) send_lobby_list();
 }
 
+static bool from_slot(int slot, NetAddress from)
+{
+    return slot >= 1 && slot < g_link.joined_count && slot <= MaxPlayers && g_host.seat[slot].taken &&
+           net_address_equal(g_host.peer_address[slot], from);
+}
+
+// The slot held from this address, or -1.
+static int slot_of(NetAddress from)
+{
+    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
+        if (from_slot(j, from)) return j;
+    }
+    return -1;
+}
+
+// A freed slot leaves a hole that the next join of ours fills; the count shrinks only past the top.
+static void free_slot(int slot)
+{
+    g_host.seat[slot] = HostSeat{};
+    g_host.peer_address[slot] = NetAddress{0, 0};
+    Player& p = g_players[slot];
+    p.position_code = -1;
+    p.input_bits = 0;
+    p.name_a[0] = p.name_b[0] = p.nick[0] = '\0';
+    while (g_link.joined_count > 1 && !g_host.seat[g_link.joined_count - 1].taken) g_link.joined_count--;
+    send_lobby_list();
+}
+
+// Names are shown on every machine: anything but printable ASCII becomes '?'.
+static void name_printable(char* name, size_t cap)
+{
+    for (size_t i = 0; i < cap && name[i] != '\0'; i++) {
+        unsigned char c = (unsigned char)name[i];
+        if (c < 0x21 || c > 0x7E) name[i] = '?';
+    }
+}
+
+static void handle_join(const uint8_t* bytes, int len, NetAddress from)
+{
+    JoinMsg join;
+    if (!join_decode(bytes, len, &join)) return;
+    bool marked = join.version >= 1;
+    // One slot per address: a repeated join is answered again, with what the first one got.
+    int held = slot_of(from);
+    if (held > 0) {
+        if (marked) send_seat(held);
+        send_lobby_list_to(held);
+        return;
+    }
+    name_printable(join.names.name_a, sizeof join.names.name_a);
+    name_printable(join.names.name_b, sizeof join.names.name_b);
+    name_printable(join.names.nick, sizeof join.names.nick);
+    if (join.names.nick[0] == '\0') {
+        if (marked) refuse(from, RefusalBadName);
+        return;
+    }
+    // A client of ours learns its slot from our answer and may fill a hole; one that speaks only the
+    // plain messages takes its slot from the count, so it always goes at the end.
+    int k = -1;
+    if (marked) {
+        for (int j = 1; j < g_link.joined_count && k < 0; j++) {
+            if (!g_host.seat[j].taken) k = j;
+        }
+    }
+    if (k < 0 && g_link.joined_count < host_slots()) k = g_link.joined_count;
+    if (k < 0) {
+        if (marked) refuse(from, RefusalLobbyFull);
+        return;
+    }
+    Player& p = g_players[k];
+    p.position_code = -1;
+    p.input_bits = 0;
+    text_copy(p.name_a, join.names.name_a);
+    text_copy(p.name_b, join.names.name_b);
+    text_copy(p.nick, join.names.nick);
+    g_host.peer_address[k] = from;
+    g_host.seat[k] = HostSeat{};
+    g_host.seat[k].taken = 1;
+    g_host.seat[k].ours = marked;
+    g_host.seat[k].heard_ms = net_now_ms();
+    if (k == g_link.joined_count) g_link.joined_count++;
+    // The seat goes first: a client in a hole would otherwise take the list's last slot for its own.
+    if (marked) send_seat(k);
+    send_lobby_list();
+}
+
+static void handle_choice(const ShortMsg& m, NetAddress from)
+{
+    if (!from_slot(m.slot, from)) return;
+    HostSeat& seat = g_host.seat[m.slot];
+    if (m.number != 0 && seat.ours) {
+        // A resent choice is answered again but not applied again: a second click on one's own row
+        // would give the row up.
+        if (m.number != seat.choice) {
+            seat.choice = (uint8_t)m.number;
+            choose(m.slot, m.value);
+        } else {
+            send_lobby_list_to(m.slot);
+        }
+        send_seat(m.slot);
+        return;
+    }
+    choose(m.slot, m.value);
+}
+
+static void handle_keep_alive(const ShortMsg& m, NetAddress from)
+{
+    int held = slot_of(from);
+    if (held < 0) {
+        refuse(from, RefusalNotInLobby);
+        return;
+    }
+    if (m.slot == held) {
+        g_host.seat[held].named = 1;
+    } else if (g_host.seat[held].ours) {
+        send_seat(held); // it has the wrong slot in mind
+    }
+    send_lobby_list_to(held);
+}
+
+void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
+{
+    if (len < 1 || g_link.joined_count < 1) return;
+    int held = slot_of(from);
+    if (held > 0) g_host.seat[held].heard_ms = net_now_ms();
+    if (bytes[0] == WireJoin) {
+        handle_join(bytes, len, from);
+        return;
+    }
+    ShortMsg m;
+    if (!short_decode(bytes, len, &m)) return;
+    switch (m.type) {
+    case WirePositionChoice:
+        handle_choice(m, from);
+        return;
+    case WireKeepAlive:
+        handle_keep_alive(m, from);
+        return;
+    case WireLeave:
+        // A client that speaks only the plain messages keeps its slot, as it expects.
+        if (from_slot(m.slot, from) && g_host.seat[m.slot].ours) free_slot(m.slot);
+        return;
+    default:
+        return;
+    }
+}
+
+// Our seat answers that have not been confirmed, and clients of ours that have gone quiet.
+static void lobby_timers()
+{
+    int64_t now = net_now_ms();
+    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
+        HostSeat& seat = g_host.seat[j];
+        if (!seat.taken || !seat.ours) continue;
+        if (now - seat.heard_ms >= HostSeatSilenceMs) {
+            free_slot(j);
+        } else if (!seat.named && now - seat.seat_sent_ms >= HostSeatResendMs) {
+            send_seat(j);
+        }
+    }
+}
+
 void host_lobby_step()
 {
     if (g_link.lobby_state == LobbyStarted) return;
@@ -94,54 +310,21 @@ void host_lobby_step()
     for (int i = 0; i < count; i++) {
         if (g_players[i].position_code == -1) g_link.lobby_state = LobbyWaiting;
     }
-    if (g_link.joined_count == host_slots() && g_link.lobby_state == LobbyStartRequested) {
+    if (g_link.joined_count == host_slots() && g_link.lobby_state == LobbyStartRequested && !host_has_hole()) {
         start_sequence();
         return;
     }
-    // One datagram a frame. Receive until the queue says empty rather than asking for its byte count:
-    // an empty datagram reports none and would block every later one.
-    NetAddress from;
-    int len = udp_receive(g_host.sock, g_host.buffer, sizeof g_host.buffer, &from);
-    if (len < 0) return;
-    host_handle_lobby_datagram(g_host.buffer, len, from);
-}
-
-static bool from_slot(int slot, NetAddress from)
-{
-    return slot >= 1 && slot < g_link.joined_count && slot <= MaxPlayers &&
-           net_address_equal(g_host.peer_address[slot], from);
-}
-
-static bool from_any_client(NetAddress from)
-{
-    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
-        if (net_address_equal(g_host.peer_address[j], from)) return true;
+    // The whole queue, up to a bound: one datagram a frame would let any flood starve a real join.
+    // Receive until the queue says empty rather than asking for its byte count: an empty datagram
+    // reports none and would block every later one.
+    g_host.stranger_answers = HostStrangerAnswersPerFrame;
+    for (int taken = 0; taken < HostDatagramsPerFrame; taken++) {
+        NetAddress from;
+        int len = udp_receive(g_host.sock, g_host.buffer, sizeof g_host.buffer, &from);
+        if (len < 0) break;
+        host_handle_lobby_datagram(g_host.buffer, len, from);
     }
-    return false;
-}
-
-void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
-{
-    if (len < 1 || g_link.joined_count < 1) return;
-    if (bytes[0] == WireJoin) {
-        if (g_link.joined_count >= host_slots()) return;
-        JoinMsg join;
-        if (!join_decode(bytes, len, &join)) return;
-        int k = g_link.joined_count;
-        Player& p = g_players[k];
-        p.position_code = -1;
-        text_copy(p.name_a, join.names.name_a);
-        text_copy(p.name_b, join.names.name_b);
-        text_copy(p.nick, join.names.nick);
-        g_host.peer_address[k] = from;
-        g_link.joined_count++;
-        send_lobby_list();
-        return;
-    }
-    ShortMsg m;
-    if (bytes[0] == WirePositionChoice && short_decode(bytes, len, &m) && from_slot(m.slot, from)) {
-        choose(m.slot, m.value);
-    }
+    lobby_timers();
 }
 
 void host_choose_position(int code)
@@ -150,13 +333,27 @@ void host_choose_position(int code)
     choose(0, code);
 }
 
+static bool from_any_client(NetAddress from)
+{
+    return slot_of(from) > 0;
+}
+
 bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
 {
+    if (len >= 1 && bytes[0] == WireJoin) {
+        JoinMsg join;
+        if (join_decode(bytes, len, &join) && join.version >= 1 && slot_of(from) < 0) {
+            refuse(from, RefusalMatchRunning);
+        }
+        return false;
+    }
     ShortMsg m;
     if (!short_decode(bytes, len, &m)) return false;
     switch (m.type) {
     case WireInput:
-        if (from_slot(m.slot, from)) g_players[m.slot].input_bits = m.value;
+        if (!from_slot(m.slot, from)) return false;
+        g_players[m.slot].input_bits = m.value;
+        g_host.seat[m.slot].playing = 1;
         return false;
     case WireLeave:
         if (!from_slot(m.slot, from)) return false;
@@ -165,8 +362,23 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
     case WireTaunt:
         if (from_any_client(from)) g_match.sound_event = m.value;
         return false;
+    case WireKeepAlive:
+        // Still in the lobby here: the start lists are on their way to it.
+        if (slot_of(from) < 0) refuse(from, RefusalNotInLobby);
+        return false;
     default:
         return false;
+    }
+}
+
+// A client that missed the start still gets in: its start lists go again until its first input.
+static void resend_start_lists()
+{
+    int64_t now = net_now_ms();
+    if (now - g_host.start_sent_ms < HostStartResendMs) return;
+    g_host.start_sent_ms = now;
+    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
+        if (g_host.seat[j].taken && !g_host.seat[j].playing) send_start_lists(j);
     }
 }
 
@@ -177,21 +389,25 @@ void host_game_step()
     for (const std::string& text : g_outbox.texts) host_broadcast_text(text.c_str());
     g_outbox.texts.clear();
     if (g_host.sock < 0) return;
-    for (int taken = 0; taken < HostGameDatagramsPerFrame; taken++) {
+    g_host.stranger_answers = HostStrangerAnswersPerFrame;
+    for (int taken = 0; taken < HostDatagramsPerFrame; taken++) {
         NetAddress from;
         int len = udp_receive(g_host.sock, g_host.buffer, sizeof g_host.buffer, &from);
         if (len < 0) break;
         if (host_handle_game_datagram(g_host.buffer, len, from)) return;
     }
+    resend_start_lists();
     int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
     int len = snapshot_encode(g_host.buffer, sizeof g_host.buffer, g_players, count, g_pucks[0], g_frame_sound, g_match,
                               g_spawner.list);
-    send_to_clients(len, count);
+    for (int j = 1; j < count && j < g_link.joined_count; j++) {
+        if (g_host.seat[j].playing) send_to_slot(j, len);
+    }
 }
 
 void host_broadcast_text(const char* text)
 {
-    if (g_host.sock < 0 || !text) return;
+    if (!host_sends() || !text) return;
     send_to_clients(announcement_encode(g_host.buffer, sizeof g_host.buffer, text), g_link.joined_count);
 }
 

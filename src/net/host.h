@@ -7,14 +7,37 @@
 #include "net/wire.h"
 #include "world/world.h"
 
-// Datagrams taken per match frame; a flood cannot hold a frame up.
-constexpr int HostGameDatagramsPerFrame = 256;
+// Datagrams taken per frame, in the lobby and in the match: the whole queue of a busy frame, and yet a
+// flood cannot hold a frame up.
+constexpr int HostDatagramsPerFrame = 256;
+// Answers to addresses without a slot (refusals) per frame, so that the host is no one's amplifier.
+constexpr int HostStrangerAnswersPerFrame = 16;
+// Our seat answer goes again this often until the client's keep-alive names its slot.
+constexpr int HostSeatResendMs = 250;
+// The start lists go again this often to a slot whose first input has not come.
+constexpr int HostStartResendMs = 100;
+// A client of ours silent this long in the lobby has gone; its slot is freed.
+constexpr int HostSeatSilenceMs = 5000;
+
+// What the host knows of the client in one slot besides its address.
+struct HostSeat {
+    uint8_t taken;    // somebody holds the slot; below the joined count a free one is a hole
+    uint8_t ours;     // joined with our marker: gets our answers, and its slot is freed when it goes
+    uint8_t named;    // its keep-alive has named the slot, so our seat answer stops
+    uint8_t choice;   // number of the last numbered position choice taken from it
+    uint8_t playing;  // its first input of the match has come
+    int64_t heard_ms; // its last datagram in the lobby
+    int64_t seat_sent_ms;
+};
 
 struct HostLink {
     int32_t sock = -1; // -1: closed (never started, start failed, or shut down)
     uint8_t buffer[HostBufferSize];
     uint16_t port;
     NetAddress peer_address[MaxPlayers + 1]; // entry k: the client in slot k; entry 0 unused
+    HostSeat seat[MaxPlayers + 1];
+    int64_t start_sent_ms;    // when the start lists last went
+    int32_t stranger_answers; // left in this frame
 };
 
 extern HostLink g_host;
@@ -35,3 +58,5 @@ void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from);
 bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from);
 // The slots of this match: max_players, kept within the records.
 int host_slots();
+// True while a slot below the joined count is free: the match cannot start with one.
+bool host_has_hole();

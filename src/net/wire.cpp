@@ -130,9 +130,8 @@ static bool count_valid(int count)
     return count >= 0 && count <= MaxPlayers;
 }
 
-int join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick)
+static void put_join(Writer& w, const char* name_a, const char* name_b, const char* nick)
 {
-    Writer w{out, cap, 0, false};
     put_byte(w, WireJoin);
     // The names are single words; each is cut at its first space so the host splits them right.
     const char* names[3] = {name_a, name_b, nick};
@@ -142,6 +141,21 @@ int join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, c
         for (int j = 0; j < n; j++) put_byte(w, names[i][j]);
         put_byte(w, i < 2 ? ' ' : '\0');
     }
+}
+
+int join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick)
+{
+    Writer w{out, cap, 0, false};
+    put_join(w, name_a, name_b, nick);
+    return finish(w);
+}
+
+int marked_join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick)
+{
+    Writer w{out, cap, 0, false};
+    put_join(w, name_a, name_b, nick);
+    for (uint8_t b : JoinMarker) put_byte(w, b);
+    put_byte(w, LinkVersion);
     return finish(w);
 }
 
@@ -190,6 +204,31 @@ static int encode3(uint8_t* out, int cap, int n, uint8_t type, int a, int b)
 int position_choice_encode(uint8_t* out, int cap, int slot, int code)
 {
     return encode3(out, cap, 3, WirePositionChoice, slot, code);
+}
+
+int numbered_choice_encode(uint8_t* out, int cap, int slot, int code, int number)
+{
+    Writer w{out, cap, 0, false};
+    put_byte(w, WirePositionChoice);
+    put_byte(w, slot);
+    put_byte(w, code);
+    put_byte(w, number);
+    return finish(w);
+}
+
+int seat_encode(uint8_t* out, int cap, int slot, int choice_number)
+{
+    return encode3(out, cap, 3, WireSeat, slot, choice_number);
+}
+
+int refusal_encode(uint8_t* out, int cap, Refusal reason)
+{
+    return encode3(out, cap, 2, WireRefusal, reason, 0);
+}
+
+int keep_alive_encode(uint8_t* out, int cap, int slot)
+{
+    return encode3(out, cap, 2, WireKeepAlive, slot, 0);
 }
 
 int input_encode(uint8_t* out, int cap, int slot, int bits)
@@ -370,7 +409,30 @@ bool join_decode(const uint8_t* in, int len, JoinMsg* out)
     size_t b = (size_t)(second - first - 1);
     text_copy_n(m.names.name_b, sizeof m.names.name_b, first + 1, b < WireNameMax ? b : WireNameMax);
     text_copy_n(m.names.nick, sizeof m.names.nick, second + 1, WireNameMax);
+    m.version = 0;
+    const uint8_t* marker = end + 1;
+    int rest = len - (int)(marker - in);
+    if (rest >= (int)sizeof JoinMarker + 1 && memcmp(marker, JoinMarker, sizeof JoinMarker) == 0) {
+        m.version = marker[sizeof JoinMarker];
+    }
     *out = m;
+    return true;
+}
+
+bool seat_decode(const uint8_t* in, int len, SeatMsg* out)
+{
+    if (!starts(in, len, WireSeat) || len < 3) return false;
+    int slot = in[1];
+    if (slot < 1 || slot >= MaxPlayers) return false;
+    *out = SeatMsg{slot, in[2]};
+    return true;
+}
+
+bool refusal_decode(const uint8_t* in, int len, Refusal* out)
+{
+    if (!starts(in, len, WireRefusal) || len < 2) return false;
+    if (in[1] < RefusalLobbyFull || in[1] > RefusalNotInLobby) return false;
+    *out = (Refusal)in[1];
     return true;
 }
 
@@ -427,7 +489,7 @@ bool position_list_decode(const uint8_t* in, int len, PositionListMsg* out)
 bool short_decode(const uint8_t* in, int len, ShortMsg* out)
 {
     if (!in || len < 2) return false;
-    ShortMsg m{in[0], 0, 0};
+    ShortMsg m{in[0], 0, 0, 0};
     switch (in[0]) {
     case WirePositionChoice:
     case WireInput:
@@ -435,10 +497,12 @@ bool short_decode(const uint8_t* in, int len, ShortMsg* out)
         m.slot = (int8_t)in[1];
         m.value = (int8_t)in[2];
         if (in[0] == WirePositionChoice && !position_code_valid(m.value)) return false;
+        if (in[0] == WirePositionChoice && len >= 4) m.number = in[3];
         break;
     case WireTaunt:
         m.value = (int8_t)in[1];
         break;
+    case WireKeepAlive:
     case WireLeave:
         m.slot = (int8_t)in[1];
         break;

@@ -23,6 +23,24 @@ enum WireType : uint8_t {
     WireLeave = 'q', // also the host's one-byte shutdown notice
     WireAnnouncement = 'm',
     WireSnapshot = 's',
+    // Our own messages. A peer that speaks only the messages above ignores them; DEVELOPERS.md keeps
+    // their table.
+    WireSeat = 'Y',      // host -> client: your slot, and the last numbered position choice taken from you
+    WireRefusal = 'N',   // host -> client: why your join or keep-alive was turned away
+    WireKeepAlive = 'A', // client -> host, in the lobby: still here, in this slot
+};
+
+// The marker our client writes after its join's NUL: three letters and the link version. A host that
+// reads the join only up to its NUL never sees it.
+constexpr uint8_t JoinMarker[3] = {'S', 'K', 'V'};
+constexpr uint8_t LinkVersion = 1;
+
+enum Refusal : uint8_t {
+    RefusalNone = 0,
+    RefusalLobbyFull = 1,
+    RefusalMatchRunning = 2,
+    RefusalBadName = 3,
+    RefusalNotInLobby = 4, // a keep-alive from an address without a slot: join again
 };
 
 enum WireEvent : uint8_t {
@@ -59,6 +77,12 @@ struct WireNames {
 
 struct JoinMsg {
     WireNames names;
+    int32_t version; // the marker's link version; 0 for a join without our marker
+};
+
+struct SeatMsg {
+    int32_t slot;
+    int32_t choice; // number of the last numbered position choice taken; 0 for none
 };
 
 struct LobbyListMsg {
@@ -79,11 +103,12 @@ struct PositionListMsg {
     int32_t position_code[MaxPlayers];
 };
 
-// The two-byte and three-byte client messages: position choice, input, taunt, leave.
+// The short client messages: position choice, input, taunt, leave, keep-alive.
 struct ShortMsg {
     uint8_t type;
-    int32_t slot;  // choice, input, leave
-    int32_t value; // choice: code; input: bits; taunt: sound code
+    int32_t slot;   // choice, input, leave, keep-alive
+    int32_t value;  // choice: code; input: bits; taunt: sound code
+    int32_t number; // choice: our number after the code (1..255), 0 when the choice has none
 };
 
 struct AnnouncementMsg {
@@ -127,6 +152,13 @@ struct SnapshotMsg {
 
 // Encoders write into out (capacity cap) and return the message length, or 0 when it does not fit.
 int join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick);
+// The join with our marker after its NUL.
+int marked_join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick);
+int seat_encode(uint8_t* out, int cap, int slot, int choice_number);
+int refusal_encode(uint8_t* out, int cap, Refusal reason);
+int keep_alive_encode(uint8_t* out, int cap, int slot);
+// A position choice with our number after the code, for a host of ours to tell a resend from a new click.
+int numbered_choice_encode(uint8_t* out, int cap, int slot, int code, int number);
 int lobby_list_encode(uint8_t* out, int cap, int count, int max_players, const Player* players);
 int slot_list_encode(uint8_t* out, int cap, int count, int slot, const Player* players);
 int position_list_encode(uint8_t* out, int cap, int count, const Player* players);
@@ -140,13 +172,17 @@ int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, con
                     const MatchState& match, const PowerUpList& power_ups);
 
 // Decoders read only in[0..len) and fill out only when the whole message is sound; false drops it.
-// Join: names cut to WireNameMax characters; it needs its two spaces and its NUL.
+// Join: names cut to WireNameMax characters; it needs its two spaces and its NUL. The marker, when it
+// follows the NUL, gives the version.
 bool join_decode(const uint8_t* in, int len, JoinMsg* out);
+bool seat_decode(const uint8_t* in, int len, SeatMsg* out);
+// A reason this side knows, 1..4.
+bool refusal_decode(const uint8_t* in, int len, Refusal* out);
 bool lobby_list_decode(const uint8_t* in, int len, LobbyListMsg* out);
 bool slot_list_decode(const uint8_t* in, int len, SlotListMsg* out);
 bool position_list_decode(const uint8_t* in, int len, PositionListMsg* out);
-// Position choice (its code within -1..15), input, taunt or leave (with its slot byte; the one-byte
-// shutdown notice is not a leave).
+// Position choice (its code within -1..15, its number when a fourth byte is there), input, taunt,
+// leave (with its slot byte; the one-byte shutdown notice is not a leave) or keep-alive.
 bool short_decode(const uint8_t* in, int len, ShortMsg* out);
 bool announcement_decode(const uint8_t* in, int len, AnnouncementMsg* out);
 // player_count is not carried: the receiver knows it from the lobby.

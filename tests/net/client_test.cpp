@@ -267,8 +267,7 @@ struct ClientLinked : ClientWorld {
         bool ok = false;
         Bytes join = host.receive(&ok, 1000, &client);
         ASSERT_TRUE(ok);
-        const char expect[] = "cPlayer One Annie";
-        ASSERT_EQ(join, Bytes(expect, expect + sizeof expect));
+        ASSERT_EQ(join, marked_join_bytes("Player", "One", "Annie"));
     }
     void to_client(const Bytes& b) { ASSERT_TRUE(udp_send_to(host.sock, b.data(), (int)b.size(), client)); }
     void enter_match(int n, int slot)
@@ -403,6 +402,162 @@ TEST_F(ClientLinked, SilentHostKeepsFramesShortThenEndsTheMatch)
     bool left = false;
     for (int i = 0; i < 30 && !left; i++) left = host.receive() == Bytes{'q', 1};
     EXPECT_TRUE(left);
+}
+
+// The lobby's resends, timed by moving the link's clocks back instead of waiting.
+struct ClientLobby : ClientLinked {
+    void step(const Bytes& from_host)
+    {
+        to_client(from_host);
+        ASSERT_TRUE(udp_wait(g_client.sock, 1000));
+        client_lobby_step();
+    }
+    // What the host has been sent, in order.
+    std::vector<Bytes> sent()
+    {
+        std::vector<Bytes> got;
+        for (;;) {
+            bool ok = false;
+            Bytes b = host.receive(&ok, 20);
+            if (!ok) return got;
+            got.push_back(b);
+        }
+    }
+    // A fresh client link whose join the stand-in host has taken.
+    void restart()
+    {
+        client_link_reset();
+        g_match.local_player = 0;
+        client_start();
+        bool ok = false;
+        ASSERT_EQ(host.receive(&ok, 1000, &client), marked_join_bytes("Player", "One", "Annie"));
+    }
+    const Bytes two_slot_list = {'p', 2, 2, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
+};
+
+TEST_F(ClientLobby, JoinGoesAgainUntilAnythingComesBackFastThenSlowly)
+{
+    const Bytes join = marked_join_bytes("Player", "One", "Annie");
+    auto joins_within = [&](int64_t ms) {
+        int64_t until = net_now_ms() + ms;
+        int n = 0;
+        while (net_now_ms() < until) {
+            client_lobby_step();
+            bool ok = false;
+            Bytes b = host.receive(&ok, 5);
+            n += ok && b == join;
+        }
+        return n;
+    };
+    EXPECT_EQ(joins_within(ClientJoinResendMs * 2 + 100), 2);
+    // Past the first seconds the join goes half as often.
+    g_client.join_first_ms -= ClientJoinFastMs;
+    g_client.join_sent_ms = net_now_ms();
+    EXPECT_EQ(joins_within(ClientJoinSlowResendMs - 100), 0);
+    EXPECT_EQ(joins_within(200), 1);
+    // Whatever comes back answers it, even a message this side does not know.
+    step({'z'});
+    g_client.join_sent_ms -= ClientJoinSlowResendMs;
+    EXPECT_EQ(joins_within(100), 0);
+}
+
+TEST_F(ClientLobby, OurSeatGivesTheSlotAndOnlyAHostOfOursGetsKeepAlives)
+{
+    step({'p', 3, 4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(g_match.local_player, 2); // the plain rule guesses the last slot
+    g_client.alive_sent_ms -= ClientKeepAliveMs;
+    client_lobby_step();
+    EXPECT_TRUE(sent().empty()) << "no keep-alive before the host is known to be ours";
+
+    step({WireSeat, 1, 0}); // it filled a hole
+    EXPECT_EQ(g_match.local_player, 1);
+    EXPECT_EQ(sent(), (std::vector<Bytes>{{WireKeepAlive, 1}})); // at once: it ends the host's resends
+    client_lobby_step();
+    EXPECT_TRUE(sent().empty());
+    g_client.alive_sent_ms -= ClientKeepAliveMs;
+    client_lobby_step();
+    EXPECT_EQ(sent(), (std::vector<Bytes>{{WireKeepAlive, 1}}));
+    // A later list leaves the slot from the seat alone.
+    step({'p', 3, 4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(g_match.local_player, 1);
+}
+
+TEST_F(ClientLobby, RefusalsStopTheJoinAndNotInThisLobbyJoinsAgain)
+{
+    struct Case {
+        Refusal reason;
+        const char* text;
+    } cases[] = {
+        {RefusalLobbyFull, "The host's lobby is full"},
+        {RefusalMatchRunning, "The match has already started"},
+        {RefusalBadName, "The host cannot take this nick"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        restart();
+        step({WireRefusal, c.reason});
+        EXPECT_EQ(g_client.refusal, c.reason);
+        EXPECT_STREQ(client_refusal_text(g_client.refusal), c.text);
+        g_client.join_sent_ms -= 10 * ClientJoinSlowResendMs;
+        client_choose_position(3); // a click still goes, but nothing is sent again
+        sent();
+        g_client.choice_sent_ms -= ClientChoiceResendMs;
+        client_lobby_step();
+        EXPECT_TRUE(sent().empty());
+    }
+    for (int none : {(int)RefusalNone, (int)RefusalNotInLobby, 99}) EXPECT_EQ(client_refusal_text(none), nullptr);
+
+    // Seated, then forgotten by the host: the client takes its slot anew.
+    restart();
+    step(two_slot_list);
+    ASSERT_EQ(g_match.local_player, 1);
+    step({WireRefusal, RefusalNotInLobby});
+    EXPECT_EQ(g_client.refusal, RefusalNone);
+    EXPECT_EQ(g_match.local_player, 0);
+    EXPECT_EQ(sent(), (std::vector<Bytes>{marked_join_bytes("Player", "One", "Annie")}));
+    step({'p', 3, 4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(g_match.local_player, 2);
+}
+
+TEST_F(ClientLobby, PositionChoiceGoesAgainUntilAnswered)
+{
+    auto resend_due = [] { g_client.choice_sent_ms -= ClientChoiceResendMs; };
+    // Before the client knows its slot a click goes as the plain rule has it, then again with the slot.
+    client_choose_position(3);
+    EXPECT_EQ(sent(), (std::vector<Bytes>{{'i', 0, 3}}));
+    step(two_slot_list);
+    EXPECT_EQ(sent(), (std::vector<Bytes>{{'i', 1, 3}}));
+    resend_due();
+    client_lobby_step();
+    EXPECT_EQ(sent(), (std::vector<Bytes>{{'i', 1, 3}}));
+    // A host that does not number choices: the first list after it answers it.
+    step(two_slot_list);
+    resend_due();
+    client_lobby_step();
+    EXPECT_TRUE(sent().empty());
+
+    // A host of ours: numbered, and only the seat with that number answers it; a list does not.
+    step({WireSeat, 1, 0});
+    sent();
+    client_choose_position(4);
+    EXPECT_EQ(sent(), (std::vector<Bytes>{{'i', 1, 4, 1}}));
+    step(two_slot_list);
+    resend_due();
+    client_lobby_step();
+    EXPECT_EQ(sent(), (std::vector<Bytes>{{'i', 1, 4, 1}}));
+    step({WireSeat, 1, 0}); // an older seat
+    resend_due();
+    client_lobby_step();
+    std::vector<Bytes> got = sent();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1], (Bytes{'i', 1, 4, 1}));
+    step({WireSeat, 1, 1});
+    sent();
+    resend_due();
+    client_lobby_step();
+    EXPECT_TRUE(sent().empty());
+    client_choose_position(4); // the same row again is a new click with a new number
+    EXPECT_EQ(sent(), (std::vector<Bytes>{{'i', 1, 4, 2}}));
 }
 
 TEST_F(ClientWorld, UnreachableOrMalformedHostLeavesTheLinkClosed)

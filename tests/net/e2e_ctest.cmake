@@ -8,3 +8,12 @@ set_tests_properties("E2eMatch.FourMachinesFromLobbyToShutdown" "E2eFullLobby.Si
 # build (the test command leaves label "timing" out of the sanitizer run).
 set_tests_properties("E2eHostLoss.ClientEndsWhenHostIsKilled" "E2eFlood.HostKeepsPlayingAndIgnoresStrangers"
                      PROPERTIES RUN_SERIAL TRUE LABELS "e2e;timing")
+# The link tests with real processes. The lobby flood measures a join's answer time under 50,000
+# datagrams a second: it runs alone and is left out of sanitizer builds by its labels; so is the early
+# client's one-second bound. The ten lossy matches start thirty processes and run alone too.
+set_tests_properties("LinkLobby.OneSlotPerSocketAndAFullLobbyRefusesTheNext" PROPERTIES TIMEOUT 60 LABELS e2e)
+set_tests_properties("LinkLobby.JoinIsAnsweredWithinASecondUnderAFlood"
+                     PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE LABELS "e2e;serial;timing")
+set_tests_properties("LinkLobby.ClientStartedBeforeItsHostGetsInWithinASecond"
+                     PROPERTIES TIMEOUT 60 LABELS "e2e;timing")
+set_tests_properties("LinkLossy.TenMatchesStartOnBothSides" PROPERTIES TIMEOUT 90 RUN_SERIAL TRUE LABELS "e2e;serial")

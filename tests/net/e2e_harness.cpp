@@ -225,7 +225,7 @@ int E2eLan::add(const std::string& name, const E2eSettings& s, const std::string
         cfg << s.name_a << "\n"
             << s.name_b << "\n"
             << s.nick << "\n0\n0\n127.0.0.1\n"
-            << port << "\n"
+            << (s.port > 0 ? s.port : port) << "\n"
             << s.max_players << "\n"
             << s.sound_on << "\n"
             << s.resolution << "\n"

@@ -12,10 +12,11 @@
 // What one machine's settings file holds.
 struct E2eSettings {
     std::string name_a, name_b, nick;
-    int max_players = 0;  // 0: a client
+    int max_players = 0; // 0: a client
     int sound_on = 1;
     int resolution = 0;
     int clock_step = 10;
+    int port = 0; // where a client looks for its host (a relay's port); 0: the LAN's port
 };
 
 struct E2ePlayerRow {
@@ -28,9 +29,9 @@ struct E2ePlayerRow {
 };
 
 struct E2eDump {
-    std::map<std::string, int64_t> f;  // the key=value fields of the dump line
+    std::map<std::string, int64_t> f; // the key=value fields of the dump line
     std::vector<E2ePlayerRow> players;
-    std::vector<std::string> live;  // live message texts, oldest first
+    std::vector<std::string> live; // live message texts, oldest first
     int64_t get(const std::string& key) const;
     // The row of the player with this nick; null when none.
     const E2ePlayerRow* by_nick(const std::string& nick) const;
@@ -44,11 +45,11 @@ struct E2eTimed {
 
 struct E2eOutput {
     bool started = false;
-    int64_t game_t = -1;  // when this machine's match began, ms since its start
+    int64_t game_t = -1; // when this machine's match began, ms since its start
     std::vector<E2eDump> dumps;
     std::vector<E2eTimed> sounds;
     std::vector<E2eTimed> messages;
-    std::string end_reason;  // empty while running or when killed
+    std::string end_reason; // empty while running or when killed
     int64_t end_t = -1;
     int64_t end_frames = -1;
     int sound_count(int code) const;
@@ -65,7 +66,7 @@ struct E2eMachine {
     std::string dir;
     pid_t pid = -1;
     bool reaped = false;
-    int status = 0;  // waitpid status once reaped
+    int status = 0; // waitpid status once reaped
     std::chrono::steady_clock::time_point launched;
     // Milliseconds since the machine was started, as its own output counts them (within a few ms).
     int64_t now_ms() const;
@@ -90,8 +91,8 @@ struct E2eLan {
     // A machine folder with its settings, its script and links to the shared pictures and sounds.
     int add(const std::string& name, const E2eSettings& settings, const std::string& script);
     void start(int index);
-    // The first machine (the host) first: a join is sent only once, so the host's port must be open
-    // before any client starts. False if the host did not come up in time.
+    // The first machine (the host) first, so that the clients' first joins find its port open and the
+    // tests' lobby timings hold. False if the host did not come up in time.
     bool start_all();
     // Waits until the machine has ended; false if it still runs after timeout_ms.
     bool wait(int index, int64_t timeout_ms);

@@ -79,18 +79,22 @@ TEST_F(Host, JoinTakesTheNextSlotAndEveryClientHearsTheList)
     EXPECT_STREQ(g_players[2].nick, "Bo");
 }
 
-TEST_F(Host, OneDatagramAFrameInTheLobbyAndAnEmptyOneDoesNotBlockTheQueue)
+TEST_F(Host, LobbyTakesItsWholeQueueUpToTheBoundAndAnEmptyDatagramDoesNotBlockIt)
 {
     start(4);
     peers[0]->send(g_host.port, Bytes{});
     peers[0]->send(g_host.port, join_bytes("a", "b", "c"));
     peers[1]->send(g_host.port, join_bytes("d", "e", "f"));
     host_lobby_step();
-    EXPECT_EQ(g_link.joined_count, 1); // the empty datagram took this frame
-    host_lobby_step();
-    EXPECT_EQ(g_link.joined_count, 2);
+    EXPECT_EQ(g_link.joined_count, 3);
+
+    // A flood fills this frame's share; the join behind it is taken in the next frame.
+    for (int i = 0; i < HostDatagramsPerFrame; i++) peers[2]->send(g_host.port, Bytes{'x'});
+    peers[2]->send(g_host.port, join_bytes("g", "h", "i"));
     host_lobby_step();
     EXPECT_EQ(g_link.joined_count, 3);
+    host_lobby_step();
+    EXPECT_EQ(g_link.joined_count, 4);
 }
 
 TEST_F(Host, FullLobbyAndMalformedJoinsAreDroppedWithoutReply)
@@ -205,6 +209,242 @@ TEST_F(Host, StartNeedsAFullLobbyThenSendsSlotAndPositionLists)
     EXPECT_EQ(g_link.lobby_state, 3);
 }
 
+// Our additions to the lobby: the seat answer, one slot per address, refusals, freed slots and holes.
+struct HostOurs : Host {
+    void marked_join(int i, const char* nick)
+    {
+        ASSERT_TRUE(peers[i]->send(g_host.port, marked_join_bytes("First", "Last", nick)));
+        host_lobby_step();
+    }
+    void send(int i, const Bytes& b)
+    {
+        ASSERT_TRUE(peers[i]->send(g_host.port, b));
+        host_lobby_step();
+    }
+    // The datagrams waiting for peer i, in order.
+    std::vector<Bytes> received(int i)
+    {
+        std::vector<Bytes> got;
+        for (;;) {
+            bool ok = false;
+            Bytes b = peers[i]->receive(&ok, 20);
+            if (!ok) return got;
+            got.push_back(b);
+        }
+    }
+    static int count_of(const std::vector<Bytes>& got, uint8_t type)
+    {
+        int n = 0;
+        for (const Bytes& b : got) n += !b.empty() && b[0] == type;
+        return n;
+    }
+};
+
+TEST_F(HostOurs, MarkedJoinGetsItsSeatAgainUntilAKeepAliveNamesIt)
+{
+    start(4);
+    marked_join(0, "Ann");
+    std::vector<Bytes> got = received(0);
+    // The seat before the list, so that a client filling a hole never takes the list's last slot for its own.
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], (Bytes{WireSeat, 1, 0}));
+    EXPECT_EQ(got[1][0], 'p');
+
+    g_host.seat[1].seat_sent_ms -= HostSeatResendMs; // as if the interval had passed
+    host_lobby_step();
+    EXPECT_EQ(received(0), (std::vector<Bytes>{{WireSeat, 1, 0}}));
+
+    // A position choice names the slot too, but only our keep-alive shows that the seat arrived.
+    send(0, {'i', 1, 3});
+    EXPECT_EQ(count_of(received(0), 'p'), 1);
+    send(0, {WireKeepAlive, 1});
+    got = received(0);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0][0], 'p'); // a keep-alive is answered with the lobby list, to its sender only
+    EXPECT_EQ(got[0][1], 2);
+    g_host.seat[1].seat_sent_ms -= HostSeatResendMs; // as if the interval had passed
+    host_lobby_step();
+    EXPECT_TRUE(peers[0]->silent());
+}
+
+TEST_F(HostOurs, RepeatedJoinsFromOneAddressTakeOneSlotAndAreAnsweredAgain)
+{
+    start(4);
+    for (bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "marked" : "plain");
+        int i = marked ? 1 : 0;
+        for (int n = 0; n < 3; n++) {
+            Bytes join = marked ? marked_join_bytes("a", "b", "Rep") : join_bytes("a", "b", "Rep");
+            send(i, join);
+        }
+        std::vector<Bytes> got = received(i);
+        EXPECT_EQ(count_of(got, 'p'), 3);
+        EXPECT_EQ(count_of(got, WireSeat), marked ? 3 : 0);
+        for (const Bytes& b : got) {
+            if (b[0] == WireSeat) {
+                EXPECT_EQ(b[1], 2);
+            }
+        }
+    }
+    EXPECT_EQ(g_link.joined_count, 3);
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[1], peers[0]->address));
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[2], peers[1]->address));
+}
+
+TEST_F(HostOurs, RefusalsGoOnlyToMarkedJoinsAndStrangersKeepAlives)
+{
+    start(3);
+    struct Case {
+        const char* name;
+        Bytes sent;
+        Bytes answer; // empty: no answer
+    } before_full[] = {
+        {"marked, empty nick", marked_join_bytes("a", "b", ""), {WireRefusal, RefusalBadName}},
+        {"plain, empty nick", join_bytes("a", "b", ""), {}},
+        {"a stranger's keep-alive", {WireKeepAlive, 1}, {WireRefusal, RefusalNotInLobby}},
+    };
+    for (const Case& c : before_full) {
+        send(0, c.sent);
+        std::vector<Bytes> got = received(0);
+        if (c.answer.empty()) {
+            EXPECT_TRUE(got.empty()) << c.name;
+        } else {
+            EXPECT_EQ(got, (std::vector<Bytes>{c.answer})) << c.name;
+        }
+        EXPECT_EQ(g_link.joined_count, 1) << c.name;
+    }
+    // Names are cut to printable ASCII.
+    send(0, join_bytes("\x01\x7f", "ok", "\xe4sa"));
+    EXPECT_EQ(g_link.joined_count, 2);
+    EXPECT_STREQ(g_players[1].name_a, "??");
+    EXPECT_STREQ(g_players[1].name_b, "ok");
+    EXPECT_STREQ(g_players[1].nick, "?sa");
+    peers[0]->drain();
+
+    // Empty first and second names are fine.
+    send(1, marked_join_bytes("", "", "Nameless"));
+    EXPECT_EQ(g_link.joined_count, 3);
+    EXPECT_STREQ(g_players[2].nick, "Nameless");
+    for (int i = 0; i < 2; i++) peers[i]->drain();
+
+    send(2, marked_join_bytes("a", "b", "Late"));
+    EXPECT_EQ(received(2), (std::vector<Bytes>{{WireRefusal, RefusalLobbyFull}}));
+    send(3, join_bytes("a", "b", "Late"));
+    EXPECT_TRUE(peers[3]->silent());
+
+    // However many strangers ask, a frame answers a few.
+    for (int n = 0; n < 3 * HostStrangerAnswersPerFrame; n++) peers[2]->send(g_host.port, Bytes{WireKeepAlive, 1});
+    host_lobby_step();
+    EXPECT_EQ((int)received(2).size(), HostStrangerAnswersPerFrame);
+}
+
+TEST_F(HostOurs, OurClientsSlotIsFreedOnLeaveOrSilenceAndItsHoleFilledByTheNextOfOurs)
+{
+    start(4);
+    marked_join(0, "Ann"); // slot 1
+    marked_join(1, "Bo");  // slot 2
+    join(2, "Cy");         // slot 3, plain
+    send(0, {'i', 1, 4});
+    for (int i = 0; i < 3; i++) peers[i]->drain();
+
+    // Ours leaves: its slot is free at once and the others hear the lobby without it.
+    send(0, {'q', 1});
+    EXPECT_EQ(g_link.joined_count, 4);
+    EXPECT_TRUE(host_has_hole());
+    EXPECT_EQ(g_players[1].position_code, -1);
+    EXPECT_STREQ(g_players[1].nick, "");
+    Bytes list = peers[2]->receive();
+    ASSERT_GE(list.size(), 3u);
+    EXPECT_EQ(list[0], 'p');
+    EXPECT_EQ(list[1], 4);
+    // A plain client's leave in the lobby keeps its slot, as it expects.
+    send(2, {'q', 3});
+    EXPECT_STREQ(g_players[3].nick, "Cy");
+
+    // A plain join goes at the end; ours fills the hole and learns the slot from the seat.
+    Peer plain, ours;
+    ASSERT_TRUE(plain.send(g_host.port, join_bytes("a", "b", "End")));
+    host_lobby_step();
+    EXPECT_TRUE(plain.silent()); // the end is past max_players: dropped
+    ASSERT_TRUE(ours.send(g_host.port, marked_join_bytes("a", "b", "Hole")));
+    host_lobby_step();
+    EXPECT_STREQ(g_players[1].nick, "Hole");
+    EXPECT_FALSE(host_has_hole());
+    bool seat = false;
+    for (int n = 0; n < 2; n++) seat |= ours.receive() == Bytes{WireSeat, 1, 0};
+    EXPECT_TRUE(seat);
+
+    // Silence frees ours (Bo), never the plain one (Cy); Hole keeps itself alive.
+    // Everyone has been quiet for the whole limit; only Hole speaks up now.
+    for (int slot = 1; slot < 4; slot++) g_host.seat[slot].heard_ms -= HostSeatSilenceMs;
+    ours.send(g_host.port, Bytes{WireKeepAlive, 1});
+    host_lobby_step();
+    EXPECT_STREQ(g_players[2].nick, "");
+    EXPECT_STREQ(g_players[1].nick, "Hole");
+    EXPECT_STREQ(g_players[3].nick, "Cy");
+    EXPECT_EQ(g_link.joined_count, 4);
+
+    // Freeing the top slot shrinks the count past every hole below it.
+    g_host.seat[3].ours = 1; // as if Cy had joined with our marker
+    send(2, {'q', 3});
+    EXPECT_EQ(g_link.joined_count, 2);
+    EXPECT_FALSE(host_has_hole());
+}
+
+TEST_F(HostOurs, AHoleKeepsTheMatchFromStarting)
+{
+    start(3);
+    marked_join(0, "Ann");
+    marked_join(1, "Bo");
+    send(0, {'q', 1});
+    // Even with every position held and the start requested, the hole stops it.
+    for (int s = 0; s < 3; s++) g_players[s].position_code = s;
+    g_link.lobby_state = 2;
+    host_lobby_step();
+    EXPECT_EQ(g_link.host_in_game, 0);
+    marked_join(2, "Cy");
+    EXPECT_EQ(g_link.joined_count, 3);
+    for (int s = 0; s < 3; s++) g_players[s].position_code = s;
+    host_lobby_step();
+    g_link.lobby_state = 2;
+    host_lobby_step();
+    EXPECT_EQ(g_link.host_in_game, 1);
+}
+
+TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
+{
+    start(4);
+    marked_join(0, "Ann");
+    join(1, "Bo");
+    for (int i = 0; i < 2; i++) peers[i]->drain();
+    struct Step {
+        int peer;
+        Bytes choice;
+        int code_after;
+        Bytes seat; // our answer to the chooser; empty for none
+    } steps[] = {
+        {0, {'i', 1, 5, 1}, 5, {WireSeat, 1, 1}},
+        {0, {'i', 1, 5, 1}, 5, {WireSeat, 1, 1}},  // a resend does not give the row up
+        {0, {'i', 1, 5, 2}, -1, {WireSeat, 1, 2}}, // a second click does
+        {0, {'i', 1, 6}, 6, {}},                   // a plain choice acts as always
+        {0, {'i', 1, 6}, -1, {}},
+    };
+    for (const Step& st : steps) {
+        send(st.peer, st.choice);
+        EXPECT_EQ(g_players[1].position_code, st.code_after);
+        std::vector<Bytes> got = received(st.peer);
+        EXPECT_EQ(count_of(got, 'p'), 1);
+        EXPECT_EQ(count_of(got, WireSeat), st.seat.empty() ? 0 : 1);
+        if (!st.seat.empty() && !got.empty()) {
+            EXPECT_EQ(got.back(), st.seat);
+        }
+    }
+    // A number from a plain client means nothing: each choice acts.
+    send(1, {'i', 2, 7, 9});
+    send(1, {'i', 2, 7, 9});
+    EXPECT_EQ(g_players[2].position_code, -1);
+}
+
 // A match of four slots with three clients.
 struct HostMatch : Host {
     void SetUp() override
@@ -215,6 +455,9 @@ struct HostMatch : Host {
         g_link.lobby_state = 2;
         host_lobby_step();
         ASSERT_EQ(g_link.host_in_game, 1);
+        // Snapshots go to a slot once its first input has come.
+        for (int i = 0; i < 3; i++) send(i, {'k', (uint8_t)(i + 1), 0});
+        host_game_step();
         for (auto& p : peers) p->drain();
     }
     void send(int i, const Bytes& b) { ASSERT_TRUE(peers[i]->send(g_host.port, b)); }
@@ -337,6 +580,45 @@ TEST_F(HostMatch, AtMost256DatagramsAFrame)
     host_game_step();
     EXPECT_EQ(g_players[1].input_bits, 2);
     EXPECT_TRUE(snapshot_arrived(0));
+}
+
+TEST_F(Host, StartListsGoAgainUntilEachSlotsFirstInputAndOnlyThenSnapshots)
+{
+    start(3);
+    join_all(2);
+    for (int s = 0; s < 3; s++) g_players[s].position_code = s;
+    g_link.lobby_state = 2;
+    host_lobby_step();
+    ASSERT_EQ(g_link.host_in_game, 1);
+    for (int i = 0; i < 2; i++) peers[i]->drain();
+
+    host_game_step(); // too soon for a resend, and nobody has played yet
+    EXPECT_TRUE(peers[0]->silent());
+    g_host.start_sent_ms -= HostStartResendMs; // as if the interval had passed
+    peers[0]->send(g_host.port, Bytes{'k', 1, 0});
+    host_game_step();
+    // Client 1 has played: it gets the snapshot. Client 2 gets its start lists again instead.
+    Bytes b = peers[0]->receive();
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b[0], 's');
+    EXPECT_TRUE(peers[0]->silent());
+    Bytes slots = peers[1]->receive();
+    ASSERT_GE(slots.size(), 3u);
+    EXPECT_EQ(slots[0], '+');
+    EXPECT_EQ(slots[2], 2);
+    EXPECT_EQ(peers[1]->receive(), (Bytes{'r', 3, 0, 1, 2}));
+    EXPECT_TRUE(peers[1]->silent());
+
+    // Our keep-alive from a slot still in the lobby is no stranger's.
+    peers[1]->send(g_host.port, Bytes{WireKeepAlive, 2});
+    Peer stranger;
+    stranger.send(g_host.port, Bytes{WireKeepAlive, 2});
+    stranger.send(g_host.port, marked_join_bytes("a", "b", "Late"));
+    peers[1]->send(g_host.port, Bytes{'k', 2, 0});
+    host_game_step();
+    EXPECT_EQ(peers[1]->receive()[0], 's');
+    EXPECT_EQ(stranger.receive(), (Bytes{WireRefusal, RefusalNotInLobby}));
+    EXPECT_EQ(stranger.receive(), (Bytes{WireRefusal, RefusalMatchRunning}));
 }
 
 TEST_F(HostMatch, TextsAndShutdownReachEveryClient)

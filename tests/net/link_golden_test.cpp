@@ -12,6 +12,7 @@
 #include "net/link_harness.h"
 #include "net/wire.h"
 #include "world/config.h"
+#include "world/text.h"
 #include "world/world.h"
 
 namespace {
@@ -171,6 +172,193 @@ TEST(LinkGolden, PeriodEndsAndSpaceContinues)
         h.with_peer(1, [&] { period = g_match.period; });
         EXPECT_EQ(period, 2) << "the client never saw the second period";
     });
+}
+
+using Bytes = std::vector<uint8_t>;
+
+template <typename Encode> Bytes encoded(Encode encode)
+{
+    uint8_t buf[HostBufferSize];
+    int len = encode(buf, (int)sizeof buf);
+    return Bytes(buf, buf + len);
+}
+
+int count_of(const std::vector<LinkDatagram>& got, uint8_t type)
+{
+    int n = 0;
+    for (const LinkDatagram& d : got) n += !d.bytes.empty() && d.bytes[0] == type;
+    return n;
+}
+
+// True when no datagram of the log starts with one of our own first bytes.
+bool only_plain_messages(const LinkHarness& h)
+{
+    for (const LinkDatagram& d : h.log()) {
+        if (d.bytes.empty()) continue;
+        uint8_t t = d.bytes[0];
+        if (t == WireSeat || t == WireRefusal || t == WireKeepAlive) return false;
+    }
+    return true;
+}
+
+// A client that knows only the plain messages, scripted datagram by datagram, joins our host, takes a
+// position, plays and leaves. Our host gives it nothing of ours, and it still gets into a match whose start it
+// missed.
+TEST(LinkGolden, PlainClientJoinsOurHostPlaysAndLeaves)
+{
+    auto script = [](LinkHarness& h) {
+        int c = h.add_scripted_client();
+        NetAddress host = h.host_address();
+        h.frame(20);
+        h.send(c, host, encoded([](uint8_t* b, int cap) { return join_encode(b, cap, "Plain", "Client", "Plain"); }));
+        h.frame(20);
+        std::vector<LinkDatagram> got = h.take(c);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].bytes[0], WireLobbyList);
+        EXPECT_EQ(got[0].bytes[1], 2);
+        h.click_position(0, 0);
+        h.frames(2, 20);
+        h.send(c, host, encoded([](uint8_t* b, int cap) { return position_choice_encode(b, cap, 1, 13); }));
+        h.frame(20);
+        got = h.take(c);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().bytes[3 + 1], 13);
+        h.hold(0, {KeyS});
+        h.frames(2, 20);
+        h.hold(0, {});
+        bool started = false;
+        h.with_peer(0, [&] { started = g_link.host_in_game == 1; });
+        ASSERT_TRUE(started);
+        // The start lists came, and come again while it has not played; no snapshot comes before its input.
+        h.frames(6, 20);
+        got = h.take(c);
+        EXPECT_GE(count_of(got, WireSlotList), 2);
+        EXPECT_GE(count_of(got, WirePositionList), 2);
+        EXPECT_EQ(count_of(got, WireSnapshot), 0);
+        for (int f = 0; f < 60; f++) {
+            int bits = f < 30 ? InputLeft : InputUp;
+            h.send(c, host, encoded([&](uint8_t* b, int cap) { return input_encode(b, cap, 1, bits); }));
+            h.frame(20);
+        }
+        got = h.take(c);
+        EXPECT_GE(count_of(got, WireSnapshot), 58);
+        h.frames(5, 20);
+        h.take(c);
+        h.send(c, host, encoded([](uint8_t* b, int cap) { return leave_encode(b, cap, 1); }));
+        h.frame(20);
+        bool left = false;
+        h.with_peer(0, [&] { left = strcmp(g_players[1].nick, InactivePlayerName) == 0; });
+        EXPECT_TRUE(left);
+        EXPECT_TRUE(only_plain_messages(h));
+        h.close(0);
+        h.frame(20);
+        got = h.take(c);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().bytes, (Bytes{'q'}));
+    };
+    check_twice("plain_client", 2, 0, script);
+}
+
+// A host that knows only the plain messages, scripted, accepts our client: it reads our join up to its NUL,
+// and our client uses nothing of ours with it beyond the join's resends and a choice's.
+TEST(LinkGolden, PlainHostAcceptsOurClient)
+{
+    auto script = [](LinkHarness& h) {
+        // The plain host's world: slot 0 its own, slot 1 the joiner.
+        static Player players[MaxPlayers];
+        for (Player& p : players) p = Player{};
+        text_copy(players[0].nick, "Plainhost");
+        text_copy(players[1].nick, "Guest1");
+        for (int i = 0; i < 2; i++) players[i].position_code = -1;
+        auto lobby_list = [&] {
+            return encoded([&](uint8_t* b, int cap) { return lobby_list_encode(b, cap, 2, 2, players); });
+        };
+        h.frame(20);
+        std::vector<LinkDatagram> got = h.take(0);
+        ASSERT_EQ(got.size(), 1u);
+        NetAddress client = got[0].from;
+        Bytes plain = encoded([](uint8_t* b, int cap) { return join_encode(b, cap, "Player", "One", "Guest1"); });
+        ASSERT_GT(got[0].bytes.size(), plain.size());
+        EXPECT_EQ(Bytes(got[0].bytes.begin(), got[0].bytes.begin() + (long)plain.size()), plain)
+            << "up to its NUL, our join is the plain one";
+        // The first list was lost: the join comes again.
+        h.frames(13, 20);
+        EXPECT_EQ(count_of(h.take(0), WireJoin), 1);
+        h.send(0, client, lobby_list());
+        h.frames(40, 20);
+        EXPECT_TRUE(h.take(0).empty()) << "answered: no more joins, and no keep-alive to a plain host";
+        int slot = 0, max = 0;
+        h.with_peer(1, [&] {
+            slot = g_match.local_player;
+            max = g_match.host_max_players;
+        });
+        EXPECT_EQ(slot, 1);
+        EXPECT_EQ(max, 2);
+
+        // A choice whose list is lost goes again, plain, until a list comes.
+        h.click_position(1, 13);
+        h.frame(20);
+        EXPECT_EQ(h.take(0).back().bytes, (Bytes{'i', 1, 13}));
+        h.frames(13, 20);
+        EXPECT_EQ(h.take(0).back().bytes, (Bytes{'i', 1, 13}));
+        players[1].position_code = 13;
+        players[0].position_code = 0;
+        h.send(0, client, lobby_list());
+        h.frames(20, 20);
+        EXPECT_TRUE(h.take(0).empty());
+
+        // The start, and the match: inputs go, snapshots are applied.
+        h.send(0, client, encoded([&](uint8_t* b, int cap) { return slot_list_encode(b, cap, 2, 1, players); }));
+        h.send(0, client, encoded([&](uint8_t* b, int cap) { return position_list_encode(b, cap, 2, players); }));
+        h.frames(2, 20);
+        bool in_game = false;
+        h.with_peer(1, [&] { in_game = g_link.client_in_game == 1; });
+        ASSERT_TRUE(in_game);
+        h.hold(1, {KeyRight});
+        for (int f = 0; f < 20; f++) {
+            static Puck puck;
+            static MatchState match;
+            static PowerUpList power_ups;
+            players[1].x = 300 + f;
+            match.clock_ms = 1200000 - 1000 * f;
+            h.send(0, client, encoded([&](uint8_t* b, int cap) {
+                       return snapshot_encode(b, cap, players, 2, puck, 0, match, power_ups);
+                   }));
+            h.frame(20);
+        }
+        got = h.take(0);
+        EXPECT_GE(count_of(got, WireInput), 20);
+        for (const LinkDatagram& d : got) {
+            if (d.bytes[0] == WireInput) {
+                EXPECT_EQ(d.bytes, (Bytes{'k', 1, InputRight}));
+            }
+        }
+        double x = 0;
+        h.with_peer(1, [&] { x = g_players[1].x; });
+        EXPECT_EQ(x, 319);
+        h.send(0, client, Bytes{'q'});
+        h.frames(2, 20);
+        EXPECT_FALSE(h.running(1));
+        got = h.take(0);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().bytes, (Bytes{'q', 1}));
+        EXPECT_TRUE(only_plain_messages(h));
+    };
+    WireHashes a, b;
+    {
+        LinkHarness h(0, 1, true);
+        script(h);
+        a = {h.hash_host_to_clients(), h.hash_clients_to_host(), h.log().size()};
+    }
+    {
+        LinkHarness h(0, 1, true);
+        script(h);
+        b = {h.hash_host_to_clients(), h.hash_clients_to_host(), h.log().size()};
+    }
+    EXPECT_EQ(a.host_to_clients, b.host_to_clients);
+    EXPECT_EQ(a.clients_to_host, b.clients_to_host);
+    golden_check("wire.txt", {{"plain_host.host_to_clients", golden_hex(a.host_to_clients)},
+                              {"plain_host.clients_to_host", golden_hex(a.clients_to_host)}});
 }
 
 } // namespace

@@ -263,13 +263,17 @@ uint64_t hash_direction(const std::vector<LinkDatagram>& log, bool from_host)
 
 } // namespace
 
-LinkHarness::LinkHarness(int max_players, int clients)
+LinkHarness::LinkHarness(int max_players, int clients, bool scripted_host)
 {
     s_fabric = new Fabric;
     udp_set_backend(&FabricBackend);
     load_assets();
     uint16_t port = 0;
-    for (int k = 0; k <= clients; k++) {
+    if (scripted_host) {
+        open_scripted(ScriptedHostPort);
+        port = ScriptedHostPort;
+    }
+    for (int k = scripted_host ? 1 : 0; k <= clients; k++) {
         m_peers.emplace_back();
         m_peers.back().state = std::make_unique<LinkPeerState>();
         enter(k);
@@ -287,6 +291,48 @@ LinkHarness::LinkHarness(int max_players, int clients)
         if (k == 0) port = g_host.port;
         leave(k);
     }
+}
+
+int LinkHarness::open_scripted(uint16_t port)
+{
+    int k = (int)m_peers.size();
+    m_peers.emplace_back();
+    m_peers.back().state = std::make_unique<LinkPeerState>();
+    m_peers.back().running = false;
+    s_fabric->current_peer = k;
+    int sock = fabric_open();
+    fabric_bind_address(sock, NetAddress{0, port});
+    s_fabric->current_peer = -1;
+    m_peers.back().scripted_sock = sock;
+    return k;
+}
+
+int LinkHarness::add_scripted_client()
+{
+    return open_scripted(0);
+}
+
+NetAddress LinkHarness::host_address() const
+{
+    for (const FabricSocket& s : s_fabric->sockets) {
+        if (s.owner == 0 && s.open && s.bound) return NetAddress{peer_ip(0).ip, s.local.port};
+    }
+    return NetAddress{peer_ip(0).ip, 0};
+}
+
+void LinkHarness::send(int peer, NetAddress to, const std::vector<uint8_t>& bytes)
+{
+    fabric_send_to(m_peers[peer].scripted_sock, bytes.data(), (int)bytes.size(), to);
+}
+
+std::vector<LinkDatagram> LinkHarness::take(int peer)
+{
+    std::vector<LinkDatagram> got;
+    FabricSocket* s = socket_of(m_peers[peer].scripted_sock);
+    if (!s) return got;
+    for (auto& [from, bytes] : s->queue) got.push_back(LinkDatagram{-1, peer, from, source_of(*s), bytes});
+    s->queue.clear();
+    return got;
 }
 
 LinkHarness::~LinkHarness()

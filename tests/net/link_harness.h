@@ -21,8 +21,10 @@ struct LinkPeerState;
 class LinkHarness {
   public:
     // A host for max_players and `clients` joiners, each started as the game starts (the host first, so its
-    // port is open before the joins). The fabric replaces the sockets until the harness is gone.
-    LinkHarness(int max_players, int clients);
+    // port is open before the joins). The fabric replaces the sockets until the harness is gone. With
+    // scripted_host the host runs no program: peer 0 is a bare socket at HostPort that the test speaks for.
+    LinkHarness(int max_players, int clients, bool scripted_host = false);
+    static constexpr uint16_t ScriptedHostPort = 7000;
     ~LinkHarness();
     LinkHarness(const LinkHarness&) = delete;
     LinkHarness& operator=(const LinkHarness&) = delete;
@@ -46,6 +48,16 @@ class LinkHarness {
     }
     bool running(int peer) const;
 
+    // A client that runs no program: the test speaks for it, as a peer that knows only the plain messages
+    // would. Returns its peer number; it takes part in no frame.
+    int add_scripted_client();
+    // The host's address as its clients send to it.
+    NetAddress host_address() const;
+    // A scripted peer's datagram to an address.
+    void send(int peer, NetAddress to, const std::vector<uint8_t>& bytes);
+    // What has come to a scripted peer since the last call, oldest first (from, bytes).
+    std::vector<LinkDatagram> take(int peer);
+
     const std::vector<LinkDatagram>& log() const;
     // 64-bit FNV-1a over the datagrams one way, each as sender and receiver address, length and bytes.
     uint64_t hash_host_to_clients() const;
@@ -62,7 +74,9 @@ class LinkHarness {
         int click_code = -1;
         bool close = false;
         bool running = true;
+        int scripted_sock = -1; // a bare socket the test speaks for; no program runs
     };
+    int open_scripted(uint16_t port);
     void enter(int peer);
     void leave(int peer);
     void peer_frame(int peer);

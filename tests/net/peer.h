@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/udp.h"
+#include "net/wire.h"
 
 struct Peer {
     int sock = -1;
@@ -52,4 +53,13 @@ inline std::vector<uint8_t> join_bytes(const char* a, const char* b, const char*
 {
     std::string s = std::string("c") + a + " " + b + " " + nick;
     return std::vector<uint8_t>((const uint8_t*)s.c_str(), (const uint8_t*)s.c_str() + s.size() + 1);
+}
+
+// The join our client sends: the plain one with our marker after its NUL.
+inline std::vector<uint8_t> marked_join_bytes(const char* a, const char* b, const char* nick)
+{
+    std::vector<uint8_t> bytes = join_bytes(a, b, nick);
+    bytes.insert(bytes.end(), JoinMarker, JoinMarker + sizeof JoinMarker);
+    bytes.push_back(LinkVersion);
+    return bytes;
 }

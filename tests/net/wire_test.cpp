@@ -438,37 +438,94 @@ TEST(WireJoin, MalformedJoinsAreDroppedAndLongNamesCut)
     }
 }
 
+TEST(WireJoin, OurMarkerFollowsTheNulAndGivesTheVersion)
+{
+    uint8_t buf[64];
+    int len = marked_join_encode(buf, sizeof buf, "Anna", "Berg", "Annie");
+    ASSERT_EQ(len, 4 + 4 + 4 + 5 + 4);
+    EXPECT_EQ(Bytes(buf + len - 5, buf + len), (Bytes{0, 'S', 'K', 'V', LinkVersion}));
+    // What a host that reads up to the NUL sees is the plain join, byte for byte.
+    uint8_t plain[64];
+    int plain_len = join_encode(plain, sizeof plain, "Anna", "Berg", "Annie");
+    EXPECT_EQ(Bytes(buf, buf + plain_len), Bytes(plain, plain + plain_len));
+
+    struct Case {
+        const char* name;
+        Bytes tail; // after the join's NUL
+        int version;
+    } cases[] = {
+        {"ours", {'S', 'K', 'V', 1}, 1},
+        {"a later version", {'S', 'K', 'V', 7, 'x', 'y'}, 7},
+        {"none", {}, 0},
+        {"cut before the version", {'S', 'K', 'V'}, 0},
+        {"other letters", {'S', 'K', 'W', 1}, 0},
+        {"version 0", {'S', 'K', 'V', 0}, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes b(plain, plain + plain_len);
+        b.insert(b.end(), c.tail.begin(), c.tail.end());
+        JoinMsg j;
+        ASSERT_TRUE(join_decode(b.data(), (int)b.size(), &j)) << c.name;
+        EXPECT_EQ(j.version, c.version) << c.name;
+        EXPECT_STREQ(j.names.nick, "Annie") << c.name;
+    }
+}
+
+TEST(WireOurs, SeatAndRefusalRoundTripAndUnknownValuesAreDropped)
+{
+    uint8_t buf[8];
+    ASSERT_EQ(seat_encode(buf, 8, 15, 255), 3);
+    EXPECT_EQ(Bytes(buf, buf + 3), (Bytes{'Y', 15, 255}));
+    SeatMsg seat;
+    ASSERT_TRUE(seat_decode(buf, 3, &seat));
+    EXPECT_EQ(seat.slot, 15);
+    EXPECT_EQ(seat.choice, 255);
+    ASSERT_EQ(refusal_encode(buf, 8, RefusalNotInLobby), 2);
+    EXPECT_EQ(Bytes(buf, buf + 2), (Bytes{'N', 4}));
+    Refusal reason;
+    ASSERT_TRUE(refusal_decode(buf, 2, &reason));
+    EXPECT_EQ(reason, RefusalNotInLobby);
+
+    // A client's slot is 1..15; refusals this side does not know say nothing.
+    const Bytes bad_seats[] = {{'Y', 0, 0}, {'Y', 16, 0}, {'Y', 0xFF, 0}, {'Y', 3}, {'Y'}, {'p', 3, 0}};
+    for (const Bytes& b : bad_seats) EXPECT_FALSE(seat_decode(b.data(), (int)b.size(), &seat)) << (int)b.size();
+    const Bytes bad_refusals[] = {{'N', 0}, {'N', 5}, {'N'}, {'Y', 1}};
+    for (const Bytes& b : bad_refusals) EXPECT_FALSE(refusal_decode(b.data(), (int)b.size(), &reason));
+    EXPECT_EQ(seat_encode(buf, 2, 1, 0), 0); // does not fit
+}
+
 TEST(WireShort, ClientMessagesRoundTrip)
 {
     uint8_t buf[8];
     struct Case {
-        int len;
+        int (*encode)(uint8_t*);
         Bytes expect;
         ShortMsg decoded;
+        int shortest; // the fewest bytes that still decode
     } cases[] = {
-        {position_choice_encode(buf, 8, 3, 9), {'i', 3, 9}, {'i', 3, 9}},
-        {input_encode(buf, 8, 15, 0x7F), {'k', 15, 0x7F}, {'k', 15, 0x7F}},
-        {taunt_encode(buf, 8, 12), {'d', 12}, {'d', 0, 12}},
-        {leave_encode(buf, 8, 2), {'q', 2}, {'q', 2, 0}},
+        {[](uint8_t* b) { return position_choice_encode(b, 8, 3, 9); }, {'i', 3, 9}, {'i', 3, 9, 0}, 3},
+        {[](uint8_t* b) { return input_encode(b, 8, 15, 0x7F); }, {'k', 15, 0x7F}, {'k', 15, 0x7F, 0}, 3},
+        {[](uint8_t* b) { return taunt_encode(b, 8, 12); }, {'d', 12}, {'d', 0, 12, 0}, 2},
+        {[](uint8_t* b) { return leave_encode(b, 8, 2); }, {'q', 2}, {'q', 2, 0, 0}, 2},
+        {[](uint8_t* b) { return keep_alive_encode(b, 8, 7); }, {'A', 7}, {'A', 7, 0, 0}, 2},
+        // Our number rides after the code; without it the choice is the plain one.
+        {[](uint8_t* b) { return numbered_choice_encode(b, 8, 2, 5, 200); }, {'i', 2, 5, 200}, {'i', 2, 5, 200}, 3},
     };
-    // Each encoder wrote into buf in turn; re-encode to check the bytes one case at a time.
-    int (*again[4])(uint8_t*) = {
-        [](uint8_t* b) { return position_choice_encode(b, 8, 3, 9); },
-        [](uint8_t* b) { return input_encode(b, 8, 15, 0x7F); },
-        [](uint8_t* b) { return taunt_encode(b, 8, 12); },
-        [](uint8_t* b) { return leave_encode(b, 8, 2); },
-    };
-    for (int i = 0; i < 4; i++) {
-        const Case& c = cases[i];
-        ASSERT_EQ(c.len, (int)c.expect.size());
-        again[i](buf);
-        EXPECT_EQ(Bytes(buf, buf + c.len), c.expect);
+    for (const Case& c : cases) {
+        int len = c.encode(buf);
+        ASSERT_EQ(len, (int)c.expect.size());
+        EXPECT_EQ(Bytes(buf, buf + len), c.expect);
         ShortMsg m;
-        ASSERT_TRUE(short_decode(buf, c.len, &m));
+        ASSERT_TRUE(short_decode(buf, len, &m));
         EXPECT_EQ(m.type, c.decoded.type);
         EXPECT_EQ(m.slot, c.decoded.slot);
         EXPECT_EQ(m.value, c.decoded.value);
-        EXPECT_FALSE(short_decode(buf, c.len - 1, &m));
+        EXPECT_EQ(m.number, c.decoded.number);
+        ASSERT_TRUE(short_decode(buf, c.shortest, &m));
+        if (c.shortest < len) {
+            EXPECT_EQ(m.number, 0);
+        }
+        EXPECT_FALSE(short_decode(buf, c.shortest - 1, &m));
     }
     ASSERT_EQ(shutdown_encode(buf, 8), 1);
     EXPECT_EQ(buf[0], 'q');

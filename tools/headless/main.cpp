@@ -83,11 +83,11 @@ void dump()
     snprintf(head, sizeof head,
              "dump t=%lld frames=%lld is_host=%d in_game=%d local_player=%d player_count=%d host_max_players=%d "
              "joined_count=%d lobby_state=%d clock=%d period=%d blue=%d red=%d frame_sound=%d puck_x=%d "
-             "puck_y=%d powerups=%d fps=%d sounds=%zu",
+             "puck_y=%d powerups=%d fps=%d sounds=%zu refusal=%d",
              (long long)elapsed_ms(), (long long)g_run.frames, g_mode.is_host, in_game(), g_match.local_player,
              g_match.player_count, g_match.host_max_players, g_link.joined_count, g_link.lobby_state, g_match.clock_ms,
              g_match.period, g_match.blue_goals, g_match.red_goals, g_frame_sound, (int)puck.x, (int)puck.y,
-             g_spawner.list.count, g_match.fps, headless_sounds().size());
+             g_spawner.list.count, g_match.fps, headless_sounds().size(), g_client.refusal);
     line(head);
     int n = clamp_count(g_match.player_count);
     for (int i = 0; i < n; i++) {
