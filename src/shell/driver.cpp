@@ -266,9 +266,10 @@ bool dispatch_window_events()
     return true;
 }
 
-int program_run()
+int program_run(const std::vector<std::pair<std::string, std::string>>& overrides)
 {
     program_construct();
+    for (const auto& [key, value] : overrides) config_key_set(key.c_str(), value.c_str());
     load_assets();
     // Without a window there is nothing to play in; end as a failed start does.
     if (!window_open(g_config.width, g_config.height, "Skarvel", g_config.scale, g_config.fullscreen != 0)) return 0;

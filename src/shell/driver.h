@@ -1,10 +1,15 @@
 // The program's spine: start-up, the window's events, one frame per paint, and the host/client mode.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // Constructs every record in start-up order, reading the settings file on the way.
 void program_construct();
 // The whole life of the program: construct, load, open the window, run frames until it closes.
-int program_run();
+// overrides: `key value` settings from the command line, put over the file's.
+int program_run(const std::vector<std::pair<std::string, std::string>>& overrides = {});
 
 // Window messages.
 void on_create();

@@ -68,17 +68,42 @@ void apply_resolution()
     g_config.height = Resolutions[g_config.resolution].height;
 }
 
+// `key value` lines after the eleven items: the window's two keys; other lines are skipped.
+void read_key_lines(const char* p)
+{
+    while (*p) {
+        const char* end = strchr(p, '\n');
+        if (!end) end = p + strlen(p);
+        std::string line(p, (size_t)(end - p));
+        p = *end ? end + 1 : end;
+        char key[32] = "", value[32] = "";
+        if (sscanf(line.c_str(), "%31s %31s", key, value) != 2) continue;
+        config_key_set(key, value);
+    }
+}
+
 } // namespace
+
+bool config_key_set(const char* key, const char* value)
+{
+    if (strcmp(key, "scale") == 0) return config_scale_from_name(value, &g_config.scale);
+    if (strcmp(key, "fullscreen") == 0 && (strcmp(value, "0") == 0 || strcmp(value, "1") == 0)) {
+        g_config.fullscreen = value[0] == '1';
+        return true;
+    }
+    return false;
+}
 
 void config_parse(const char* text)
 {
     Reader r{text};
     Config& c = g_config;
     // Each item only runs if every earlier one was read.
-    read_word(r, c.name_a, sizeof c.name_a) && read_word(r, c.name_b, sizeof c.name_b) &&
-        read_word(r, c.nick, sizeof c.nick) && read_int(r, &c.unused_1) && read_int(r, &c.unused_2) &&
-        read_word(r, c.host_name, sizeof c.host_name) && read_int(r, &c.port) && read_int(r, &c.max_players) &&
-        read_int(r, &c.sound_on) && read_int(r, &c.resolution) && read_int(r, &c.clock_step);
+    bool all = read_word(r, c.name_a, sizeof c.name_a) && read_word(r, c.name_b, sizeof c.name_b) &&
+               read_word(r, c.nick, sizeof c.nick) && read_int(r, &c.unused_1) && read_int(r, &c.unused_2) &&
+               read_word(r, c.host_name, sizeof c.host_name) && read_int(r, &c.port) && read_int(r, &c.max_players) &&
+               read_int(r, &c.sound_on) && read_int(r, &c.resolution) && read_int(r, &c.clock_step);
+    if (all) read_key_lines(r.p);
     apply_resolution();
 }
 

@@ -55,6 +55,9 @@ enum ScaleMode : int32_t {
 constexpr const char* ScaleModeNames[3] = {"fit", "integer", "smooth"};
 // The mode named by text ("fit", "integer", "smooth"); false for any other text.
 bool config_scale_from_name(const char* text, int32_t* mode);
+// One `key value` setting of those after the eleven items ("scale fit|integer|smooth", "fullscreen 0|1"), as the
+// file and the command line give it; false for a key or value it does not take, which leaves the settings.
+bool config_key_set(const char* key, const char* value);
 
 // Reads ConfigPath into g_config; a missing file gives the shipped defaults.
 void config_read();

@@ -173,12 +173,12 @@ class Window : public testing::Test {
         xsession::stop_process(xvfb_);
         if (!dir_.empty()) fs::remove_all(dir_);
     }
-    void write_config(int resolution)
+    void write_config(int resolution, const std::string& keys = "")
     {
-        std::ofstream(dir_ / "system" / "config.cfg") << one_player_host_config(resolution);
+        std::ofstream(dir_ / "system" / "config.cfg") << one_player_host_config(resolution) << keys;
     }
     // The game, or with probe the game with the window tests' probe (commands on a pipe, answers on another).
-    void launch(bool probe = false)
+    void launch(bool probe = false, const std::vector<std::string>& args = {})
     {
         std::string program = std::string(SKARVEL_RUN_DIR) + (probe ? "/skarvel-window-probe" : "/skarvel");
         int to_game[2] = {-1, -1}, from_game[2] = {-1, -1};
@@ -199,7 +199,10 @@ class Window : public testing::Test {
             // Screenshots go here, never into the pictures of whoever runs the tests.
             setenv("HOME", (dir_ / "home").c_str(), 1);
             setenv("XDG_PICTURES_DIR", (dir_ / "pictures").c_str(), 1);
-            execl(program.c_str(), program.c_str(), (char*)nullptr);
+            std::vector<char*> argv{(char*)program.c_str()};
+            for (const std::string& a : args) argv.push_back((char*)a.c_str());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         ASSERT_GT(game_, 0);
@@ -520,6 +523,72 @@ TEST_F(Window, AVirtualControllersStartStartsTheMatchAndItsStickSkates)
     ASSERT_GE(after.x, 0);
     EXPECT_GE(after.x, before.x + 3) << "the stick skated the player right";
     probe("detach");
+}
+
+TEST_F(Window, IntegerScaleKeepsWholePixelsInsideBordersThatTakeNoClick)
+{
+    write_config(0);
+    launch(false, {"--scale", "integer"});
+    std::string id = std::to_string(window_);
+    // 1000 x 700 holds the 634 x 436 picture once: it sits in the middle, black all round.
+    constexpr int W = 1000, H = 700, X = (W - SmallWidth) / 2, Y = (H - SmallHeight) / 2;
+    xdotool("windowmove --sync " + id + " 0 0");
+    xdotool("windowsize --sync " + id + " " + std::to_string(W) + " " + std::to_string(H));
+    auto inner = [&](const xsession::Shot& s) {
+        xsession::Shot p;
+        p.width = SmallWidth;
+        p.height = SmallHeight;
+        p.pixels.resize((size_t)p.width * p.height);
+        for (int y = 0; y < p.height; y++) {
+            for (int x = 0; x < p.width; x++) p.pixels[(size_t)y * p.width + x] = s.at(X + x, Y + y);
+        }
+        return p;
+    };
+    auto bordered = [&](const xsession::Shot& s) {
+        return count_colour(s, 0, 0, W, Y, 0) == W * Y && count_colour(s, 0, 0, X, H, 0) == X * H &&
+               count_colour(s, X + SmallWidth, 0, W, H, 0) == (W - X - SmallWidth) * H &&
+               count_colour(s, 0, Y + SmallHeight, W, H, 0) == W * (H - Y - SmallHeight) && status_line(inner(s)) > 30;
+    };
+    xsession::Shot lobby = shot_when("integer.ppm", bordered, 10s, W, H);
+    ASSERT_TRUE(bordered(lobby)) << "the picture once, black borders round it";
+
+    // A click beside the last RED row, on the border, takes nothing; on the row itself it takes it.
+    int row_y = Y + SmallHeight / 2 + lobby_row_offset(1, LobbyRoles - 1) + 6;
+    xdotool("mousemove --window " + id + " " + std::to_string(X / 2) + " " + std::to_string(row_y) + " click 1");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(row_held(inner(shot("integer-border.ppm", W, H)), 1, LobbyRoles - 1), 0) << "a border click";
+    xdotool("mousemove --window " + id + " " + std::to_string(X + 200) + " " + std::to_string(row_y) + " click 1");
+    xsession::Shot taken = shot_when(
+        "integer-row.ppm", [&](const xsession::Shot& s) { return row_held(inner(s), 1, LobbyRoles - 1) > 30; }, 10s, W,
+        H);
+    EXPECT_GT(row_held(inner(taken), 1, LobbyRoles - 1), 30) << "the row under the click";
+}
+
+TEST_F(Window, TheFullscreenFlagAndSettingStartFullscreen)
+{
+    REQUIRE_X_TOOL(xsession::on_path("evilwm"), "evilwm is not installed");
+    REQUIRE_X_TOOL(xsession::on_path("xprop"), "xprop is not installed");
+    start_window_manager();
+    auto covers = [&] {
+        std::array<int, 4> g = geometry();
+        return g[0] == 0 && g[1] == 0 && g[2] == ScreenWidth && g[3] == ScreenHeight;
+    };
+    auto until = [](std::chrono::milliseconds limit, auto done) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+        return done();
+    };
+    launch(false, {"--fullscreen"});
+    EXPECT_TRUE(until(10s, covers)) << "--fullscreen";
+    x_.send_delete(window_);
+    ASSERT_NE(xsession::wait_exit(game_, 10s), -1);
+    game_ = 0;
+
+    write_config(1, "fullscreen 1\n");
+    launch(true);
+    std::string full = "window 1 " + std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight);
+    EXPECT_EQ(window_state_when(full), full) << "the settings key";
+    EXPECT_TRUE(until(10s, covers)) << "the settings key";
 }
 
 } // namespace

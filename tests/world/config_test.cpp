@@ -157,6 +157,39 @@ TEST(ConfigParse, LongWordsAreCutToTheirFields)
     EXPECT_EQ(c.port, 5); // the rest of a long word is consumed, not read as the next item
 }
 
+struct KeyCase {
+    const char* lines; // after the eleven items
+    int32_t scale;
+    int32_t fullscreen;
+};
+
+TEST(ConfigKeys, WindowKeysAfterTheElevenItems)
+{
+    const KeyCase cases[] = {
+        {"", ScaleFit, 0},
+        {"scale integer\n", ScaleInteger, 0},
+        {"scale smooth\nfullscreen 1\n", ScaleSmooth, 1},
+        {"fullscreen 1\r\nscale fit\r\n", ScaleFit, 1},
+        {"  scale   integer  \n", ScaleInteger, 0},
+        // Values a key does not take leave its default; later lines still count; unknown keys are skipped.
+        {"scale huge\nfullscreen yes\n", ScaleFit, 0},
+        {"scale\nfullscreen\n", ScaleFit, 0},
+        {"# a note\nfrom_a_later_version 3\nscale smooth\n", ScaleSmooth, 0},
+        {"scale integer\nscale smooth\n", ScaleSmooth, 0},
+    };
+    for (const KeyCase& c : cases) {
+        std::string text = std::string("a b c 0 0 h 1 1 1 1 10\n") + c.lines;
+        Config got = parse(text.c_str());
+        EXPECT_EQ(got.scale, c.scale) << c.lines;
+        EXPECT_EQ(got.fullscreen, c.fullscreen) << c.lines;
+        EXPECT_EQ(got.clock_step, 10) << c.lines;
+    }
+    // A file that ends early never reads keys: "scale" is no number for item 11.
+    Config early = parse("a b c 0 0 h 1 1 1 1\nscale integer\n");
+    EXPECT_EQ(early.scale, ScaleFit);
+    EXPECT_EQ(early.clock_step, 0);
+}
+
 class ConfigFile : public testing::Test {
   protected:
     void SetUp() override
