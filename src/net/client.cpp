@@ -2,9 +2,12 @@
 // world with the host's newest snapshot.
 #include "net/client.h"
 
+#include <cctype>
 #include <cstring>
 
+#include "net/lookup.h"
 #include "world/config.h"
+#include "world/lobby_status.h"
 #include "world/messages.h"
 #include "world/text.h"
 #include "world/world.h"
@@ -14,6 +17,7 @@ ClientLink g_client;
 void client_link_reset()
 {
     udp_close(g_client.sock);
+    if (g_client.looking_up) lookup_cancel();
     g_client = ClientLink{};
     g_link.client_in_game = 0;
 }
@@ -55,18 +59,53 @@ static void send_choice()
     }
 }
 
-const char* client_refusal_text(int reason)
+// What the lobby's status line says of a refusal; "not in this lobby" only makes the client join again.
+static LobbyNote refusal_note(int reason)
 {
     switch (reason) {
     case RefusalLobbyFull:
-        return "The host's lobby is full";
+        return LobbyNote::LobbyFull;
     case RefusalMatchRunning:
-        return "The match has already started";
+        return LobbyNote::MatchStarted;
     case RefusalBadName:
-        return "The host cannot take this nick";
+        return LobbyNote::BadName;
     default:
-        return nullptr;
+        return LobbyNote::None;
     }
+}
+
+// This machine by its name needs no name service (a fresh system may have no hosts file).
+static bool is_localhost(const char* text)
+{
+    const char* name = "localhost";
+    size_t i = 0;
+    for (; name[i]; i++) {
+        if (tolower((unsigned char)text[i]) != name[i]) return false;
+    }
+    return text[i] == '\0' || (text[i] == '.' && text[i + 1] == '\0');
+}
+
+// Opens the socket to the host found and sends the first join; the lobby steps resend it until answered.
+static void client_connect(NetAddress host)
+{
+    host.port = g_client.port;
+    g_client.host_address = host;
+    int sock = udp_open();
+    if (sock < 0) {
+        lobby_status_set(LobbyNote::NoNetwork);
+        return;
+    }
+    if (!udp_connect(sock, host)) {
+        udp_close(sock);
+        lobby_status_set(LobbyNote::NoNetwork);
+        return;
+    }
+    g_client.sock = sock;
+    char where[32];
+    text_format(where, sizeof where, "%u.%u.%u.%u:%u", host.ip >> 24, host.ip >> 16 & 0xFF, host.ip >> 8 & 0xFF,
+                host.ip & 0xFF, (unsigned)host.port);
+    lobby_status_set(LobbyNote::LookingForHost, where);
+    send_join(true);
 }
 
 void client_start()
@@ -78,17 +117,33 @@ void client_start()
     const char* text = g_client.host_text;
     bool is_name = (text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z');
     NetAddress host;
-    if (!(is_name ? udp_lookup_name(text, &host) : udp_parse_dotted(text, &host))) return;
-    host.port = g_client.port;
-    g_client.host_address = host;
-    int sock = udp_open();
-    if (sock < 0) return;
-    if (!udp_connect(sock, host)) {
-        udp_close(sock);
-        return;
+    if (is_localhost(text)) {
+        client_connect(NetAddress{NetLoopback, 0});
+    } else if (is_name) {
+        // The answer may take seconds; the lobby steps poll for it while the window keeps drawing.
+        g_client.looking_up = 1;
+        lookup_start(text);
+        lobby_status_set(LobbyNote::LookingUp, text);
+    } else if (udp_parse_dotted(text, &host)) {
+        client_connect(host);
+    } else if (text[0] != '\0') {
+        // With no host at all the line keeps saying that no server was found.
+        lobby_status_set(LobbyNote::NoHostNamed, text);
     }
-    g_client.sock = sock;
-    send_join(true);
+}
+
+// The look-up's answer, once it has come: connect, or say that no host has that name.
+static void client_lookup_step()
+{
+    NetAddress host;
+    LookupState state = lookup_poll(&host);
+    if (state == LookupState::Pending) return;
+    g_client.looking_up = 0;
+    if (state == LookupState::Found) {
+        client_connect(host);
+    } else {
+        lobby_status_set(LobbyNote::NoHostNamed, g_client.host_text);
+    }
 }
 
 static void names_apply(const WireNames* names, int count)
@@ -131,6 +186,7 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         } else {
             g_client.refusal = reason;
             g_client.choice_pending = 0;
+            lobby_status_set(refusal_note(reason));
         }
         return;
     }
@@ -145,6 +201,10 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         // The host seats a joiner in the last slot, so the first list names ours.
         if (g_match.local_player == 0) g_match.local_player = m.count - 1;
         g_match.host_max_players = m.max_players;
+        // The host has answered: the line shows the players connected from now on.
+        if (g_lobby_status.note == LobbyNote::LookingForHost || g_lobby_status.note == LobbyNote::NoAnswer) {
+            lobby_status_set(LobbyNote::None);
+        }
         for (int i = 0; i < m.count; i++) g_players[i].position_code = m.position_code[i];
         names_apply(m.names, m.count);
         return;
@@ -192,8 +252,20 @@ void client_lobby_timers()
 
 void client_lobby_step()
 {
+    if (g_client.looking_up) {
+        client_lookup_step();
+        return;
+    }
     int len = udp_receive(g_client.sock, g_client.buffer, sizeof g_client.buffer, nullptr);
-    if (len >= 0) client_handle_lobby_datagram(g_client.buffer, len);
+    if (len >= 0) {
+        client_handle_lobby_datagram(g_client.buffer, len);
+    } else if (!g_client.answered && g_client.sock >= 0 && g_lobby_status.note == LobbyNote::LookingForHost &&
+               net_now_ms() - g_client.join_first_ms > g_client.no_answer_ms) {
+        // The joins keep going; a late answer still gets in.
+        char where[sizeof g_lobby_status.detail];
+        text_copy(where, g_lobby_status.detail);
+        lobby_status_set(LobbyNote::NoAnswer, where);
+    }
     if (g_link.client_in_game == 0) client_lobby_timers();
 }
 

@@ -10,6 +10,8 @@
 constexpr int ClientWaitMs = 50;
 // A host silent this long in the match has gone: the client ends as on its shutdown notice.
 constexpr int ClientSilenceMs = 10000;
+// A join unanswered this long is said to be so (the client goes on listening).
+constexpr int ClientNoAnswerMs = 5000;
 // Datagrams drained per match frame; only the newest is acted on.
 constexpr int ClientGameDatagramsPerFrame = 256;
 // The join goes again while nothing has come back: this often for the first while, then more slowly.
@@ -28,6 +30,7 @@ struct ClientLink {
     char host_text[256];
     uint16_t port;
     NetAddress host_address;
+    int32_t looking_up;                         // 1 while the host's name is being looked up
     int64_t last_heard_ms;                      // when the host was last heard in the match
     int32_t silence_limit_ms = ClientSilenceMs; // lowered by tests
     // The lobby's recovery from lost datagrams.
@@ -43,6 +46,7 @@ struct ClientLink {
     int32_t choice_code;
     uint8_t choice_number; // the last number given, 1..255
     int64_t choice_sent_ms;
+    int32_t no_answer_ms = ClientNoAnswerMs; // lowered by tests
 };
 
 extern ClientLink g_client;
@@ -60,8 +64,6 @@ void client_quit();
 void client_handle_lobby_datagram(const uint8_t* bytes, int len);
 // The lobby's resends: the join, the keep-alive and an unanswered position choice, when they are due.
 void client_lobby_timers();
-// What the lobby status says for a refusal; null for none.
-const char* client_refusal_text(int reason);
 // The match's handling of one datagram: a snapshot, an announcement or the shutdown notice.
 void client_apply_game_datagram(const uint8_t* bytes, int len);
 // Writes a decoded snapshot into the world records.

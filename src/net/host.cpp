@@ -3,6 +3,7 @@
 #include "net/host.h"
 
 #include "world/config.h"
+#include "world/lobby_status.h"
 #include "world/outbox.h"
 #include "world/text.h"
 
@@ -54,9 +55,16 @@ void host_start()
     g_host.port = (uint16_t)(g_config.port & 0xFFFF);
     if (g_match.player_count > MaxPlayers) g_match.player_count = MaxPlayers;
     int sock = udp_open();
-    bool bound = sock >= 0 && udp_bind(sock, g_host.port);
+    bool in_use = false;
+    bool bound = sock >= 0 && udp_bind(sock, g_host.port, &in_use);
     if (!bound) {
         udp_close(sock);
+        char port[8];
+        text_format(port, sizeof port, "%u", (unsigned)g_host.port);
+        lobby_status_set(sock < 0 ? LobbyNote::NoNetwork
+                         : in_use ? LobbyNote::PortInUse
+                                  : LobbyNote::PortUnusable,
+                         port);
         // Nobody can join a one-player match anyway, so a busy port need not stop its player.
         if (host_slots() > 1) return;
     } else {

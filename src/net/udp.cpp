@@ -362,9 +362,18 @@ bool udp_bind_address(int sock, NetAddress address)
     return s_backend ? s_backend->bind_address(sock, address) : sys_bind_address(sock, address);
 }
 
-bool udp_bind(int sock, uint16_t port)
+bool udp_bind(int sock, uint16_t port, bool* in_use)
 {
-    return udp_bind_address(sock, NetAddress{0, port}); // 0.0.0.0: every interface
+    bool bound = udp_bind_address(sock, NetAddress{0, port}); // 0.0.0.0: every interface
+    // The system's answer says why; a backend's refusal says nothing of it. Windows answers a port held
+    // exclusively by another program with WSAEACCES.
+#ifdef _WIN32
+    int why = WSAGetLastError();
+    if (in_use) *in_use = !bound && !s_backend && (why == WSAEADDRINUSE || why == WSAEACCES);
+#else
+    if (in_use) *in_use = !bound && !s_backend && errno == EADDRINUSE;
+#endif
+    return bound;
 }
 
 uint16_t udp_local_port(int sock)

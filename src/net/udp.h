@@ -18,8 +18,9 @@ constexpr uint32_t NetLoopback = 0x7F000001u;
 
 // A non-blocking UDP socket, or -1.
 int udp_open();
-// Binds to every local interface at port (0: any free port).
-bool udp_bind(int sock, uint16_t port);
+// Binds to every local interface at port (0: any free port). On failure *in_use, when given, tells whether
+// another socket holds the port.
+bool udp_bind(int sock, uint16_t port, bool* in_use = nullptr);
 // Binds to one address; tests keep their traffic on the loopback interface with it.
 bool udp_bind_address(int sock, NetAddress address);
 // The port the socket is bound to, 0 when it is not bound.

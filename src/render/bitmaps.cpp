@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/framebuffer.h"
+#include "world/data_files.h"
 #include "world/messages.h"
 
 uint32_t PlayerFrames[PlayerFrameCount * ImagePixels];
@@ -118,7 +119,11 @@ void minimap_build()
 
 void load_assets()
 {
-    for (const BitmapEntry& e : BitmapCatalogue) load_bitmap(e.path, e.destination, e.pixels);
+    for (const BitmapEntry& e : BitmapCatalogue) {
+        char path[600];
+        data_file_path(path, sizeof path, e.path);
+        load_bitmap(path, e.destination, e.pixels);
+    }
     minimap_build();
     messages_reset();
 }

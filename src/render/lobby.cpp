@@ -7,6 +7,7 @@
 #include "render/framebuffer.h"
 #include "render/hud.h"
 #include "world/config.h"
+#include "world/lobby_status.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -40,7 +41,7 @@ constexpr const char* FreeName = "------";
 
 // Label 15 + 4 spaces + nick 15 + " (" + two names of 31 + " " + ")" is 100 characters.
 constexpr size_t RowTextSize = 128;
-constexpr size_t StatusTextSize = 64;
+constexpr size_t StatusTextSize = 192;
 
 void draw_fixed(const LobbyText& t, int w, int h)
 {
@@ -114,6 +115,8 @@ int lobby_row_offset(int t, int k)
 
 void lobby_status_text(char* text, size_t cap)
 {
+    // What the link is doing or what went wrong comes before the count.
+    if (lobby_status_format(text, cap)) return;
     if (g_mode.is_host) {
         text_format(text, cap, "Players connected: %d / %d", g_link.joined_count, g_config.max_players);
     } else if (g_match.host_max_players >= 1) {

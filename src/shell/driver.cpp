@@ -14,7 +14,9 @@
 #include "shell/gamepad.h"
 #include "shell/platform.h"
 #include "shell/screenshot.h"
+#include "shell/settings.h"
 #include "world/config.h"
+#include "world/data_files.h"
 #include "world/messages.h"
 #include "world/world.h"
 
@@ -26,14 +28,20 @@ static bool s_surface_flipped;
 // The key the game saves a screenshot with, and takes only on its press.
 constexpr int KeyF12 = 123;
 
-void program_construct()
+static void records_construct()
 {
     g_mode.is_host = 0;
     g_mode.quit_requested = 0;
-    config_read();
     host_link_reset();
     client_link_reset();
     world_reset();
+}
+
+void program_construct()
+{
+    SettingsSource source;
+    settings_read(CommandLine{}, &source);
+    records_construct();
 }
 
 void frame_surface_create(bool flipped)
@@ -48,7 +56,9 @@ void sound_play()
 {
     if (g_config.sound_on == 0) return;
     if (g_frame_sound < 1 || g_frame_sound > SoundEventCount) return;
-    sound_play_file(SoundFiles[g_frame_sound - 1]);
+    char path[600];
+    data_file_path(path, sizeof path, SoundFiles[g_frame_sound - 1]);
+    sound_play_file(path);
 }
 
 static void start_host(bool open_link)
@@ -266,13 +276,17 @@ bool dispatch_window_events()
     return true;
 }
 
-int program_run(const std::vector<std::pair<std::string, std::string>>& overrides)
+int program_run(const CommandLine& line)
 {
-    program_construct();
-    for (const auto& [key, value] : overrides) config_key_set(key.c_str(), value.c_str());
+    int status = settings_setup(line);
+    if (status != 0) return status;
+    records_construct();
     load_assets();
-    // Without a window there is nothing to play in; end as a failed start does.
-    if (!window_open(g_config.width, g_config.height, "Skarvel", g_config.scale, g_config.fullscreen != 0)) return 0;
+    // Without a window there is nothing to play in: say why and end.
+    if (!window_open(g_config.width, g_config.height, "Skarvel", g_config.scale, g_config.fullscreen != 0)) {
+        fprintf(stderr, "skarvel: %s\n", window_open_error());
+        return 1;
+    }
     s_window_open = true;
     on_create();
     while (s_window_open) {

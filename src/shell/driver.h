@@ -1,15 +1,14 @@
 // The program's spine: start-up, the window's events, one frame per paint, and the host/client mode.
 #pragma once
 
-#include <string>
-#include <utility>
-#include <vector>
+#include "shell/command_line.h"
 
-// Constructs every record in start-up order, reading the settings file on the way.
+// Constructs every record in start-up order, reading the settings file on the way (no flags).
 void program_construct();
-// The whole life of the program: construct, load, open the window, run frames until it closes.
-// overrides: `key value` settings from the command line, put over the file's.
-int program_run(const std::vector<std::pair<std::string, std::string>>& overrides = {});
+// The whole life of the program: the settings with the command line's flags, the records, the pictures, the
+// window, then frames until it closes. The exit status: 0 after play, 1 when there is no window, 2 when the
+// settings named cannot be read.
+int program_run(const CommandLine& line);
 
 // Window messages.
 void on_create();

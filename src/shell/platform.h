@@ -68,3 +68,12 @@ void sound_play_file(const char* path);
 // A monotonic high-resolution counter and its ticks per second.
 int64_t counter_now();
 int64_t counter_frequency();
+
+// Why window_open failed, one line for the player; empty when it did not.
+const char* window_open_error();
+
+// The folder that holds the running program, without a trailing separator; empty when unknown.
+std::string platform_program_dir();
+// The user's folder for the game's settings: $XDG_CONFIG_HOME/skarvel (else ~/.config/skarvel), on Windows
+// %APPDATA%\Skarvel. Empty when unknown. It may not exist yet.
+std::string platform_config_dir();

@@ -45,6 +45,11 @@ bool window_fullscreen()
     return hl().fullscreen;
 }
 
+const char* window_open_error()
+{
+    return "";
+}
+
 void window_close()
 {
     hl().open = false;

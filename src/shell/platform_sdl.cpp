@@ -3,6 +3,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -36,6 +42,7 @@ struct Sdl {
     SDL_AudioSpec audio_spec{};
     std::map<std::string, Wav> wavs;
     uint64_t last_present = 0;
+    std::string open_error;
     int32_t scale = ScaleFit;
     std::map<SDL_JoystickID, SDL_GameController*> pads;
 };
@@ -199,6 +206,30 @@ void translate(const SDL_Event& e)
     }
 }
 
+// The sound libraries under SDL write their own complaints to standard error while they look for a device
+// (ALSA prints a dozen lines on a machine without a card); the player gets the game's one line instead.
+struct QuietStderr {
+#ifndef _WIN32
+    int saved = -1;
+    QuietStderr()
+    {
+        fflush(stderr);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        saved = dup(2);
+        dup2(null, 2);
+        close(null);
+    }
+    ~QuietStderr()
+    {
+        if (saved < 0) return;
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+#endif
+};
+
 // What the device is asked for; SDL converts to the hardware for us, so it is also what it gives.
 SDL_AudioSpec wanted_audio_spec()
 {
@@ -214,10 +245,17 @@ bool audio_ready()
 {
     if (g_sdl.audio_tried) return g_sdl.audio != 0;
     g_sdl.audio_tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want = wanted_audio_spec();
-    g_sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &g_sdl.audio_spec, 0);
-    if (g_sdl.audio == 0) return false;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+            g_sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &g_sdl.audio_spec, 0);
+    }
+    if (g_sdl.audio == 0) {
+        // Said once; the game then plays on in silence.
+        fprintf(stderr, "skarvel: no sound device (%s); playing without sound\n", SDL_GetError());
+        return false;
+    }
     SDL_PauseAudioDevice(g_sdl.audio, 0);
     return true;
 }
@@ -293,21 +331,54 @@ const Wav& wav_for(const char* path)
 
 } // namespace
 
+const char* window_open_error()
+{
+    return g_sdl.open_error.c_str();
+}
+
 bool window_open(int width, int height, const char* title, int32_t scale, bool fullscreen)
 {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) return false;
+    auto fail = [](const std::string& why) {
+        g_sdl.open_error = why;
+        for (char& c : g_sdl.open_error) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        return false;
+    };
+    // Left to itself, SDL without a display falls back to drawing nowhere, and the game would run unseen for
+    // ever. Unless the player names a driver, only those with a display to reach are tried.
+    // (Windows always has its own display driver.)
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+#ifdef _WIN32
+    asked = "windows";
+#endif
+    if (!asked || !*asked) {
+        std::string drivers;
+        if (SDL_getenv("WAYLAND_DISPLAY")) drivers += "wayland,";
+        if (SDL_getenv("DISPLAY")) drivers += "x11,";
+        drivers += "KMSDRM"; // a console with a graphics card
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::string why = SDL_GetError();
+        SDL_Quit();
+#ifndef _WIN32
+        if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) why = "DISPLAY and WAYLAND_DISPLAY are not set";
+#endif
+        return fail("no display to open the game window on (" + why + ")");
+    }
     g_sdl.width = width;
     g_sdl.height = height;
     g_sdl.scale = scale;
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     g_sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (!g_sdl.window) return false;
+    if (!g_sdl.window) return fail(std::string("cannot open the game window: ") + SDL_GetError());
     g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!g_sdl.renderer) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, 0);
-    if (!g_sdl.renderer) return false;
+    if (!g_sdl.renderer) return fail(std::string("cannot draw in the game window: ") + SDL_GetError());
     g_sdl.texture =
         SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!g_sdl.texture) return false;
+    if (!g_sdl.texture) return fail(std::string("cannot draw in the game window: ") + SDL_GetError());
     g_sdl.crosshair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     if (g_sdl.crosshair) SDL_SetCursor(g_sdl.crosshair);
     return true;

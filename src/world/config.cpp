@@ -1,18 +1,29 @@
-// Reads the settings file: eleven whitespace-separated words and numbers in a fixed order.
+// Reads and writes the settings file: eleven whitespace-separated words and numbers in a fixed order, then
+// `key value` lines. Values out of range fall back to their defaults with a warning; nothing is cut to fit.
 #include "world/config.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "world/text.h"
 
 Config g_config;
+std::vector<std::string> g_config_lines;
 
 const Resolution Resolutions[3] = {{634, 436}, {794, 556}, {1018, 724}};
 
 namespace {
+
+constexpr int DefaultMaxPlayers = 1;
+constexpr int DefaultResolution = 1;
+constexpr int DefaultClockStep = 10;
+constexpr const char* DefaultNames[3] = {"Player", "One", "Skater"};
+constexpr const char* DefaultHost = "localhost";
+constexpr const char* NameItems[3] = {"first name", "second name", "nick"};
 
 struct Reader {
     const char* p;
@@ -23,20 +34,21 @@ void skip_space(Reader& r)
     while (*r.p != '\0' && isspace((unsigned char)*r.p)) r.p++;
 }
 
-// One word into dst, cut to its field; the whole word is consumed either way.
-bool read_word(Reader& r, char* dst, size_t cap)
+// One whole word, however long; the caller decides whether it fits.
+bool read_word(Reader& r, std::string* word)
 {
     skip_space(r);
     if (*r.p == '\0') return false;
     const char* start = r.p;
     while (*r.p != '\0' && !isspace((unsigned char)*r.p)) r.p++;
-    text_copy_n(dst, cap, start, (size_t)(r.p - start));
+    word->assign(start, (size_t)(r.p - start));
     skip_space(r);
     return true;
 }
 
-// One signed decimal; stops at the first character that is not a digit. Saturates at the i32 range.
-bool read_int(Reader& r, int32_t* dst)
+// One signed decimal; stops at the first character that is not a digit. Saturates at the i64 range's
+// safe end, so a huge number stays huge and is refused rather than wrapped into a valid one.
+bool read_int(Reader& r, int64_t* dst)
 {
     skip_space(r);
     const char* q = r.p;
@@ -51,61 +63,185 @@ bool read_int(Reader& r, int32_t* dst)
         if (value <= INT32_MAX) value = value * 10 + (*q - '0');
         q++;
     }
-    if (negative) value = -value;
-    if (value > INT32_MAX) value = INT32_MAX;
-    if (value < INT32_MIN) value = INT32_MIN;
-    *dst = (int32_t)value;
+    if (value > (int64_t)INT32_MAX + 1) value = (int64_t)INT32_MAX + 1;
+    *dst = negative ? -value : value;
     r.p = q;
     skip_space(r);
     return true;
 }
 
-void apply_resolution()
+void warn(ConfigWarnings* warnings, const std::string& text)
 {
-    if (g_config.resolution < 0 || g_config.resolution > 2) g_config.resolution = 1;
-    if (g_config.max_players > MaxPlayersSetting) g_config.max_players = MaxPlayersSetting;
-    g_config.width = Resolutions[g_config.resolution].width;
-    g_config.height = Resolutions[g_config.resolution].height;
+    if (warnings) warnings->push_back(text);
 }
 
-// `key value` lines after the eleven items: the window's two keys; other lines are skipped.
-void read_key_lines(const char* p)
+std::string in_quotes(const std::string& word)
 {
+    return "'" + word + "'";
+}
+
+// A numeric item: in [lo, hi] it is taken, else its default with a warning.
+int32_t checked(int64_t value, int64_t lo, int64_t hi, int32_t fallback, const char* what, const char* range,
+                ConfigWarnings* warnings)
+{
+    if (value >= lo && value <= hi) return (int32_t)value;
+    warn(warnings,
+         std::string(what) + " " + std::to_string(value) + " is not " + range + "; using " + std::to_string(fallback));
+    return fallback;
+}
+
+// One part of a classic dotted address: decimal, 0x hexadecimal or 0 octal.
+bool dotted_part(const char*& p, uint64_t* value)
+{
+    int base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+        if (!isxdigit((unsigned char)*p)) return false;
+    } else if (p[0] == '0') {
+        base = 8;
+    }
+    if (!isxdigit((unsigned char)*p)) return false;
+    uint64_t v = 0;
+    while (isxdigit((unsigned char)*p)) {
+        int d = isdigit((unsigned char)*p) ? *p - '0' : (tolower((unsigned char)*p) - 'a' + 10);
+        if (d >= base) return false;
+        v = v * (uint64_t)base + (uint64_t)d;
+        if (v > 0xFFFFFFFFu) return false;
+        p++;
+    }
+    *value = v;
+    return true;
+}
+
+// The forms players may type ("10.1.2.3", "10.1", "0x7f.1"): up to four parts, the last one filling the
+// bytes the others leave.
+bool dotted_valid(const char* text)
+{
+    uint64_t parts[4];
+    int n = 0;
+    const char* p = text;
+    while (true) {
+        if (n == 4 || !dotted_part(p, &parts[n])) return false;
+        n++;
+        if (*p == '\0') break;
+        if (*p != '.') return false;
+        p++;
+    }
+    for (int i = 0; i < n - 1; i++) {
+        if (parts[i] > 255) return false;
+    }
+    return parts[n - 1] <= (0xFFFFFFFFull >> (8 * (n - 1)));
+}
+
+// Letters, digits and hyphens in dot-separated labels of up to 63, starting with a letter as the client
+// expects of a name.
+bool name_form_valid(const char* text)
+{
+    if (!isalpha((unsigned char)text[0])) return false;
+    size_t label = 0;
+    for (const char* p = text; *p; p++) {
+        if (*p == '.') {
+            if (label == 0) return false;
+            label = 0;
+        } else if (isalnum((unsigned char)*p) || *p == '-') {
+            if (++label > 63) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void name_item(const std::string& word, char* dst, size_t cap, int item, ConfigWarnings* warnings)
+{
+    if (config_name_valid(word.c_str())) {
+        text_copy(dst, cap, word.c_str());
+        return;
+    }
+    warn(warnings, std::string(NameItems[item]) + " " + in_quotes(word) +
+                       " is not one word of up to 15 plain characters; using " + DefaultNames[item]);
+    text_copy(dst, cap, DefaultNames[item]);
+}
+
+// A key line: the key, white space, the value (the rest of the line).
+struct ConfigKey {
+    const char* name;
+    // Takes the value; false when it is not one the key accepts.
+    bool (*read)(const std::string& value, Config& c);
+    // The value as the file holds it; empty when the key is at its default.
+    std::string (*write)(const Config& c);
+};
+
+const ConfigKey ConfigKeys[] = {
+    {"scale", [](const std::string& v, Config& c) { return config_scale_from_name(v.c_str(), &c.scale); },
+     [](const Config& c) {
+         return c.scale == ScaleFit || c.scale < 0 || c.scale > 2 ? std::string()
+                                                                  : std::string(ScaleModeNames[c.scale]);
+     }},
+    {"fullscreen",
+     [](const std::string& v, Config& c) {
+         if (v != "0" && v != "1") return false;
+         c.fullscreen = v == "1";
+         return true;
+     },
+     [](const Config& c) { return c.fullscreen ? std::string("1") : std::string(); }},
+    {"data",
+     [](const std::string& v, Config& c) {
+         if (v.empty() || v.size() >= sizeof c.data_dir) return false;
+         text_copy(c.data_dir, v.c_str());
+         return true;
+     },
+     [](const Config& c) { return std::string(c.data_dir); }},
+};
+
+const ConfigKey* key_named(const std::string& name)
+{
+    for (const ConfigKey& k : ConfigKeys) {
+        if (name == k.name) return &k;
+    }
+    return nullptr;
+}
+
+std::string trimmed(const std::string& s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && isspace((unsigned char)s[a])) a++;
+    while (b > a && isspace((unsigned char)s[b - 1])) b--;
+    return s.substr(a, b - a);
+}
+
+// The key of a line, or "" for a blank or comment line.
+std::string key_of(const std::string& line, std::string* value)
+{
+    std::string t = trimmed(line);
+    if (t.empty() || t[0] == '#') return "";
+    size_t space = 0;
+    while (space < t.size() && !isspace((unsigned char)t[space])) space++;
+    if (value) *value = trimmed(t.substr(space));
+    return t.substr(0, space);
+}
+
+void read_key_lines(const char* rest, ConfigWarnings* warnings)
+{
+    const char* p = rest;
     while (*p) {
         const char* end = strchr(p, '\n');
         if (!end) end = p + strlen(p);
         std::string line(p, (size_t)(end - p));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         p = *end ? end + 1 : end;
-        char key[32] = "", value[32] = "";
-        if (sscanf(line.c_str(), "%31s %31s", key, value) != 2) continue;
-        config_key_set(key, value);
+        g_config_lines.push_back(line);
+        std::string value;
+        const ConfigKey* key = key_named(key_of(line, &value));
+        if (key && !key->read(value, g_config)) {
+            warn(warnings,
+                 std::string(key->name) + " " + in_quotes(value) + " is not a value it takes; using the default");
+        }
     }
 }
 
 } // namespace
-
-bool config_key_set(const char* key, const char* value)
-{
-    if (strcmp(key, "scale") == 0) return config_scale_from_name(value, &g_config.scale);
-    if (strcmp(key, "fullscreen") == 0 && (strcmp(value, "0") == 0 || strcmp(value, "1") == 0)) {
-        g_config.fullscreen = value[0] == '1';
-        return true;
-    }
-    return false;
-}
-
-void config_parse(const char* text)
-{
-    Reader r{text};
-    Config& c = g_config;
-    // Each item only runs if every earlier one was read.
-    bool all = read_word(r, c.name_a, sizeof c.name_a) && read_word(r, c.name_b, sizeof c.name_b) &&
-               read_word(r, c.nick, sizeof c.nick) && read_int(r, &c.unused_1) && read_int(r, &c.unused_2) &&
-               read_word(r, c.host_name, sizeof c.host_name) && read_int(r, &c.port) && read_int(r, &c.max_players) &&
-               read_int(r, &c.sound_on) && read_int(r, &c.resolution) && read_int(r, &c.clock_step);
-    if (all) read_key_lines(r.p);
-    apply_resolution();
-}
 
 bool config_scale_from_name(const char* text, int32_t* mode)
 {
@@ -118,34 +254,166 @@ bool config_scale_from_name(const char* text, int32_t* mode)
     return false;
 }
 
+std::vector<std::string> config_key_names()
+{
+    std::vector<std::string> names;
+    for (const ConfigKey& k : ConfigKeys) names.push_back(k.name);
+    return names;
+}
+
+bool config_name_valid(const char* word)
+{
+    size_t n = strlen(word);
+    if (n < 1 || n > 15) return false;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = (unsigned char)word[i];
+        if (c <= 32 || c > 126) return false; // the 12-pixel font has no glyphs above 127
+    }
+    return true;
+}
+
+bool config_host_valid(const char* host_text)
+{
+    size_t n = strlen(host_text);
+    if (n < 1 || n > 127) return false;
+    return isdigit((unsigned char)host_text[0]) ? dotted_valid(host_text) : name_form_valid(host_text);
+}
+
+bool config_port_valid(int64_t port)
+{
+    return port >= 1 && port <= 65535;
+}
+
+bool config_set_resolution(int64_t resolution)
+{
+    if (resolution < 0 || resolution > 2) return false;
+    g_config.resolution = (int32_t)resolution;
+    g_config.width = Resolutions[resolution].width;
+    g_config.height = Resolutions[resolution].height;
+    return true;
+}
+
+void config_parse(const char* text, ConfigWarnings* warnings)
+{
+    Reader r{text};
+    Config& c = g_config;
+    g_config_lines.clear();
+    std::string word;
+    int64_t n = 0;
+    // Each item only runs if every earlier one was read; an unread item keeps its value.
+    bool more = true;
+    for (int i = 0; i < 3 && more; i++) {
+        char* names[3] = {c.name_a, c.name_b, c.nick};
+        if ((more = read_word(r, &word))) name_item(word, names[i], sizeof c.nick, i, warnings);
+    }
+    if (more && (more = read_int(r, &n))) c.unused_1 = (int32_t)std::clamp<int64_t>(n, INT32_MIN, INT32_MAX);
+    if (more && (more = read_int(r, &n))) c.unused_2 = (int32_t)std::clamp<int64_t>(n, INT32_MIN, INT32_MAX);
+    if (more && (more = read_word(r, &word))) {
+        if (config_host_valid(word.c_str())) {
+            text_copy(c.host_name, word.c_str());
+        } else {
+            warn(warnings, "host " + in_quotes(word) + " is not a host name or a dotted address; using " + DefaultHost);
+            text_copy(c.host_name, DefaultHost);
+        }
+    }
+    if (more && (more = read_int(r, &n))) c.port = checked(n, 1, 65535, DefaultPort, "port", "1-65535", warnings);
+    if (more && (more = read_int(r, &n))) {
+        // 0 or less joins as a client.
+        c.max_players = checked(n, INT32_MIN, MaxPlayersSetting, DefaultMaxPlayers, "players", "16 or less", warnings);
+    }
+    if (more && (more = read_int(r, &n))) c.sound_on = n != 0;
+    if (more && (more = read_int(r, &n))) {
+        c.resolution = checked(n, 0, 2, DefaultResolution, "window size", "0, 1 or 2", warnings);
+    }
+    if (more && (more = read_int(r, &n))) {
+        c.clock_step = checked(n, 0, MaxClockStep, DefaultClockStep, "clock step", "0-1200000", warnings);
+    }
+    if (more) read_key_lines(r.p, warnings);
+    // Unread items are zero, which the table holds; a value set in memory is taken as it is when it fits.
+    if (!config_set_resolution(c.resolution)) config_set_resolution(DefaultResolution);
+}
+
 void config_defaults()
 {
     memset(&g_config, 0, sizeof g_config);
     config_parse(DefaultConfigText);
 }
 
-void config_read()
+bool config_load(const char* path, ConfigWarnings* warnings)
 {
-    FILE* f = fopen(ConfigPath, "rb");
+    FILE* f = fopen(path, "rb");
     if (!f) {
         config_defaults();
-        return;
+        return false;
     }
     std::string text;
     char chunk[4096];
     size_t n;
-    bool failed = false;
     while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) {
         text.append(chunk, n);
         if (text.size() > (1u << 20)) break; // a settings file is a few lines; stop reading junk
     }
-    if (ferror(f)) failed = true;
+    bool failed = ferror(f) != 0;
     fclose(f);
     if (failed) {
         config_defaults();
-        return;
+        return false;
     }
     // A NUL inside the file ends the text, as it would end a line read by the C library.
     memset(&g_config, 0, sizeof g_config);
-    config_parse(text.c_str());
+    config_parse(text.c_str(), warnings);
+    return true;
+}
+
+std::string config_text()
+{
+    const Config& c = g_config;
+    std::string out;
+    for (const char* word : {c.name_a, c.name_b, c.nick}) out += std::string(word) + "\n";
+    for (int32_t v : {c.unused_1, c.unused_2}) out += std::to_string(v) + "\n";
+    out += std::string(c.host_name) + "\n";
+    for (int32_t v : {c.port, c.max_players, c.sound_on, c.resolution, c.clock_step}) out += std::to_string(v) + "\n";
+    // Known keys where they stood, with their values now; other lines as they were; new keys last.
+    std::vector<const ConfigKey*> written;
+    for (const std::string& line : g_config_lines) {
+        const ConfigKey* key = key_named(key_of(line, nullptr));
+        if (!key) {
+            out += line + "\n";
+            continue;
+        }
+        bool again = false;
+        for (const ConfigKey* w : written) again = again || w == key;
+        std::string value = key->write(c);
+        if (!again && !value.empty()) out += std::string(key->name) + " " + value + "\n";
+        written.push_back(key);
+    }
+    for (const ConfigKey& key : ConfigKeys) {
+        bool done = false;
+        for (const ConfigKey* w : written) done = done || w == &key;
+        std::string value = key.write(c);
+        if (!done && !value.empty()) out += std::string(key.name) + " " + value + "\n";
+    }
+    return out;
+}
+
+bool config_write(const char* path, std::string* error)
+{
+    std::error_code ec;
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    std::string text = config_text();
+    // Written beside the old file and moved over it, so a failed write never leaves half a file.
+    std::string temporary = std::string(path) + ".new";
+    FILE* f = fopen(temporary.c_str(), "wb");
+    bool ok = f && fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f) ok = fclose(f) == 0 && ok;
+    if (ok) {
+        std::filesystem::rename(temporary, p, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        if (error) *error = std::string("cannot write ") + path + ": " + (ec ? ec.message() : strerror(errno));
+        std::filesystem::remove(temporary, ec);
+    }
+    return ok;
 }

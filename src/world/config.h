@@ -1,7 +1,9 @@
-// Settings: the eleven items of system/config.cfg.
+// Settings: the eleven items of the settings file, then `key value` lines, checked, read and written.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct Config {
     char name_a[16];
@@ -17,6 +19,8 @@ struct Config {
     int32_t width;
     int32_t height;
     int32_t clock_step;
+    // From the key lines after the eleven items.
+    char data_dir[256]; // "data": where bitmaps/ and sounds/ are; empty: looked for
     // How the picture fills the window, and whether the window starts fullscreen.
     int32_t scale; // a ScaleMode
     int32_t fullscreen;
@@ -24,9 +28,15 @@ struct Config {
 
 extern Config g_config;
 
+// The lines after the eleven items, in file order, as read: --save writes them back, known keys with their
+// current values, unknown ones as they were.
+extern std::vector<std::string> g_config_lines;
+
+// The settings file in the working folder, read first when it is there (the game's first home).
 constexpr const char* ConfigPath = "system/config.cfg";
 constexpr int DefaultPort = 27960;
 constexpr int MaxPlayersSetting = 16;
+constexpr int MaxClockStep = 1200000; // a whole period in one millisecond
 
 // The shipped system/config.cfg, also used when the file is missing or unreadable.
 constexpr const char* DefaultConfigText = "Player\n" // name_a
@@ -55,13 +65,28 @@ enum ScaleMode : int32_t {
 constexpr const char* ScaleModeNames[3] = {"fit", "integer", "smooth"};
 // The mode named by text ("fit", "integer", "smooth"); false for any other text.
 bool config_scale_from_name(const char* text, int32_t* mode);
-// One `key value` setting of those after the eleven items ("scale fit|integer|smooth", "fullscreen 0|1"), as the
-// file and the command line give it; false for a key or value it does not take, which leaves the settings.
-bool config_key_set(const char* key, const char* value);
 
-// Reads ConfigPath into g_config; a missing file gives the shipped defaults.
-void config_read();
-// Reads the items from text; items that cannot be read keep the values g_config had.
-void config_parse(const char* text);
+// One line each: a value that was out of range and the default that replaced it.
+using ConfigWarnings = std::vector<std::string>;
+
+// Reads the items and key lines from text into g_config; items that cannot be read keep the values
+// g_config had. Values out of range are replaced by their defaults, with a warning each.
+void config_parse(const char* text, ConfigWarnings* warnings = nullptr);
 // The shipped default settings: a one-player host.
 void config_defaults();
+// Reads the file at path over zeroed settings; false (and the defaults) when it cannot be read.
+bool config_load(const char* path, ConfigWarnings* warnings);
+// The settings as the file holds them: eleven lines, then the key lines.
+std::string config_text();
+// Writes config_text() to path, making its folder; false with a reason when it cannot.
+bool config_write(const char* path, std::string* error);
+
+// The keys the `key value` lines may hold, in the order --save adds them.
+std::vector<std::string> config_key_names();
+
+// The checks the settings and the command line share.
+bool config_name_valid(const char* word);      // one printable ASCII word of 1 to 15 characters
+bool config_host_valid(const char* host_text); // a host name or a dotted IPv4 address, up to 127 characters
+bool config_port_valid(int64_t port);
+// Sets the resolution and the window size it gives; false for an index outside the table.
+bool config_set_resolution(int64_t resolution);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "world/lobby_status.h"
 #include "world/outbox.h"
 #include "world/text.h"
 
@@ -89,4 +90,5 @@ void world_reset()
     memset(&g_input, 0, sizeof g_input);
     g_outbox.texts.clear();
     g_rand_state = 1;
+    g_lobby_status = LobbyStatus{};
 }

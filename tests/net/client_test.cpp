@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "net/client.h"
+#include "world/lobby_status.h"
 #include "net/peer.h"
 #include "world/config.h"
 #include "world/messages.h"
@@ -497,7 +498,9 @@ TEST_F(ClientLobby, RefusalsStopTheJoinAndNotInThisLobbyJoinsAgain)
         restart();
         step({WireRefusal, c.reason});
         EXPECT_EQ(g_client.refusal, c.reason);
-        EXPECT_STREQ(client_refusal_text(g_client.refusal), c.text);
+        char shown[128];
+        ASSERT_TRUE(lobby_status_format(shown, sizeof shown));
+        EXPECT_STREQ(shown, c.text);
         g_client.join_sent_ms -= 10 * ClientJoinSlowResendMs;
         client_choose_position(3); // a click still goes, but nothing is sent again
         sent();
@@ -505,7 +508,6 @@ TEST_F(ClientLobby, RefusalsStopTheJoinAndNotInThisLobbyJoinsAgain)
         client_lobby_step();
         EXPECT_TRUE(sent().empty());
     }
-    for (int none : {(int)RefusalNone, (int)RefusalNotInLobby, 99}) EXPECT_EQ(client_refusal_text(none), nullptr);
 
     // Seated, then forgotten by the host: the client takes its slot anew.
     restart();
@@ -575,7 +577,6 @@ TEST_F(ClientWorld, UnreachableOrMalformedHostLeavesTheLinkClosed)
         EXPECT_EQ(g_match.host_max_players, 0);
     }
     NetAddress a;
-    EXPECT_TRUE(udp_lookup_name("localhost", &a));
     const struct {
         const char* text;
         uint32_t ip;

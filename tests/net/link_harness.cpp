@@ -18,6 +18,8 @@
 #include "shell/platform.h"
 #include "shell/platform_headless.h"
 #include "world/config.h"
+#include "world/data_files.h"
+#include "world/lobby_status.h"
 #include "world/messages.h"
 #include "world/outbox.h"
 #include "world/text.h"
@@ -38,6 +40,9 @@
     X(g_frame_sound)                                                                                                   \
     X(g_rand_state)                                                                                                    \
     X(g_config)                                                                                                        \
+    X(g_config_lines)                                                                                                  \
+    X(g_lobby_status)                                                                                                  \
+    X(g_data_dir)                                                                                                      \
     X(g_messages)                                                                                                      \
     X(g_announce_observer)                                                                                             \
     X(g_host)                                                                                                          \
@@ -73,6 +78,7 @@ const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
                                      "(anonymous namespace)::TeamHeadings",
                                      "(anonymous namespace)::heading_trig",
                                      "s_window_open",
+                                     "ScaleModeNames",
                                      "s_screenshot_wanted",
                                      "s_surface_flipped",
                                      "(anonymous namespace)::s_pads",
@@ -83,7 +89,15 @@ const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
                                      "s_backend",
                                      "g_spans",
                                      "g_polygon",
-                                     "g_field_canvas"};
+                                     "g_field_canvas",
+                                     // Settings and lobby note tables, and the look-up's job and resolver seam:
+                                     // the stand-in resolver serves every peer, and no peer looks a name up.
+                                     "(anonymous namespace)::ConfigKeys",
+                                     "(anonymous namespace)::DefaultNames",
+                                     "(anonymous namespace)::NameItems",
+                                     "(anonymous namespace)::NoteTexts",
+                                     "(anonymous namespace)::s_job",
+                                     "(anonymous namespace)::s_resolver"};
 
 struct LinkPeerState {
 #define LINK_MEMBER(name) std::remove_reference_t<decltype(::name)> name{};

@@ -120,6 +120,10 @@ TEST(LinkHarness, KnowsEveryRecordOfTheCore)
         if (!(words >> address >> type) || type.size() != 1 || std::string("bBdD").find(type) == std::string::npos)
             continue;
         std::getline(words >> std::ws, name);
+        // The compiler's type data for the library's own templates (a shared job, a thread) is no record.
+        if (name.rfind("typeinfo for ", 0) == 0 || name.rfind("vtable for ", 0) == 0) continue;
+        size_t tag = name.find("[abi:cxx11]");
+        if (tag != std::string::npos) name.erase(tag, 11);
         found.insert(name);
     }
     ASSERT_EQ(pclose(nm), 0) << "nm failed";

@@ -6,6 +6,7 @@
 
 #include "render/frame_fixture.h"
 #include "render/lobby.h"
+#include "world/lobby_status.h"
 #include "world/text.h"
 
 namespace {
@@ -182,6 +183,50 @@ TEST_F(Lobby, StatusLineOnHostAndClient)
         EXPECT_TRUE(drawn(W / 2 - 101, H / 2 - 206, c.text, 0xE0C000));
         EXPECT_TRUE(drawn(W / 2 - 100, H / 2 - 205, c.text, ShadowColour));
         on_destroy();
+    }
+}
+
+// What the link is doing, or what went wrong, takes the status line's place on host and client alike, in
+// the status colour, until the note is cleared.
+TEST_F(Lobby, LinkNotesTakeTheStatusLine)
+{
+    const struct {
+        LobbyNote note;
+        const char* detail;
+        const char* text;
+    } cases[] = {
+        {LobbyNote::LookingUp, "lan-box", "Looking up lan-box..."},
+        {LobbyNote::LookingForHost, "192.168.1.20:27960", "Looking for host 192.168.1.20:27960..."},
+        {LobbyNote::NoAnswer, "10.0.0.2:27960", "No answer from 10.0.0.2:27960 - is the host running?"},
+        {LobbyNote::NoHostNamed, "x", "No host named 'x'"},
+        {LobbyNote::PortInUse, "27960", "Port 27960 is in use - is another game running here?"},
+        {LobbyNote::PortUnusable, "80", "Port 80 cannot be opened"},
+        {LobbyNote::NoNetwork, "", "No network: the game cannot open a socket"},
+        {LobbyNote::LobbyFull, "", "The host's lobby is full"},
+        {LobbyNote::MatchStarted, "", "The match has already started"},
+    };
+    for (int host = 0; host < 2; host++) {
+        for (const auto& c : cases) {
+            start(host);
+            g_match.host_max_players = 4; // a client that has heard its host would show the count
+            testing::internal::CaptureStderr();
+            lobby_status_set(c.note, c.detail);
+            std::string err = testing::internal::GetCapturedStderr();
+            char text[192];
+            lobby_status_text(text, sizeof text);
+            EXPECT_STREQ(text, c.text);
+            ASSERT_TRUE(on_paint());
+            EXPECT_TRUE(shown(W / 2 - 101, H / 2 - 206, c.text, 0xE0C000)) << c.text;
+            // Failures go to standard error as well; what the link is doing does not.
+            bool failure = c.note != LobbyNote::LookingUp && c.note != LobbyNote::LookingForHost;
+            EXPECT_EQ(err, failure ? std::string("skarvel: ") + c.text + "\n" : "");
+            for (const char* t = c.text; *t; t++) EXPECT_LT((unsigned char)*t, 128) << "the font has no such glyph";
+            lobby_status_set(LobbyNote::None);
+            ASSERT_TRUE(on_paint());
+            EXPECT_TRUE(shown(W / 2 - 101, H / 2 - 206, host ? "Players connected: 1 / 1" : "Players connected: 0 / 4",
+                              0xE0C000));
+            on_destroy();
+        }
     }
 }
 

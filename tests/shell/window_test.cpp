@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "net/udp.h"
 #include "render/lobby.h"
 #include "shell/x_session.h"
 #include "support/png_file.h"
@@ -23,10 +24,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A one-player host without sound in the window of the given resolution; port 0 takes whatever port is free.
+// A one-player host without sound in the window of the given resolution, on a port that was free a moment ago.
 std::string one_player_host_config(int resolution)
 {
-    return "Window\nTest\nTester\n0\n0\nlocalhost\n0\n1\n0\n" + std::to_string(resolution) + "\n10\n";
+    int sock = udp_open();
+    udp_bind_address(sock, NetAddress{NetLoopback, 0});
+    int port = udp_local_port(sock);
+    udp_close(sock);
+    return "Window\nTest\nTester\n0\n0\nlocalhost\n" + std::to_string(port) + "\n1\n0\n" + std::to_string(resolution) +
+           "\n10\n";
 }
 constexpr int Width = 794;
 constexpr int Height = 556;

@@ -6,18 +6,20 @@
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
 #include "world/config.h"
+#include "world/text.h"
 
 // max_players above 0 hosts, otherwise joins. Port 0 lets a host bind whatever is free, so test programs
-// running side by side never fight over one; a client gets no host name and so finds no server.
-inline testing::AssertionResult start_headless_program(int max_players)
+// running side by side never fight over one; a client gets no host name and so finds no server unless
+// it is given one.
+inline testing::AssertionResult start_headless_program(int max_players, const char* host_name = "", int port = 0)
 {
     headless_reset();
     program_construct();
     config_defaults();
     g_config.max_players = max_players;
     g_config.sound_on = 0;
-    g_config.port = 0;
-    g_config.host_name[0] = '\0';
+    g_config.port = port;
+    text_copy(g_config.host_name, host_name);
     if (!window_open(g_config.width, g_config.height, "Skarvel")) return testing::AssertionFailure() << "no window";
     on_create();
     return testing::AssertionSuccess();

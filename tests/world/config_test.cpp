@@ -1,4 +1,4 @@
-// Settings file: item order, early end, malformed numbers, bounds, cut words, missing file.
+// Settings file: item order, early end, malformed numbers, values out of range, key lines, writing back.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "world/config.h"
+#include "world/text.h"
 
 namespace {
 
@@ -112,49 +113,185 @@ TEST(ConfigParse, NumberFollowedByLettersLeavesTheLettersForTheNextItem)
     EXPECT_EQ(c.unused_2, 0); // "abc" is not a number
 }
 
-struct BoundCase {
-    const char* text;
-    int resolution, width, height, max_players;
+// A value out of range falls back to its default with one warning naming it; nothing is cut or clamped
+// into some other valid value. The base is a valid client file; each case changes one item.
+struct RangeCase {
+    const char* name;
+    int item;          // 1 to 11
+    const char* value; // what the file holds there
+    const char* named; // the warning quotes it
 };
 
-const BoundCase BoundCases[] = {
-    {"a b c 0 0 h 1 1 1 0 10", 0, 634, 436, 1},
-    {"a b c 0 0 h 1 1 1 2 10", 2, 1018, 724, 1},
-    {"a b c 0 0 h 1 1 1 3 10", 1, 794, 556, 1},
-    {"a b c 0 0 h 1 1 1 -1 10", 1, 794, 556, 1},
-    {"a b c 0 0 h 1 16 1 1 10", 1, 794, 556, 16},
-    {"a b c 0 0 h 1 17 1 1 10", 1, 794, 556, 16},
-    {"a b c 0 0 h 1 99999999999 1 1 10", 1, 794, 556, 16},
+const RangeCase RangeCases[] = {
+    {"port_zero", 7, "0", "0"},
+    {"port_above_16_bits", 7, "70000", "70000"},
+    {"port_negative", 7, "-5", "-5"},
+    {"port_beyond_i32", 7, "99999999999", "2147483648"},
+    {"window_size_3", 10, "3", "3"},
+    {"window_size_negative", 10, "-1", "-1"},
+    {"players_17", 8, "17", "17"},
+    {"players_huge", 8, "99999999999", "2147483648"},
+    {"clock_step_negative", 11, "-2", "-2"},
+    {"host_with_underscore", 6, "bad_host", "bad_host"},
+    {"host_dotted_out_of_range", 6, "300.1.2.3", "300.1.2.3"},
+    {"host_five_parts", 6, "1.2.3.4.5", "1.2.3.4.5"},
+    {"host_empty_label", 6, "lan..box", "lan..box"},
+    {"host_starting_with_hyphen", 6, "-lan", "-lan"},
+    {"host_too_long", 6,
+     "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh.hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh."
+     "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhh.lan",
+     "hhhh"},
+    {"nick_sixteen_characters", 3, "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+    {"nick_not_ascii", 3, "Bj\xc3\xb6rn", "Bj"},
+    {"first_name_too_long", 1, "Maximilianstrasse", "Maximilianstrasse"},
 };
 
-void PrintTo(const BoundCase& c, std::ostream* os)
+void PrintTo(const RangeCase& c, std::ostream* os)
 {
-    *os << '"' << c.text << '"';
+    *os << c.name;
 }
 
-class ConfigBounds : public testing::TestWithParam<BoundCase> {};
+class ConfigRange : public testing::TestWithParam<RangeCase> {};
 
-TEST_P(ConfigBounds, ClampsToWhatTheGameCanHold)
+TEST_P(ConfigRange, FallsBackToTheDefaultWithOneWarning)
 {
-    Config c = parse(GetParam().text);
-    EXPECT_EQ(c.resolution, GetParam().resolution);
-    EXPECT_EQ(c.width, GetParam().width);
-    EXPECT_EQ(c.height, GetParam().height);
-    EXPECT_EQ(c.max_players, GetParam().max_players);
+    const RangeCase& t = GetParam();
+    const char* items[11] = {"Anna", "Berg", "Annie", "0", "0", "10.0.0.2", "4000", "0", "1", "2", "5"};
+    items[t.item - 1] = t.value;
+    std::string text;
+    for (const char* item : items) text += std::string(item) + "\n";
+    memset(&g_config, 0, sizeof g_config);
+    ConfigWarnings warnings;
+    config_parse(text.c_str(), &warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(t.named), std::string::npos) << warnings[0];
+
+    // The shipped default where the bad value stood, every other item as the file has it.
+    Config defaults;
+    memset(&g_config, 0, sizeof g_config);
+    config_parse(DefaultConfigText);
+    defaults = g_config;
+    Config expected;
+    memset(&g_config, 0, sizeof g_config);
+    config_parse("Anna Berg Annie 0 0 10.0.0.2 4000 0 1 2 5");
+    expected = g_config;
+    switch (t.item) {
+    case 1:
+        text_copy(expected.name_a, defaults.name_a);
+        break;
+    case 3:
+        text_copy(expected.nick, defaults.nick);
+        break;
+    case 6:
+        text_copy(expected.host_name, defaults.host_name);
+        break;
+    case 7:
+        expected.port = defaults.port;
+        break;
+    case 8:
+        expected.max_players = defaults.max_players;
+        break;
+    case 10:
+        expected.resolution = defaults.resolution;
+        expected.width = defaults.width;
+        expected.height = defaults.height;
+        break;
+    case 11:
+        expected.clock_step = defaults.clock_step;
+        break;
+    }
+    memset(&g_config, 0, sizeof g_config);
+    config_parse(text.c_str());
+    EXPECT_EQ(memcmp(&g_config, &expected, sizeof expected), 0) << config_text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ConfigBounds, testing::ValuesIn(BoundCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Values, ConfigRange, testing::ValuesIn(RangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConfigParse, LongWordsAreCutToTheirFields)
+TEST(ConfigParse, ValuesAtTheEdgesOfTheirRangesAreTaken)
 {
-    std::string host(300, 'h');
-    std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ b c 0 0 " + host + " 5 1 1 1 10";
-    Config c = parse(text.c_str());
-    EXPECT_STREQ(c.name_a, "ABCDEFGHIJKLMNO");
-    EXPECT_STREQ(c.name_b, "b");
-    EXPECT_EQ(strlen(c.host_name), 127u);
-    EXPECT_EQ(c.port, 5); // the rest of a long word is consumed, not read as the next item
+    ConfigWarnings warnings;
+    memset(&g_config, 0, sizeof g_config);
+    config_parse("ABCDEFGHIJKLMNO b ~!@#$%^&*()_+ 0 0 0x7f.1 65535 16 1 0 0", &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings[0];
+    EXPECT_STREQ(g_config.name_a, "ABCDEFGHIJKLMNO");
+    EXPECT_STREQ(g_config.host_name, "0x7f.1");
+    EXPECT_EQ(g_config.port, 65535);
+    EXPECT_EQ(g_config.max_players, 16);
+    EXPECT_EQ(g_config.width, 634);
+    EXPECT_EQ(g_config.clock_step, 0);
+
+    memset(&g_config, 0, sizeof g_config);
+    config_parse("a b c 0 0 lan-box.home 1 -7 0 2 1200000", &warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(g_config.port, 1);
+    EXPECT_EQ(g_config.max_players, -7); // a client
+    EXPECT_EQ(g_config.width, 1018);
+    EXPECT_EQ(g_config.clock_step, 1200000);
+}
+
+TEST(ConfigHost, NamesAndEveryClassicDottedFormAreHosts)
+{
+    for (const char* good : {"localhost", "localhost.", "lan-box", "a.b.c", "Host9.lan", "10.1.2.3", "127.1",
+                             "10.0.258", "0x7f.0.0.1", "255.255.255.255", "4294967295", "017.0.0.1"}) {
+        EXPECT_TRUE(config_host_valid(good)) << good;
+    }
+    for (const char* bad : {"", "1.2.3.4.5", "256.1.1.1", "10.0.65536", "4294967296", "1..2", "1.2.3.", "08.1.1.1",
+                            "0x", "box_1", "a b", ".box", "-box", "9box"}) {
+        EXPECT_FALSE(config_host_valid(bad)) << '"' << bad << '"';
+    }
+}
+
+TEST(ConfigKeys, LinesAfterTheElevenItemsAreReadAndUnknownOnesKept)
+{
+    const char* text = "a b c 0 0 h 1 1 1 1 10\n"
+                       "# my note\n"
+                       "\n"
+                       "data /opt/skarvel data\r\n"
+                       "from_a_later_version 3\n";
+    ConfigWarnings warnings;
+    memset(&g_config, 0, sizeof g_config);
+    config_parse(text, &warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(g_config.clock_step, 10);
+    EXPECT_STREQ(g_config.data_dir, "/opt/skarvel data");
+    // Unknown and comment lines go back as they were; a known key with its value now.
+    text_copy(g_config.data_dir, "/srv/pics");
+    EXPECT_EQ(config_text(), "a\nb\nc\n0\n0\nh\n1\n1\n1\n1\n10\n# my note\n\ndata /srv/pics\nfrom_a_later_version 3\n");
+
+    // A key at its default is not written; one set in memory is added after the other lines.
+    memset(&g_config, 0, sizeof g_config);
+    config_parse("a b c 0 0 h 1 1 1 1 10\nother thing\n");
+    EXPECT_EQ(config_text(), "a\nb\nc\n0\n0\nh\n1\n1\n1\n1\n10\nother thing\n");
+    text_copy(g_config.data_dir, "/srv/pics");
+    EXPECT_EQ(config_text(), "a\nb\nc\n0\n0\nh\n1\n1\n1\n1\n10\nother thing\ndata /srv/pics\n");
+
+    // A known key without a usable value warns and keeps the default.
+    memset(&g_config, 0, sizeof g_config);
+    config_parse("a b c 0 0 h 1 1 1 1 10\ndata\n", &warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("data"), std::string::npos);
+    EXPECT_STREQ(g_config.data_dir, "");
+}
+
+TEST(ConfigKeys, AFileThatEndsEarlyHasNoKeyLines)
+{
+    memset(&g_config, 0, sizeof g_config);
+    config_parse("a b c 0 0 h 1 1 1 1\ndata /x\n");
+    EXPECT_EQ(g_config.clock_step, 0); // "data" is no number: item 11 and everything after it stay unread
+    EXPECT_STREQ(g_config.data_dir, "");
+}
+
+TEST(ConfigText, WhatIsWrittenReadsBackTheSame)
+{
+    memset(&g_config, 0, sizeof g_config);
+    config_parse("Kasia Nowak KN -4 9 10.0.0.2 4444 -1 1 2 3\ndata /d\nfuture 1\n");
+    Config before = g_config;
+    std::string text = config_text();
+    memset(&g_config, 0, sizeof g_config);
+    config_parse(text.c_str());
+    EXPECT_EQ(memcmp(&g_config, &before, sizeof before), 0);
+    EXPECT_EQ(config_text(), text);
 }
 
 struct KeyCase {
@@ -184,6 +321,20 @@ TEST(ConfigKeys, WindowKeysAfterTheElevenItems)
         EXPECT_EQ(got.fullscreen, c.fullscreen) << c.lines;
         EXPECT_EQ(got.clock_step, 10) << c.lines;
     }
+    // A value it does not take warns; --save writes the keys only when they are not at their defaults.
+    ConfigWarnings warnings;
+    memset(&g_config, 0, sizeof g_config);
+    config_parse("a b c 0 0 h 1 1 1 1 10\nscale huge\n", &warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("scale"), std::string::npos) << warnings[0];
+    EXPECT_EQ(config_text().find("scale"), std::string::npos) << config_text();
+    g_config.scale = ScaleInteger;
+    g_config.fullscreen = 1;
+    EXPECT_NE(config_text().find("\nscale integer\nfullscreen 1\n"), std::string::npos) << config_text();
+    parse(config_text().c_str());
+    EXPECT_EQ(g_config.scale, ScaleInteger);
+    EXPECT_EQ(g_config.fullscreen, 1);
+
     // A file that ends early never reads keys: "scale" is no number for item 11.
     Config early = parse("a b c 0 0 h 1 1 1 1\nscale integer\n");
     EXPECT_EQ(early.scale, ScaleFit);
@@ -194,42 +345,58 @@ class ConfigFile : public testing::Test {
   protected:
     void SetUp() override
     {
-        old_ = std::filesystem::current_path();
         dir_ = std::filesystem::temp_directory_path() / ("skarvel-config-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
     }
-    std::filesystem::path old_, dir_;
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
 };
 
 TEST_F(ConfigFile, MissingFileGivesTheShippedDefaults)
 {
     memset(&g_config, 0x55, sizeof g_config);
-    config_read();
+    ConfigWarnings warnings;
+    EXPECT_FALSE(config_load(path("none.cfg").c_str(), &warnings));
+    EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(g_config.max_players, 1);
     EXPECT_EQ(g_config.sound_on, 1);
     EXPECT_EQ(g_config.resolution, 1);
     EXPECT_EQ(g_config.port, 27960);
     EXPECT_EQ(g_config.clock_step, 10);
     EXPECT_EQ(g_config.width, 794);
+    EXPECT_STREQ(g_config.data_dir, "");
 }
 
 TEST_F(ConfigFile, PresentFileIsReadAndShortOneLeavesZeros)
 {
-    std::filesystem::create_directories("system");
-    std::ofstream("system/config.cfg") << "Kasia\nNowak\nKN\n0\n0\n10.0.0.2\n4444\n0\n";
-    config_read();
+    std::ofstream(path("short.cfg")) << "Kasia\nNowak\nKN\n0\n0\n10.0.0.2\n4444\n0\n";
+    EXPECT_TRUE(config_load(path("short.cfg").c_str(), nullptr));
     EXPECT_STREQ(g_config.nick, "KN");
     EXPECT_EQ(g_config.port, 4444);
     EXPECT_EQ(g_config.max_players, 0);
     EXPECT_EQ(g_config.sound_on, 0);
     EXPECT_EQ(g_config.clock_step, 0);
     EXPECT_EQ(g_config.width, 634);
+}
+
+TEST_F(ConfigFile, WriteMakesTheFolderAndReplacesTheFileWhole)
+{
+    config_defaults();
+    g_config.port = 5000;
+    std::string target = path("deep/er/config.cfg");
+    std::string error;
+    ASSERT_TRUE(config_write(target.c_str(), &error)) << error;
+    ASSERT_TRUE(config_load(target.c_str(), nullptr));
+    EXPECT_EQ(g_config.port, 5000);
+    EXPECT_FALSE(std::filesystem::exists(target + ".new"));
+
+    // A folder where the file should be: the write fails with a reason and leaves nothing behind.
+    std::filesystem::create_directories(path("taken"));
+    EXPECT_FALSE(config_write(path("taken").c_str(), &error));
+    EXPECT_NE(error.find("taken"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(path("taken.new")));
 }
 
 TEST(ConfigShipped, TheShippedFileHoldsTheDefaults)

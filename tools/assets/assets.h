@@ -19,6 +19,12 @@ void items_paint(uint32_t* items, uint32_t* puck, uint32_t* puck_mask, uint32_t*
 // The 12-pixel text strip with its marker row, and the 32 × 32 scoreboard digits.
 void fonts_paint(uint32_t* text_font, uint32_t* digit_font);
 
+// The desktop icon, IconSize pixels square.
+constexpr int IconSize = 128;
+Paint icon_paint();
+// Writes the icon as an RGBA PNG. False if the file could not be written.
+bool icon_write(const std::string& path);
+
 // Every sound of the game's sound table, under outdir. Returns false if a file could not be written.
 bool sounds_write(const std::string& outdir);
 

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -132,6 +133,75 @@ bool wav_read(const std::string& path, std::vector<float>& samples, int& rate)
         pos += 8 + size + (size & 1);
     }
     return false;
+}
+
+namespace {
+
+void put32_be(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(v >> shift & 0xFF);
+}
+
+uint32_t crc32_of(const uint8_t* data, size_t len)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < len; i++) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; k++) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void png_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body)
+{
+    put32_be(out, (uint32_t)body.size());
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    put32_be(out, crc32_of(out.data() + start, out.size() - start));
+}
+
+} // namespace
+
+bool png_write(const std::string& path, const uint32_t* pixels, int width, int height)
+{
+    // Each row: filter byte 0, then R, G, B, A.
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < height; y++) {
+        raw.push_back(0);
+        for (int x = 0; x < width; x++) {
+            uint32_t p = pixels[(size_t)y * width + x];
+            for (int shift : {16, 8, 0, 24}) raw.push_back(p >> shift & 0xFF);
+        }
+    }
+    // A zlib stream of stored blocks, at most 65535 bytes each.
+    std::vector<uint8_t> z = {0x78, 0x01};
+    for (size_t at = 0; at < raw.size() || at == 0;) {
+        size_t n = std::min<size_t>(65535, raw.size() - at);
+        bool last = at + n == raw.size();
+        z.push_back(last ? 1 : 0);
+        put16(z, (uint32_t)n);
+        put16(z, (uint32_t)(~n & 0xFFFF));
+        z.insert(z.end(), raw.begin() + (long)at, raw.begin() + (long)(at + n));
+        at += n;
+        if (last) break;
+    }
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : raw) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32_be(z, b << 16 | a);
+
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    put32_be(header, (uint32_t)width);
+    put32_be(header, (uint32_t)height);
+    for (uint8_t v : {8, 6, 0, 0, 0}) header.push_back(v); // 8 bits, RGBA, deflate, no filter, no interlace
+    png_chunk(out, "IHDR", header);
+    png_chunk(out, "IDAT", z);
+    png_chunk(out, "IEND", {});
+    return file_write(path, out);
 }
 
 bool dir_make(const std::string& path)

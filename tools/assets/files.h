@@ -17,5 +17,8 @@ bool wav_write(const std::string& path, const std::vector<float>& samples);
 // Reads a 16-bit PCM WAV (first channel); rate receives its sample rate. False on anything else.
 bool wav_read(const std::string& path, std::vector<float>& samples, int& rate);
 
+// Pixels 0xAARRGGBB, top row first, as an RGBA PNG (stored, uncompressed deflate: the icon is small).
+bool png_write(const std::string& path, const uint32_t* pixels, int width, int height);
+
 // Creates a directory if it is missing.
 bool dir_make(const std::string& path);

@@ -1,4 +1,5 @@
-// skarvel-assets OUTDIR: writes every picture of the bitmap catalogue and every sound of the sound table.
+// skarvel-assets OUTDIR: writes every picture of the bitmap catalogue, every sound of the sound table and the
+// desktop icon.
 #include <cstdio>
 #include <string>
 
@@ -93,5 +94,9 @@ int main(int argc, char** argv)
         }
     }
     if (!sounds_write(out)) ok = false;
+    if (!dir_make(out + "/icons") || !icon_write(out + "/icons/skarvel.png")) {
+        fprintf(stderr, "skarvel-assets: cannot write the icon under %s\n", out.c_str());
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 #include <sstream>
 #include <string>
 
+#include "shell/command_line.h"
 #include "shell/driver.h"
 #include "shell/platform_sdl_probe.h"
 
@@ -79,8 +81,11 @@ void probe()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    CommandLine line;
+    int status = 0;
+    if (!command_line_parse(argc, argv, &line, &status, std::cout, std::cerr)) return status;
     platform_sdl_set_probe(probe);
-    return program_run();
+    return program_run(line);
 }

@@ -1,0 +1,113 @@
+// Start-up's settings: where the file is, reading it with its warnings, the flags on top, --save, the data folder.
+#include "shell/settings.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "shell/platform.h"
+#include "world/config.h"
+#include "world/data_files.h"
+#include "world/text.h"
+
+namespace {
+
+bool is_file(const std::string& path)
+{
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
+}
+
+// A folder holds the data when it holds the rink, the first picture loaded.
+bool holds_data(const std::string& dir)
+{
+    return is_file((dir.empty() ? std::string() : dir + "/") + "bitmaps/field.bmp");
+}
+
+} // namespace
+
+SettingsSource settings_locate(const CommandLine& line)
+{
+    SettingsSource s;
+    if (!line.settings.empty()) {
+        s.path = line.settings;
+    } else if (is_file(ConfigPath)) {
+        s.path = ConfigPath;
+    } else {
+        std::string dir = platform_config_dir();
+        s.path = dir.empty() ? std::string(ConfigPath) : dir + "/config.cfg";
+    }
+    s.found = is_file(s.path);
+    return s;
+}
+
+bool settings_read(const CommandLine& line, SettingsSource* source)
+{
+    *source = settings_locate(line);
+    if (!source->found) {
+        config_defaults();
+        if (!line.settings.empty() && !line.save) {
+            fprintf(stderr, "skarvel: there is no settings file %s (--save makes one)\n", source->path.c_str());
+            return false;
+        }
+        return true;
+    }
+    ConfigWarnings warnings;
+    if (!config_load(source->path.c_str(), &warnings)) {
+        fprintf(stderr, "skarvel: cannot read %s; using the shipped settings\n", source->path.c_str());
+    }
+    for (const std::string& w : warnings) fprintf(stderr, "skarvel: %s: %s\n", source->path.c_str(), w.c_str());
+    return true;
+}
+
+std::string data_dir_find()
+{
+    std::vector<std::string> candidates;
+    if (g_config.data_dir[0]) candidates.push_back(g_config.data_dir);
+    std::string program = platform_program_dir();
+    if (!program.empty()) {
+        candidates.push_back(program);
+        candidates.push_back(program + "/" + SKARVEL_DATA_FROM_BIN);
+    }
+    candidates.push_back(SKARVEL_DATA_DIR);
+    for (const std::string& dir : candidates) {
+        if (holds_data(dir)) return dir;
+    }
+    if (!holds_data("")) {
+        fprintf(stderr,
+                "skarvel: cannot find the pictures and sounds (bitmaps/ and sounds/) beside the program or in %s\n",
+                SKARVEL_DATA_DIR);
+    }
+    return "";
+}
+
+void command_line_apply(const CommandLine& line)
+{
+    Config& c = g_config;
+    if (line.host_players > 0) c.max_players = line.host_players;
+    if (!line.join.empty()) {
+        c.max_players = 0;
+        text_copy(c.host_name, line.join.c_str());
+        if (line.join_port) c.port = line.join_port;
+    }
+    if (line.port) c.port = line.port;
+    if (!line.nick.empty()) text_copy(c.nick, line.nick.c_str());
+    if (line.window >= 0) config_set_resolution(line.window);
+    if (line.no_sound) c.sound_on = 0;
+    if (line.clock_step >= 0) c.clock_step = line.clock_step;
+    if (!line.scale.empty()) config_scale_from_name(line.scale.c_str(), &c.scale);
+    if (line.fullscreen) c.fullscreen = 1;
+}
+
+int settings_setup(const CommandLine& line)
+{
+    SettingsSource source;
+    if (!settings_read(line, &source)) return 2;
+    command_line_apply(line);
+    if (line.save) {
+        std::string error;
+        if (!config_write(source.path.c_str(), &error)) fprintf(stderr, "skarvel: %s\n", error.c_str());
+    }
+    text_copy(g_data_dir, data_dir_find().c_str());
+    return 0;
+}

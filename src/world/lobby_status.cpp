@@ -1,0 +1,62 @@
+// The lobby status record and its texts: plain ASCII, since the lobby's 12-pixel font has no other glyphs.
+#include "world/lobby_status.h"
+
+#include <cstdio>
+
+#include "world/text.h"
+
+LobbyStatus g_lobby_status;
+
+namespace {
+
+struct NoteText {
+    LobbyNote note;
+    const char* format; // one %s for the detail, or none
+    bool failure;       // also reported on standard error
+};
+
+constexpr NoteText NoteTexts[] = {
+    {LobbyNote::LookingUp, "Looking up %s...", false},
+    {LobbyNote::LookingForHost, "Looking for host %s...", false},
+    {LobbyNote::NoAnswer, "No answer from %s - is the host running?", true},
+    {LobbyNote::NoHostNamed, "No host named '%s'", true},
+    {LobbyNote::PortInUse, "Port %s is in use - is another game running here?", true},
+    {LobbyNote::PortUnusable, "Port %s cannot be opened", true},
+    {LobbyNote::NoNetwork, "No network: the game cannot open a socket", true},
+    {LobbyNote::LobbyFull, "The host's lobby is full", true},
+    {LobbyNote::MatchStarted, "The match has already started", true},
+    {LobbyNote::BadName, "The host cannot take this nick", true},
+};
+
+const NoteText* text_of(LobbyNote note)
+{
+    for (const NoteText& t : NoteTexts) {
+        if (t.note == note) return &t;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void lobby_status_set(LobbyNote note, const char* detail)
+{
+    g_lobby_status.note = note;
+    text_copy(g_lobby_status.detail, detail ? detail : "");
+    const NoteText* t = text_of(note);
+    if (t && t->failure) {
+        char line[256];
+        lobby_status_format(line, sizeof line);
+        fprintf(stderr, "skarvel: %s\n", line);
+    }
+}
+
+bool lobby_status_format(char* text, size_t cap)
+{
+    const NoteText* t = text_of(g_lobby_status.note);
+    if (!t) return false;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    text_format(text, cap, t->format, g_lobby_status.detail);
+#pragma GCC diagnostic pop
+    return true;
+}

@@ -1,0 +1,200 @@
+// Finding the host: "localhost" without any name service, names looked up off the frame through a stand-in
+// resolver (no test asks the machine's), and the lobby note at each stage.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "net/client.h"
+#include "net/lookup.h"
+#include "net/peer.h"
+#include "world/config.h"
+#include "world/lobby_status.h"
+#include "world/text.h"
+#include "world/world.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+// The stand-in resolver: answers after a delay with the address the test chose, or not at all.
+std::atomic<int> g_asked{0};
+std::atomic<int> g_delay_ms{0};
+std::atomic<uint32_t> g_answer{0}; // 0: no such name
+
+bool stand_in(const char*, NetAddress* out)
+{
+    g_asked++;
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_delay_ms.load()));
+    if (g_answer == 0) return false;
+    *out = NetAddress{g_answer, 0};
+    return true;
+}
+
+class Lookup : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        world_reset();
+        client_link_reset();
+        g_asked = 0;
+        g_delay_ms = 0;
+        g_answer = 0;
+        lookup_set_resolver(stand_in);
+        config_defaults();
+        g_config.max_players = 0;
+        g_config.port = host_.address.port;
+    }
+    void TearDown() override
+    {
+        client_link_reset();
+        lookup_set_resolver(nullptr);
+    }
+    std::string note() const
+    {
+        char text[192] = "";
+        if (!lobby_status_format(text, sizeof text)) return "(none)";
+        return text;
+    }
+    std::string looking_for() const
+    {
+        return "Looking for host 127.0.0.1:" + std::to_string(host_.address.port) + "...";
+    }
+    // Lobby steps as the frames would run them, until the note changes from what it is or the limit passes;
+    // the longest step is returned.
+    std::chrono::microseconds steps_while(const std::string& text, std::chrono::milliseconds limit = 3s)
+    {
+        std::chrono::microseconds longest{0};
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (note() == text && std::chrono::steady_clock::now() < end) {
+            auto t0 = std::chrono::steady_clock::now();
+            client_lobby_step();
+            auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+            longest = std::max(longest, took);
+            steps_++;
+            std::this_thread::sleep_for(5ms);
+        }
+        return longest;
+    }
+
+    Peer host_;
+    int steps_ = 0;
+};
+
+TEST_F(Lookup, LocalhostIsLoopbackWithoutAskingTheResolver)
+{
+    for (const char* name : {"localhost", "LocalHost", "localhost."}) {
+        client_link_reset();
+        text_copy(g_config.host_name, name);
+        client_start();
+        ASSERT_GE(g_client.sock, 0) << name;
+        EXPECT_EQ(g_client.host_address.ip, NetLoopback);
+        bool ok = false;
+        host_.receive(&ok);
+        EXPECT_TRUE(ok) << "the join went to 127.0.0.1";
+        EXPECT_EQ(note(), looking_for());
+    }
+    EXPECT_EQ(g_asked, 0);
+}
+
+TEST_F(Lookup, ANameIsLookedUpWhileTheFramesGoOnThenJoined)
+{
+    g_delay_ms = 300;
+    g_answer = NetLoopback;
+    text_copy(g_config.host_name, "lan-box");
+    auto t0 = std::chrono::steady_clock::now();
+    client_start();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 50ms) << "the start does not wait for the answer";
+    EXPECT_EQ(g_client.sock, -1);
+    EXPECT_EQ(note(), "Looking up lan-box...");
+
+    auto longest = steps_while("Looking up lan-box...");
+    EXPECT_LT(longest, 20ms);
+    EXPECT_GT(steps_, 10) << "frames kept coming while the resolver worked";
+    EXPECT_EQ(g_asked, 1);
+    EXPECT_EQ(note(), looking_for());
+    bool ok = false;
+    host_.receive(&ok);
+    EXPECT_TRUE(ok) << "the join";
+
+    // The host's first lobby list ends the note: the line counts players again.
+    Bytes list = {'p', 2, 2, 0xFF, 0xFF, 'h', 0, 'o', 0, 's', 0, 'a', 0, 'b', 0, 'c', 0};
+    NetAddress client{NetLoopback, udp_local_port(g_client.sock)};
+    ASSERT_TRUE(udp_send_to(host_.sock, list.data(), (int)list.size(), client));
+    ASSERT_TRUE(udp_wait(g_client.sock, 1000));
+    client_lobby_step();
+    EXPECT_EQ(g_match.host_max_players, 2);
+    EXPECT_EQ(note(), "(none)");
+}
+
+TEST_F(Lookup, AnUnansweredJoinIsSaidSoAndALateAnswerStillCounts)
+{
+    text_copy(g_config.host_name, "127.0.0.1");
+    client_start();
+    g_client.no_answer_ms = 100;
+    std::string answer = "No answer from 127.0.0.1:" + std::to_string(host_.address.port) + " - is the host running?";
+    testing::internal::CaptureStderr();
+    steps_while(looking_for());
+    EXPECT_EQ(note(), answer);
+    steps_while(answer, 100ms);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "skarvel: " + answer + "\n") << "said once";
+
+    Bytes list = {'p', 2, 2, 0xFF, 0xFF, 'h', 0, 'o', 0, 's', 0, 'a', 0, 'b', 0, 'c', 0};
+    NetAddress client{NetLoopback, udp_local_port(g_client.sock)};
+    ASSERT_TRUE(udp_send_to(host_.sock, list.data(), (int)list.size(), client));
+    ASSERT_TRUE(udp_wait(g_client.sock, 1000));
+    client_lobby_step();
+    EXPECT_EQ(g_match.host_max_players, 2);
+    EXPECT_EQ(note(), "(none)");
+}
+
+TEST_F(Lookup, AnUnknownNameIsSaidOnceTheResolverGivesUp)
+{
+    g_delay_ms = 200;
+    text_copy(g_config.host_name, "nowhere");
+    client_start();
+    testing::internal::CaptureStderr();
+    auto longest = steps_while("Looking up nowhere...");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(longest, 20ms);
+    EXPECT_EQ(note(), "No host named 'nowhere'");
+    EXPECT_EQ(err, "skarvel: No host named 'nowhere'\n");
+    EXPECT_EQ(g_client.sock, -1);
+    EXPECT_TRUE(host_.silent());
+    // Nothing more happens in later frames, and the closed link takes choices and taunts quietly.
+    client_lobby_step();
+    client_choose_position(3);
+    client_taunt(12);
+    EXPECT_EQ(note(), "No host named 'nowhere'");
+}
+
+TEST_F(Lookup, ALinkResetDuringTheLookUpForgetsIt)
+{
+    g_delay_ms = 200;
+    g_answer = NetLoopback;
+    text_copy(g_config.host_name, "lan-box");
+    client_start();
+    client_link_reset();
+    std::this_thread::sleep_for(300ms);
+    client_lobby_step();
+    EXPECT_EQ(g_client.sock, -1);
+    EXPECT_TRUE(host_.silent()) << "no join from an abandoned look-up";
+}
+
+TEST_F(Lookup, AMalformedAddressIsNoHost)
+{
+    for (const char* name : {"300.1.2.3", "1.2.3.4.5", " 127.0.0.1", "-x"}) {
+        client_link_reset();
+        text_copy(g_config.host_name, name);
+        testing::internal::CaptureStderr();
+        client_start();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(note(), std::string("No host named '") + name + "'");
+    }
+    EXPECT_EQ(g_asked, 0) << "only names that start with a letter are looked up";
+}
+
+} // namespace

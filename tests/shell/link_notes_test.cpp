@@ -1,0 +1,92 @@
+// What a player sees when the link cannot do what the settings ask: a busy port on the host, a host name
+// nobody knows on a client, with the window drawing all along.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "net/lookup.h"
+#include "net/peer.h"
+#include "render/frame_fixture.h"
+#include "world/lobby_status.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::atomic<int> g_resolver_ms{0};
+
+bool slow_and_unknowing(const char*, NetAddress*)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_resolver_ms.load()));
+    return false;
+}
+
+class LinkNotes : public FrameTest {
+  protected:
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        lookup_set_resolver(nullptr);
+    }
+    bool status_shows(const std::string& text) const { return shown(W / 2 - 101, H / 2 - 206, text.c_str(), 0xE0C000); }
+};
+
+TEST_F(LinkNotes, HostOnABusyPortSaysSoAndAOnePlayerHostStillPlays)
+{
+    Peer busy; // holds the port on the loopback interface, which the host's any-interface bind needs too
+    int port = busy.address.port;
+    std::string text = "Port " + std::to_string(port) + " is in use - is another game running here?";
+    for (int players : {4, 1}) {
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(start_headless_program(players, "", port));
+        W = g_fb.width;
+        H = g_fb.height;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "skarvel: " + text + "\n") << players << " players";
+        ASSERT_TRUE(on_paint());
+        EXPECT_TRUE(status_shows(text)) << players << " players";
+        if (players == 1) {
+            host_choose_position(0);
+            ASSERT_TRUE(on_paint());
+            on_key(KeyS, true);
+            ASSERT_TRUE(on_paint());
+            EXPECT_EQ(g_link.host_in_game, 1) << "nobody can join a one-player match, so the port is not needed";
+        }
+        on_destroy();
+    }
+}
+
+TEST_F(LinkNotes, UnknownHostNameIsShownWhileTheWindowKeepsDrawing)
+{
+    g_resolver_ms = 400;
+    lookup_set_resolver(slow_and_unknowing);
+    ASSERT_TRUE(start_headless_program(0, "nowhere", 27960));
+    W = g_fb.width;
+    H = g_fb.height;
+    ASSERT_TRUE(on_paint());
+    EXPECT_TRUE(status_shows("Looking up nowhere..."));
+
+    int frames = 0;
+    std::chrono::microseconds longest{0};
+    auto end = std::chrono::steady_clock::now() + 5s;
+    testing::internal::CaptureStderr();
+    while (g_lobby_status.note == LobbyNote::LookingUp && std::chrono::steady_clock::now() < end) {
+        auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(on_paint());
+        longest = std::max(
+            longest, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0));
+        frames++;
+        std::this_thread::sleep_for(4ms);
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_GT(frames, 20) << "frames went on during the 400 ms look-up";
+    EXPECT_LT(longest, 50ms) << "no frame waited for the resolver";
+    ASSERT_TRUE(on_paint());
+    EXPECT_TRUE(status_shows("No host named 'nowhere'"));
+    EXPECT_EQ(err, "skarvel: No host named 'nowhere'\n");
+}
+
+} // namespace
