@@ -406,9 +406,17 @@ TEST_F(Window, ResizedToTwiceThePictureItFillsTheWindowAndClicksLandOnTheirRows)
     // Into the screen's corner first: only the part of a window that is on the screen can be read.
     xdotool("windowmove --sync " + id + " 0 0");
     xdotool("windowsize --sync " + id + " " + std::to_string(BigWidth) + " " + std::to_string(BigHeight));
-    xsession::Shot big = shot_when(
-        "doubled.ppm", [&](const xsession::Shot& s) { return status_line(shrunk(s, 2)) > 30; }, 10s, BigWidth,
-        BigHeight);
+    // Two reads alike but for the fps counter: the doubled picture has settled.
+    xsession::Shot last;
+    auto settled = [&](const xsession::Shot& s) {
+        bool same = last.width == s.width && last.height == s.height;
+        for (int y = 0; y < s.height && same; y++) {
+            for (int x = 0; x < s.width && same; x++) same = in_fps_text(x / 2, y / 2) || s.at(x, y) == last.at(x, y);
+        }
+        last = s;
+        return same && status_line(shrunk(s, 2)) > 30;
+    };
+    xsession::Shot big = shot_when("doubled.ppm", settled, 10s, BigWidth, BigHeight);
     ASSERT_GT(status_line(shrunk(big, 2)), 30) << "the lobby drawn at twice its size";
 
     // F12 saves the picture at its own size; the window shows each of its pixels as a 2 x 2 block, edge to edge.
@@ -420,14 +428,16 @@ TEST_F(Window, ResizedToTwiceThePictureItFillsTheWindowAndClicksLandOnTheirRows)
     PngFile png = png_read(screenshots()[0].string());
     ASSERT_EQ(png.width, SmallWidth);
     ASSERT_EQ(png.height, SmallHeight);
-    int differing = 0;
+    int differing = 0, x0 = BigWidth, y0 = BigHeight, x1 = -1, y1 = -1;
     for (int y = 0; y < BigHeight; y++) {
         for (int x = 0; x < BigWidth; x++) {
-            if (in_fps_text(x / 2, y / 2)) continue;
-            differing += big.at(x, y) != png.at(x / 2, y / 2);
+            if (in_fps_text(x / 2, y / 2) || big.at(x, y) == png.at(x / 2, y / 2)) continue;
+            differing++;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }
     }
-    EXPECT_EQ(differing, 0) << "window pixels that are not their picture pixel";
+    EXPECT_EQ(differing, 0) << "window pixels that are not their picture pixel, within (" << x0 << "," << y0 << ")-("
+                            << x1 << "," << y1 << ")";
 
     // The last RED row, clicked in the doubled window, is taken; S then starts the match.
     int row_y = SmallHeight / 2 + lobby_row_offset(1, LobbyRoles - 1) + 6;
