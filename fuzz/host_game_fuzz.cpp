@@ -16,6 +16,7 @@ static void start_match(int count)
 {
     world_reset();
     config_defaults();
+    g_config.bots = BotOff; // people in every slot: each client gets the snapshot
     g_config.sound_on = 0;
     g_config.max_players = count;
     messages_reset();

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     world_reset();
     config_defaults();
+    g_config.bots = BotOff; // the people-only lobby: S waits for every slot
     host_link_reset();
     fuzz_socket_install();
     g_config.max_players = size > 0 ? 1 + data[0] % MaxPlayers : 4;

@@ -2,8 +2,10 @@
 // clients' inputs and sends every client the world once per frame.
 #include "net/host.h"
 
+#include "bots/bots.h"
 #include "world/config.h"
 #include "world/lobby_status.h"
+#include "world/messages.h"
 #include "world/outbox.h"
 #include "world/text.h"
 
@@ -32,7 +34,8 @@ static bool host_sends()
 
 static void send_to_slot(int slot, int len)
 {
-    if (!host_sends() || len <= 0 || !g_host.seat[slot].taken) return;
+    // A computer player took over a slot whose address belongs to someone who left.
+    if (!host_sends() || len <= 0 || !g_host.seat[slot].taken || bot_plays(slot)) return;
     udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[slot]);
 }
 
@@ -49,6 +52,59 @@ bool host_has_hole()
     }
     return false;
 }
+
+namespace {
+
+// The computer players' names, one per slot, so every one of them has its own in the start lists.
+constexpr const char* BotNames[MaxPlayers] = {
+    "Ada",  "Bror", "Cilla", "Dag",   "Eja", "Frode", "Greta", "Hjalle",
+    "Ines", "Jarl", "Kaisa", "Lasse", "Maj", "Nils",  "Olga",  "Per",
+};
+
+// The team with fewer players first, then its lowest position code nobody holds; -1 when every code is held.
+int open_position(int slots)
+{
+    int members[2] = {0, 0};
+    bool held[16] = {};
+    for (int i = 0; i < slots; i++) {
+        int c = g_players[i].position_code;
+        if (c < 0 || c >= 16) continue;
+        held[c] = true;
+        members[team(c)]++;
+    }
+    int first = members[TeamRed] < members[TeamBlue] ? TeamRed : TeamBlue;
+    for (int t : {first, 1 - first})
+        for (int c = t; c < 16; c += 2)
+            if (!held[c]) return c;
+    return -1;
+}
+
+void name_bot(int slot)
+{
+    Player& p = g_players[slot];
+    char nick[sizeof p.nick];
+    text_format(nick, sizeof nick, "%s (cpu)", BotNames[slot]);
+    text_copy(p.nick, nick);
+    text_copy(p.name_a, BotNames[slot]);
+    text_copy(p.name_b, "Computer");
+}
+
+// The holes and the slots above the people, up to the player count, each to a computer player with an open
+// position, slot by slot.
+void seat_computer_players(int slots)
+{
+    const uint32_t match_seed = g_rand_state;
+    for (int k = 1; k < slots; k++) {
+        if (k < g_link.joined_count && g_host.seat[k].taken) continue;
+        Player& p = g_players[k];
+        p.position_code = -1;
+        p.position_code = open_position(slots);
+        name_bot(k);
+        bot_seat(k, g_config.bots, match_seed);
+    }
+}
+
+} // namespace
 
 void host_start()
 {
@@ -122,9 +178,11 @@ static void start_sequence()
 {
     // The names block is built once; only the addressee's slot byte changes per client.
     int m = host_slots();
+    if (g_config.bots != BotOff) seat_computer_players(m);
     int len = slot_list_encode(g_host.buffer, sizeof g_host.buffer, m, 0, g_players);
     if (len > 0) {
         for (int j = 1; j < m && j < g_link.joined_count; j++) {
+            if (bot_plays(j)) continue;
             g_host.buffer[2] = (uint8_t)j;
             send_to_slot(j, len);
         }
@@ -315,10 +373,15 @@ void host_lobby_step()
     if (g_link.lobby_state == LobbyStarted) return;
     if (g_link.lobby_state == LobbyWaiting) g_link.lobby_state = LobbyReady;
     int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
+    // With computer players to fill the empty places, only the people present need a position.
+    const bool bots = g_config.bots != BotOff;
+    if (bots && count > g_link.joined_count) count = g_link.joined_count;
     for (int i = 0; i < count; i++) {
+        if (bots && i > 0 && !g_host.seat[i].taken) continue; // a hole, for a computer player
         if (g_players[i].position_code == -1) g_link.lobby_state = LobbyWaiting;
     }
-    if (g_link.joined_count == host_slots() && g_link.lobby_state == LobbyStartRequested && !host_has_hole()) {
+    const bool full = g_link.joined_count == host_slots() && !host_has_hole();
+    if ((bots || full) && g_link.lobby_state == LobbyStartRequested) {
         start_sequence();
         return;
     }
@@ -359,12 +422,16 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
     if (!short_decode(bytes, len, &m)) return false;
     switch (m.type) {
     case WireInput:
-        if (!from_slot(m.slot, from)) return false;
+        if (!from_slot(m.slot, from) || bot_plays(m.slot)) return false;
         g_players[m.slot].input_bits = m.value;
         g_host.seat[m.slot].playing = 1;
         return false;
     case WireLeave:
-        if (!from_slot(m.slot, from)) return false;
+        if (!from_slot(m.slot, from) || bot_plays(m.slot)) return false;
+        if (g_config.bots != BotOff) {
+            host_replace_leaver(m.slot);
+            return true;
+        }
         text_copy(g_players[m.slot].nick, InactivePlayerName);
         return true;
     case WireTaunt:
@@ -377,6 +444,18 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
     default:
         return false;
     }
+}
+
+void host_replace_leaver(int slot)
+{
+    if (slot < 1 || slot >= MaxPlayers || bot_plays(slot)) return;
+    char text[MessageTextSize];
+    text_format(text, sizeof text, "%s left; the computer plays on.", nick_text(g_players[slot]).text);
+    name_bot(slot);
+    bot_seat(slot, g_config.bots, g_rand_state);
+    g_players[slot].input_bits = 0;
+    // Through the outbox, so the clients read it at the start of the next step.
+    announce(text);
 }
 
 // A client that missed the start still gets in: its start lists go again until its first input.

@@ -56,6 +56,8 @@ void host_shutdown();
 void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from);
 // True when the datagram ends the frame's step (a leave message).
 bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from);
+// A person who left the match: a computer player takes the slot over at once and the others are told.
+void host_replace_leaver(int slot);
 // The slots of this match: max_players, kept within the records.
 int host_slots();
 // True while a slot below the joined count is free: the match cannot start with one.

@@ -12,7 +12,6 @@ constexpr double DropX = 1028.0, DropY = 512.0;
 constexpr double DropSpread = 0.4;
 constexpr double RandomMax = 32767;
 constexpr double SpeedLossPerMs = 0.000001;
-constexpr double SpeedKeptPerMs = 0.9996;
 constexpr double GravityPull = 0.0001;
 constexpr double GravityLimit = 0.5;
 
@@ -84,7 +83,7 @@ void puck_step(Puck& puck)
 
     double w = std::sqrt(puck.vx * puck.vx + puck.vy * puck.vy);
     if (w > 0) {
-        double a = (w - SpeedLossPerMs) * SpeedKeptPerMs;
+        double a = (w - SpeedLossPerMs) * PuckSpeedKeptPerMs;
         if (a < 0) a = 0;
         puck.vx = puck.vx * (a / w);
         puck.vy = puck.vy * (a / w);

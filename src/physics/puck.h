@@ -3,5 +3,8 @@
 
 #include "world/world.h"
 
+// Each millisecond a free puck keeps this share of its speed, less a tiny loss.
+constexpr double PuckSpeedKeptPerMs = 0.9996;
+
 void puck_drop(Puck& puck);
 void puck_step(Puck& puck);

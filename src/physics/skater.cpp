@@ -18,7 +18,7 @@ struct SkaterKind {
     double limit;
 };
 // Indexed by is_keeper: skaters, then keepers, which push five times harder but top out lower.
-constexpr SkaterKind SkaterKinds[2] = {{0.0002, 0.2}, {0.001, 0.15}};
+constexpr SkaterKind SkaterKinds[2] = {{0.0002, SkaterTopSpeed}, {0.001, KeeperTopSpeed}};
 // What a key subtracts and adds, indexed by kind and then by whether it acts: +0.0 and −0.0 leave a value as it is.
 constexpr double KeyLess[2][2] = {{0.0, SkaterKinds[0].accel}, {0.0, SkaterKinds[1].accel}};
 constexpr double KeyMore[2][2] = {{-0.0, SkaterKinds[0].accel}, {-0.0, SkaterKinds[1].accel}};
@@ -32,7 +32,6 @@ constexpr double EighthTurn = 0.7854;
 constexpr double HalfTurn = 3.1416;
 // The wrap uses 6.283, not 2π, so headings drift by whole turns of 6.283.
 constexpr double WholeTurn = 6.283;
-constexpr double TurnRate = 0.01;
 // A heading this far off is not a real one; the wrap loop would not end on it.
 constexpr double MaxTurnOffset = 1e9;
 
@@ -40,7 +39,6 @@ constexpr double StrideRate = 0.015;
 constexpr double StrideStanding = 2.0;
 constexpr double StrideCycle = 8;
 constexpr double CarryStep = 0.85;
-constexpr int32_t SwingStartMs = 600;
 
 // The smallest open rectangle around some of the goal box bands, from the table itself.
 constexpr RinkRect bands_bound(int first, int count)

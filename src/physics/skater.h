@@ -3,4 +3,12 @@
 
 #include "world/world.h"
 
+// Top speeds on each axis, pixels per millisecond: keepers push harder but top out lower.
+constexpr double SkaterTopSpeed = 0.2;
+constexpr double KeeperTopSpeed = 0.15;
+// A swing's timer starts here (see SwingHitMs for its hit).
+constexpr int32_t SwingStartMs = 600;
+// Radians a heading turns per millisecond toward the keys' direction.
+constexpr double TurnRate = 0.01;
+
 void skater_step(Player& player);

@@ -12,22 +12,15 @@
 
 namespace {
 
-constexpr double KeeperReach = 30;
 constexpr double KeeperClear = 31;
 constexpr double KeeperKickParts = 3;
 // The clearing leaves the square within about 190 moves; this only guards against wild positions.
 constexpr int KeeperClearMaxMoves = 4096;
 
-constexpr double BladeCatch = 9;
 constexpr int16_t HoldStart = 250;
 constexpr int16_t LostCooldown = -250;
 constexpr int16_t ShotCooldown = -500;
-constexpr double ShotSpeed = 0.65;
-constexpr double SoftShotFactor = 0.6;
 
-constexpr double HeadAhead = 50;
-constexpr double HeadRight = 12;
-constexpr double HitDistance = 40;
 constexpr double BatKnockSpeed = 0.3;
 constexpr int32_t BatDamage = 1500;
 constexpr double AxeKnockSpeed = 0.1;

@@ -6,6 +6,18 @@
 // A swing starts at 600 and hits in the one millisecond in which it reads this.
 constexpr int32_t SwingHitMs = 550;
 
+// A keeper kicks a puck closer than this on both axes.
+constexpr double KeeperReach = 30;
+// A blade takes a puck closer than this on both axes.
+constexpr double BladeCatch = 9;
+// A shot's speed, and the share of it a soft shot keeps.
+constexpr double ShotSpeed = 0.65;
+constexpr double SoftShotFactor = 0.6;
+// A swing hits whoever stands closer than HitDistance to the head: HeadAhead ahead, HeadRight to the right.
+constexpr double HeadAhead = 50;
+constexpr double HeadRight = 12;
+constexpr double HitDistance = 40;
+
 struct BladePoint {
     double x, y;
 };

@@ -29,6 +29,9 @@ constexpr LobbyText TeamHeadings[2] = {
 };
 constexpr LobbyText Prompt = {"Select your team and position.", -126, 171, 0x40FF40};
 constexpr LobbyText StartPrompt = {"Press S to start", -56, 191, 0xC0A050};
+// The host's switch for the computer players, beside the status line.
+constexpr int BotsDx = 90, BotsDy = -205;
+constexpr uint32_t BotsColour = 0x80C0E0;
 
 constexpr int RowDx = -300;
 constexpr int FirstRowDy = -166;
@@ -126,6 +129,15 @@ void lobby_status_text(char* text, size_t cap)
     }
 }
 
+bool lobby_bots_text(char* text, size_t cap)
+{
+    // Only a host with places to fill has the switch.
+    if (!g_mode.is_host || g_config.max_players <= 1) return false;
+    int level = g_config.bots >= 0 && g_config.bots < BotLevelCount ? g_config.bots : 0;
+    text_format(text, cap, "Computer players: %s (B)", BotLevelNames[level]);
+    return true;
+}
+
 int lobby_click_code(int click_y)
 {
     int h = g_fb.height / 2;
@@ -145,6 +157,7 @@ void draw_lobby_to_click(int code)
     char status[StatusTextSize];
     lobby_status_text(status, sizeof status);
     draw_shadowed_text(w + StatusDx, h + StatusDy, status, StatusColour, -1);
+    if (lobby_bots_text(status, sizeof status)) draw_shadowed_text(w + BotsDx, h + BotsDy, status, BotsColour, -1);
     for (const LobbyText& heading : TeamHeadings) draw_fixed(heading, w, h);
     draw_fixed(Prompt, w, h);
     draw_rows(0, rows_before_click(code), w, h);

@@ -16,5 +16,7 @@ void draw_lobby_from_click(int code);
 int lobby_click_code(int click_y);
 // The status line as the lobby shows it, bounded by cap.
 void lobby_status_text(char* text, size_t cap);
+// The host's line on its computer players, "Computer players: normal (B)"; false where it is not shown.
+bool lobby_bots_text(char* text, size_t cap);
 // The position row's y for team t and role k, relative to the window's centre row.
 int lobby_row_offset(int t, int k);

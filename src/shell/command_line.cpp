@@ -79,6 +79,11 @@ void command_line_define(CLI::App& app, CommandLine& line)
     app.add_option("--settings", line.settings, "Read the settings from FILE, and write them there with --save")
         ->type_name("FILE");
     app.add_flag("--save", line.save, "Write the effective settings back to the settings file, then play");
+    auto* bots =
+        app.add_option("--bots", line.bots, "Computer players of this skill take the places no person has (host only)")
+            ->type_name("LEVEL")
+            ->check(CLI::IsMember({"off", "easy", "normal", "hard"}).description(""));
+    app.add_flag("--no-bots", line.no_bots, "Only people play (the same as --bots off)")->excludes(bots);
     app.add_option("--scale", line.scale,
                    "How the picture fills a larger window: fit (whole multiples from twice its size, smooth "
                    "below; the default), integer (the largest whole multiple, black borders), smooth (as large "

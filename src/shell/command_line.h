@@ -15,6 +15,8 @@ struct CommandLine {
     int clock_step = -1;  // --clock-step S; -1: not given
     std::string settings; // --settings FILE
     bool save = false;
+    std::string bots;     // --bots LEVEL: off, easy, normal or hard; empty: not given
+    bool no_bots = false; // --no-bots, the same as --bots off
     std::string scale;       // --scale fit|integer|smooth; empty: not given
     bool fullscreen = false; // --fullscreen
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bots/bots.h"
 #include "match/match.h"
 #include "match/sound.h"
 #include "net/client.h"
@@ -35,6 +36,7 @@ static void records_construct()
     host_link_reset();
     client_link_reset();
     world_reset();
+    bots_reset();
 }
 
 void program_construct()
@@ -109,6 +111,8 @@ void mode_step()
 {
     if (g_link.host_in_game == 1 || g_link.client_in_game == 1) {
         if (g_mode.is_host) {
+            // Computer players choose their keys from the world as the frame finds it, like the people's.
+            bots_step();
             match_tick();
             sound_collect();
             sound_play();
@@ -183,6 +187,11 @@ void on_destroy()
 
 void on_key(int code, bool down)
 {
+    // B in the host's lobby steps the computer players' level on: off, easy, normal, hard, off. Only a press
+    // counts, not the repeats of a held key.
+    bool pressed = down && g_input.key_down[code & 0xFF] == 0;
+    if (pressed && code == KeyB && g_mode.is_host == 1 && !match_running())
+        g_config.bots = (g_config.bots + 1) % BotLevelCount;
     g_input.key_down[code & 0xFF] = down ? 1 : 0;
 }
 

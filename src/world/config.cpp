@@ -16,6 +16,15 @@ std::vector<std::string> g_config_lines;
 
 const Resolution Resolutions[3] = {{634, 436}, {794, 556}, {1018, 724}};
 
+const char* const BotLevelNames[BotLevelCount] = {"off", "easy", "normal", "hard"};
+
+int bot_level_from_name(const char* word)
+{
+    for (int k = 0; k < BotLevelCount; k++)
+        if (strcmp(word, BotLevelNames[k]) == 0) return k;
+    return -1;
+}
+
 namespace {
 
 constexpr int DefaultMaxPlayers = 1;
@@ -193,6 +202,17 @@ const ConfigKey ConfigKeys[] = {
          return true;
      },
      [](const Config& c) { return std::string(c.data_dir); }},
+    // Without the key only people play, as in files from before computer players.
+    {"bots",
+     [](const std::string& v, Config& c) {
+         int level = bot_level_from_name(v.c_str());
+         if (level < 0) return false;
+         c.bots = level;
+         return true;
+     },
+     [](const Config& c) {
+         return c.bots > BotOff && c.bots < BotLevelCount ? std::string(BotLevelNames[c.bots]) : std::string();
+     }},
 };
 
 const ConfigKey* key_named(const std::string& name)

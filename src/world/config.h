@@ -21,10 +21,24 @@ struct Config {
     int32_t clock_step;
     // From the key lines after the eleven items.
     char data_dir[256]; // "data": where bitmaps/ and sounds/ are; empty: looked for
+    int32_t bots; // a BotLevel: who plays the places no person takes
     // How the picture fills the window, and whether the window starts fullscreen.
     int32_t scale; // a ScaleMode
     int32_t fullscreen;
 };
+
+// The skill of the computer players; BotOff: only people play.
+enum BotLevel : int32_t {
+    BotOff = 0,
+    BotEasy = 1,
+    BotNormal = 2,
+    BotHard = 3,
+};
+constexpr int BotLevelCount = 4;
+// The level's word in the settings and the scenario files: "off", "easy", "normal", "hard".
+extern const char* const BotLevelNames[BotLevelCount];
+// The level a word names, or -1.
+int bot_level_from_name(const char* word);
 
 extern Config g_config;
 
@@ -44,12 +58,13 @@ constexpr const char* DefaultConfigText = "Player\n" // name_a
                                           "Skater\n" // nick
                                           "0\n"
                                           "0\n"
-                                          "localhost\n" // host to join
-                                          "27960\n"     // port
-                                          "1\n"         // max_players: a one-player host
-                                          "1\n"         // sound_on
-                                          "1\n"         // resolution: 794 x 556
-                                          "10\n";       // clock_step: two minutes of play a period
+                                          "localhost\n"    // host to join
+                                          "27960\n"        // port
+                                          "1\n"            // max_players: a one-player host
+                                          "1\n"            // sound_on
+                                          "1\n"            // resolution: 794 x 556
+                                          "10\n"           // clock_step: two minutes of play a period
+                                          "bots normal\n"; // computer players fill the places left
 
 struct Resolution {
     int32_t width, height;

@@ -170,6 +170,7 @@ enum KeyCode : int {
     KeyUp = 38,
     KeyRight = 39,
     KeyDown = 40,
+    KeyB = 66,
     KeyC = 67,
     KeyD = 68,
     KeyS = 83,

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -344,6 +345,10 @@ TEST(Scenario, MalformedLineStopsWithItsNumberAndNothingRuns)
         {"players 1\nshot x.bmp\n", 2},               // nothing drawn yet
         {"players 1\nresolution 3\n", 2},
         {"players 1\nframe 10x 0\n", 2},
+        {"players 2\nbot 1 3 Bo expert\n", 2},        // no such level
+        {"players 2\nbot 2 3 Bo\n", 2},               // slot beyond the players
+        {"players 2\nbot 1 3 Bo hard now\n", 2},      // a word too many
+        {"players 2\nframe 10 0 0\nbot 1 3 Bo\n", 3}, // seats come before the frames
     };
     for (const Case& c : cases) {
         SimRun run = simulate(write_temp("malformed.scn", c.text));
@@ -351,6 +356,50 @@ TEST(Scenario, MalformedLineStopsWithItsNumberAndNothingRuns)
         EXPECT_TRUE(run.frames.empty()) << c.text;
         EXPECT_NE(run.err.find("line " + std::to_string(c.line) + ":"), std::string::npos) << c.text << run.err;
     }
+}
+
+// The whole standard output of the tool for a scenario text.
+std::string trace_of(const std::string& name, const std::string& text)
+{
+    std::string cmd = std::string(SKARVEL_RUN_DIR "/skarvel-sim ") + write_temp(name, text) + " 2>/dev/null";
+    FILE* out = popen(cmd.c_str(), "r");
+    std::string trace;
+    if (!out) return trace;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, out)) > 0) trace.append(buf, n);
+    pclose(out);
+    return trace;
+}
+
+TEST(Scenario, ComputerPlayerIgnoresItsFrameBitsAndReplaysTheSame)
+{
+    // A person in slot 0 skating right, a computer player in slot 1; only the bits given for slot 1 differ.
+    auto text = [](int bot_bits) {
+        std::string s = "players 2\nseat 0 0 Ada\nbot 1 1 Bo hard\n";
+        for (int f = 0; f < 500; f++) s += "frame 16 2 " + std::to_string(bot_bits) + "\n";
+        return s;
+    };
+    std::string a = trace_of("bot-a.scn", text(0));
+    std::string b = trace_of("bot-b.scn", text(127));
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b) << "the frame lines' bits reached the computer player's slot";
+    EXPECT_EQ(a, trace_of("bot-a.scn", text(0))) << "the same scenario gave another trace";
+    std::istringstream lines(a);
+    std::string line;
+    std::set<long long> bot_bits;
+    bool was_live = false;
+    while (std::getline(lines, line)) {
+        Reader r{line};
+        Json frame = r.value();
+        // Placing the players for a faceoff clears everybody's bits; in play the person's stay as given.
+        if (frame["phase_timer"].i() == 0 && was_live) {
+            EXPECT_EQ(frame["players"][0][15].i(), 2);
+        }
+        was_live = frame["phase_timer"].i() == 0;
+        bot_bits.insert(frame["players"][1][15].i());
+    }
+    EXPECT_GT(bot_bits.size(), 2u) << "the computer player hardly used its keys";
 }
 
 TEST(Scenario, LongRandomMatchStaysFiniteAndInRange)

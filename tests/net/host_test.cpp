@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bots/bots.h"
 #include "net/host.h"
 #include "net/peer.h"
 #include "world/config.h"
@@ -24,6 +25,7 @@ struct Host : ::testing::Test {
     {
         world_reset();
         config_defaults();
+        g_config.bots = BotOff; // people only: the lobby waits for every slot
         text_copy(g_config.nick, "Boss");
         g_config.port = 0; // any free port; host_start records the one it got
         g_config.max_players = max_players;
@@ -693,6 +695,146 @@ TEST(HostClosed, OverlargePlayerCountIsKeptWithinTheSlots)
     EXPECT_EQ(host_slots(), MaxPlayers);
     host_lobby_step();
     host_link_reset();
+}
+
+} // namespace
+
+namespace {
+
+// A host whose settings let computer players fill the places no person takes.
+struct HostWithBots : Host {
+    void start_with_bots(int max_players, int32_t level)
+    {
+        start(max_players);
+        bots_reset();
+        g_config.bots = level;
+    }
+    void TearDown() override
+    {
+        bots_reset();
+        Host::TearDown();
+    }
+    void press_start()
+    {
+        host_lobby_step();
+        ASSERT_EQ(g_link.lobby_state, LobbyReady);
+        g_link.lobby_state = LobbyStartRequested;
+        host_lobby_step();
+    }
+};
+
+TEST_F(HostWithBots, StartsWithThePeoplePresentAndSeatsTheRestTeamByTeam)
+{
+    // Who holds which code before the start, and the codes the computer players get, slot by slot.
+    struct Case {
+        std::vector<int> people;
+        std::vector<int> seated;
+    };
+    const Case cases[] = {
+        {{0}, {0, 1, 2, 3}},
+        {{6}, {6, 1, 0, 3}},    // the fewer red first, then the lowest code blue has open
+        {{1, 3}, {1, 3, 0, 2}}, // red has two: blue first, twice
+        {{14, 15}, {14, 15, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        start_with_bots(4, BotHard);
+        join_all((int)c.people.size() - 1);
+        host_choose_position(c.people[0]);
+        for (size_t i = 1; i < c.people.size(); i++) choose((int)i - 1, c.people[i]);
+        for (size_t i = 1; i < c.people.size(); i++) peers[i - 1]->drain();
+        press_start();
+        ASSERT_EQ(g_link.host_in_game, 1);
+        for (int s = 0; s < 4; s++) {
+            EXPECT_EQ(g_players[s].position_code, c.seated[s]) << "slot " << s;
+            EXPECT_EQ(bot_plays(s), s >= (int)c.people.size()) << "slot " << s;
+        }
+        // Every computer player has a name of its own.
+        EXPECT_STRNE(g_players[2].nick, g_players[3].nick);
+        if (c.people.size() > 1) {
+            // The person hears the start lists with the computer players named in them.
+            Bytes slots = peers[0]->receive();
+            ASSERT_FALSE(slots.empty());
+            std::string text(slots.begin(), slots.end());
+            EXPECT_NE(text.find(nick_text(g_players[3]).text), std::string::npos);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(HostWithBots, WaitsOnlyForThePeoplePresentToChoose)
+{
+    start_with_bots(8, BotNormal);
+    join_all(1);
+    host_choose_position(0);
+    host_lobby_step();
+    EXPECT_EQ(g_link.lobby_state, LobbyWaiting) << "the client has no position yet";
+    choose(0, 7);
+    host_lobby_step();
+    EXPECT_EQ(g_link.lobby_state, LobbyReady);
+}
+
+TEST_F(HostWithBots, WithoutThemTheLobbyStillWaitsForEverySlot)
+{
+    start_with_bots(4, BotOff);
+    join_all(1);
+    host_choose_position(0);
+    choose(0, 1);
+    host_lobby_step();
+    EXPECT_EQ(g_link.lobby_state, LobbyWaiting);
+}
+
+TEST_F(HostWithBots, ALeaverIsReplacedAtOnceAndNoLongerSentTo)
+{
+    start_with_bots(4, BotNormal);
+    join_all(2);
+    host_choose_position(0);
+    choose(0, 1);
+    choose(1, 2);
+    for (int i = 0; i < 2; i++) peers[i]->drain();
+    press_start();
+    ASSERT_EQ(g_link.host_in_game, 1);
+    ASSERT_TRUE(bot_plays(3));
+    for (int i = 0; i < 2; i++) peers[i]->drain();
+    messages_reset();
+
+    ASSERT_TRUE(peers[0]->send(g_host.port, Bytes{'q', 1}));
+    host_game_step();
+    EXPECT_TRUE(bot_plays(1));
+    EXPECT_EQ(g_players[1].position_code, 1) << "the computer player keeps the leaver's position";
+    EXPECT_STRNE(g_players[1].nick, InactivePlayerName);
+    EXPECT_NE(std::string(g_messages.text[0]).find("Ann left"), std::string::npos) << g_messages.text[0];
+
+    // The old address's keys no longer reach the slot, and only the person still present gets snapshots.
+    bots_step();
+    int32_t bits = g_players[1].input_bits;
+    ASSERT_TRUE(peers[0]->send(g_host.port, Bytes{'i', 1, (uint8_t)(bits ^ 3)}));
+    peers[1]->drain();
+    host_game_step();
+    EXPECT_EQ(g_players[1].input_bits, bits);
+    EXPECT_TRUE(peers[0]->silent() || peers[0]->receive()[0] == 'm') << "the leaver was sent a snapshot";
+    EXPECT_FALSE(peers[1]->silent());
+}
+
+TEST_F(HostWithBots, AHoleLeftInTheLobbyIsFilledAtTheStart)
+{
+    start_with_bots(4, BotNormal);
+    for (int i = 0; i < 2; i++) {
+        ASSERT_TRUE(peers[i]->send(g_host.port, marked_join_bytes("First", "Last", i == 0 ? "Ann" : "Bo")));
+        host_lobby_step();
+    }
+    ASSERT_TRUE(peers[0]->send(g_host.port, Bytes{'q', 1})); // Ann leaves the lobby: slot 1 is a hole
+    host_lobby_step();
+    ASSERT_TRUE(host_has_hole());
+    host_choose_position(0);
+    choose(1, 5);
+    press_start();
+    ASSERT_EQ(g_link.host_in_game, 1);
+    // People hold 0 (BLUE) and 5 (RED): the hole goes to BLUE's lowest open code, slot 3 then to RED's.
+    const int codes[4] = {0, 2, 5, 1};
+    for (int s = 0; s < 4; s++) EXPECT_EQ(g_players[s].position_code, codes[s]) << "slot " << s;
+    EXPECT_TRUE(bot_plays(1));
+    EXPECT_FALSE(bot_plays(2));
+    EXPECT_TRUE(bot_plays(3));
 }
 
 } // namespace

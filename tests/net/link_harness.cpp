@@ -7,6 +7,7 @@
 #include <deque>
 #include <utility>
 
+#include "bots/bots.h"
 #include "golden/golden.h"
 #include "net/client.h"
 #include "net/host.h"
@@ -30,6 +31,7 @@
 //   nm -C --defined-only build/libskarvel_core.a | grep -E ' [bBdD] '
 #define LINK_PEER_RECORDS(X)                                                                                           \
     X(g_players)                                                                                                       \
+    X(g_bots)                                                                                                          \
     X(g_pucks)                                                                                                         \
     X(g_spawner)                                                                                                       \
     X(g_match)                                                                                                         \
@@ -64,6 +66,7 @@ const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
                                      "(anonymous namespace)::g_path",
                                      "g_draw_picture",
                                      "BitmapCatalogue",
+                                     "BotLevelNames",
                                      "BloodImage",
                                      "BloodMask",
                                      "DigitFont",
@@ -76,6 +79,7 @@ const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
                                      "SoundFiles",
                                      "TextFont",
                                      "(anonymous namespace)::TeamHeadings",
+                                     "(anonymous namespace)::BotNames",
                                      "(anonymous namespace)::heading_trig",
                                      "s_window_open",
                                      "ScaleModeNames",
@@ -293,6 +297,7 @@ LinkHarness::LinkHarness(int max_players, int clients, bool scripted_host)
         enter(k);
         program_construct();
         config_defaults();
+        g_config.bots = BotOff; // the scripted matches are played by people only
         g_config.max_players = k == 0 ? max_players : 0;
         g_config.sound_on = 0;
         if (k > 0) g_config.port = port;

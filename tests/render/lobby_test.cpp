@@ -274,3 +274,27 @@ TEST_F(Lobby, OnePlayerHostTakesAPositionStartsWithSAndSkates)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Lobby, HostStepsTheComputerPlayersWithB)
+{
+    start(1);
+    g_config.max_players = 8;
+    g_config.bots = BotNormal;
+    const char* seen[] = {"Computer players: hard (B)", "Computer players: off (B)", "Computer players: easy (B)",
+                          "Computer players: normal (B)"};
+    for (const char* text : seen) {
+        on_key(KeyB, true);
+        on_key(KeyB, true); // a held key's repeat steps nothing
+        on_key(KeyB, false);
+        ASSERT_TRUE(on_paint());
+        EXPECT_TRUE(shown(W / 2 + 89, H / 2 - 206, text, 0x80C0E0)) << text;
+    }
+    // A host for one player has nothing to fill and no switch.
+    g_config.max_players = 1;
+    char text[64];
+    EXPECT_FALSE(lobby_bots_text(text, sizeof text));
+}
+
+} // namespace

@@ -22,9 +22,9 @@ using namespace std::chrono_literals;
 const std::string Program = std::string(SKARVEL_RUN_DIR) + "/skarvel";
 
 // Every flag the game offers; --help and the manual page must both name each.
-const std::set<std::string> Flags = {"--help",       "--version", "--host",      "--join", "--port",
-                                     "--name",       "--window",  "--no-sound",  "--save", "--settings",
-                                     "--clock-step", "--scale",   "--fullscreen"};
+const std::set<std::string> Flags = {"--help",       "--version", "--host",     "--join",  "--port",
+                                     "--name",       "--window",  "--no-sound", "--save",  "--settings",
+                                     "--clock-step", "--bots",    "--no-bots",  "--scale", "--fullscreen"};
 
 std::string read_text(const fs::path& path)
 {
@@ -103,6 +103,8 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
          }},
         {{"--no-sound"}, [](Config& c) { c.sound_on = 0; }},
         {{"--clock-step", "1"}, [](Config& c) { c.clock_step = 1; }},
+        {{"--bots", "hard"}, [](Config& c) { c.bots = BotHard; }},
+        {{"--bots", "easy"}, [](Config& c) { c.bots = BotEasy; }},
         {{"--scale", "integer"}, [](Config& c) { c.scale = ScaleInteger; }},
         {{"--scale", "smooth"}, [](Config& c) { c.scale = ScaleSmooth; }},
         {{"--fullscreen"}, [](Config& c) { c.fullscreen = 1; }},
@@ -114,6 +116,9 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
         c.expect(expected);
         EXPECT_EQ(memcmp(&g_config, &expected, sizeof expected), 0) << c.args[0] << "\n" << config_text();
     }
+    // --no-bots turns off the computer players a file asks for.
+    ASSERT_TRUE(apply_flags({"--no-bots"}, "a b c 0 0 h 1 4 1 1 10\nbots normal\n"));
+    EXPECT_EQ(g_config.bots, BotOff);
     // Joining with a host's file makes this run a client.
     ASSERT_TRUE(apply_flags({"--join", "lan-box"}, "a b c 0 0 h 1 4 1 1 10"));
     EXPECT_EQ(g_config.max_players, 0);
@@ -178,6 +183,8 @@ TEST_F(CommandLine, BadFlagOrValueGivesUsageAndStatusTwo)
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"},
         {"stray"},
+        {"--bots", "wild"},
+        {"--bots", "easy", "--no-bots"},
         {"--host"},
         {"--host", "0"},
         {"--host", "17"},
@@ -235,14 +242,14 @@ TEST_F(CommandLine, SaveWritesTheEffectiveSettingsToTheUsersFolderKeepingUnknown
     process::Result r = run({"--join", "10.1.2.3:4100", "--name", "Annie", "--window", "2", "--save"});
     EXPECT_EQ(r.status, 1);
     fs::path saved = dir_ / "config" / "skarvel" / "config.cfg";
-    EXPECT_EQ(read_text(saved), "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n0\n1\n2\n10\n");
+    EXPECT_EQ(read_text(saved), "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n0\n1\n2\n10\nbots normal\n");
 
     // The next run reads that file; flags still override it for one run, and --save keeps lines it does not know.
     std::ofstream(saved, std::ios::app) << "# my note\nfuture_key some value\n";
     r = run({"--host", "3", "--no-sound", "--save"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_text(saved),
-              "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n3\n0\n2\n10\n# my note\nfuture_key some value\n");
+              "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n3\n0\n2\n10\nbots normal\n# my note\nfuture_key some value\n");
 
     // A settings file in the working folder comes first, and is the one --save writes.
     fs::create_directories(dir_ / "system");
@@ -250,7 +257,7 @@ TEST_F(CommandLine, SaveWritesTheEffectiveSettingsToTheUsersFolderKeepingUnknown
     r = run({"--clock-step", "4", "--save"});
     EXPECT_EQ(read_text(dir_ / "system" / "config.cfg"), "Kasia\nNowak\nKN\n0\n0\nlocalhost\n5000\n1\n1\n0\n4\n");
     EXPECT_EQ(read_text(saved),
-              "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n3\n0\n2\n10\n# my note\nfuture_key some value\n");
+              "Player\nOne\nAnnie\n0\n0\n10.1.2.3\n4100\n3\n0\n2\n10\nbots normal\n# my note\nfuture_key some value\n");
 }
 
 // Without XDG_CONFIG_HOME (or with a relative one, which the base directory rules ignore) the user's folder is
@@ -268,7 +275,7 @@ TEST_F(CommandLine, SaveUsesTheHomeConfigFolderWithoutAnAbsoluteXdgConfigHome)
         process::Result r = run({"--port", "4321", "--save"});
         EXPECT_EQ(r.status, 1) << xdg;
         EXPECT_EQ(read_text(dir_ / "home" / ".config" / "skarvel" / "config.cfg"),
-                  "Player\nOne\nSkater\n0\n0\nlocalhost\n4321\n1\n1\n1\n10\n")
+                  "Player\nOne\nSkater\n0\n0\nlocalhost\n4321\n1\n1\n1\n10\nbots normal\n")
             << xdg;
         EXPECT_FALSE(fs::exists(dir_ / "relative")) << xdg;
     }
@@ -283,7 +290,7 @@ TEST_F(CommandLine, SettingsFlagNamesTheFileToReadAndWrite)
 
     r = run({"--settings", file.string(), "--port", "4444", "--save"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(read_text(file), "Player\nOne\nSkater\n0\n0\nlocalhost\n4444\n1\n1\n1\n10\n");
+    EXPECT_EQ(read_text(file), "Player\nOne\nSkater\n0\n0\nlocalhost\n4444\n1\n1\n1\n10\nbots normal\n");
     EXPECT_TRUE(fs::is_empty(dir_ / "config"));
 }
 

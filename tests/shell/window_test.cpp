@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/udp.h"
 #include "render/lobby.h"
@@ -605,6 +606,57 @@ TEST_F(Window, TheFullscreenFlagAndSettingStartFullscreen)
     std::string full = "window 1 " + std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight);
     EXPECT_EQ(window_state_when(full), full) << "the settings key";
     EXPECT_TRUE(until(10s, covers)) << "the settings key";
+}
+
+// RED players' minimap dots (the game's headers meet Xlib's names, so the colour is written out here).
+constexpr uint32_t RedDot = 0xFF6060;
+
+// One person hosting sixteen places: computer players take the other fifteen at the start and skate.
+TEST_F(Window, OnePersonAndFifteenComputerPlayersPlay)
+{
+    std::ofstream(dir_ / "system" / "config.cfg")
+        << "Window\nTest\nTester\n0\n0\nlocalhost\n0\n16\n0\n1\n10\nbots normal\n";
+    launch();
+    std::string id = std::to_string(window_);
+    auto bots_line = [](const xsession::Shot& s) {
+        return count_colour(s, Width / 2 + 80, Height / 2 - 210, Width, Height / 2 - 190, 0x80C0E0);
+    };
+    xsession::Shot lobby = shot_when("bots-lobby.ppm", [&](const xsession::Shot& s) { return bots_line(s) > 30; });
+    EXPECT_GT(bots_line(lobby), 30) << "the computer players' line";
+
+    // Only the person present needs a position before S starts the match.
+    xdotool("mousemove --window " + id + " 200 " + std::to_string(Height / 2 - 160) + " click 1");
+    auto press_s = [](const xsession::Shot& s) {
+        return count_colour(s, Width / 2 - 60, Height / 2 + 188, Width / 2 + 100, Height / 2 + 204, 0xC0A050);
+    };
+    xsession::Shot ready = shot_when("bots-ready.ppm", [&](const xsession::Shot& s) { return press_s(s) > 20; });
+    ASSERT_GT(press_s(ready), 20) << "Press S to start, with fifteen places empty";
+    xdotool("windowfocus --sync " + id);
+    xdotool("keydown s");
+    auto red_dots = [](const xsession::Shot& s) { return count_colour(s, 2, Height - 107, 210, Height - 2, RedDot); };
+    xsession::Shot started = shot_when("bots-started.ppm", [&](const xsession::Shot& s) { return red_dots(s) >= 24; });
+    xdotool("keyup s");
+    EXPECT_GE(red_dots(started), 24) << "eight RED players on the minimap";
+
+    // Once the clock runs they skate: the RED dots move on the minimap.
+    xsession::Shot live = shot_when(
+        "bots-live.ppm", [&](const xsession::Shot& s) { return !same_clock(s, started); }, 20s);
+    ASSERT_FALSE(same_clock(live, started)) << "the clock never started";
+    auto red_at = [](const xsession::Shot& s) {
+        std::vector<bool> at;
+        for (int y = Height - 107; y < Height - 2; y++)
+            for (int x = 2; x < 210; x++) at.push_back(s.at(x, y) == RedDot);
+        return at;
+    };
+    std::vector<bool> first = red_at(live);
+    xsession::Shot later = shot_when("bots-later.ppm", [&](const xsession::Shot& s) { return red_at(s) != first; });
+    EXPECT_NE(red_at(later), first) << "the computer players stood still";
+
+    x_.send_delete(window_);
+    int status = xsession::wait_exit(game_, 10s);
+    ASSERT_NE(status, -1) << "the game did not end after the close box";
+    game_ = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

@@ -408,3 +408,31 @@ TEST(ConfigShipped, TheShippedFileHoldsTheDefaults)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConfigKeys, BotsKeyAfterTheElevenItems)
+{
+    const char* items = "a\nb\nc\n0\n0\nh\n1\n4\n1\n1\n10\n";
+    struct Case {
+        const char* keys;
+        int32_t bots;
+    } cases[] = {
+        {"", BotOff}, // an old file starts as before
+        {"bots hard\n", BotHard},
+        {"bots easy\n", BotEasy},
+        {"bots off\n", BotOff},
+        {"colour red\nbots normal\n", BotNormal}, // keys it does not know are passed over
+        {"bots loud\n", BotOff},                  // so is a word that is no level
+        {"bots\n", BotOff},
+    };
+    for (const Case& c : cases) {
+        Config k = parse((std::string(items) + c.keys).c_str());
+        EXPECT_EQ(k.bots, c.bots) << c.keys;
+        EXPECT_EQ(k.clock_step, 10) << c.keys;
+    }
+    // A file cut short before its eleventh item has no key lines: the word is no key.
+    EXPECT_EQ(parse("a\nb\nc\n0\n0\nh\n1\n4\n1\n1\nbots hard\n").bots, BotOff);
+}
+
+} // namespace

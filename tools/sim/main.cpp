@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bots/bots.h"
 #include "match/match.h"
 #include "match/sound.h"
 #include "net/host.h"
@@ -26,6 +27,19 @@
 #include "world/world.h"
 
 namespace {
+
+constexpr const char* UsageText =
+    "usage: skarvel-sim SCENARIO\n"
+    "Runs the host's match from a scenario file and prints one JSON line per frame.\n"
+    "Directives, one a line ('#' starts a comment):\n"
+    "  players N                    first: the host's player count, 1 to 16\n"
+    "  clock_step S                 the settings' clock step (default 10)\n"
+    "  resolution R                 the settings' resolution, 0 to 2 (default 1)\n"
+    "  seat SLOT CODE NICK          a person in the slot, at position CODE (0 to 15)\n"
+    "  bot SLOT CODE NICK [LEVEL]   a computer player there instead, LEVEL easy, normal (default) or hard;\n"
+    "                               the frame lines' bits for its slot are ignored\n"
+    "  frame MS B0 ... B(N-1) [space]  one frame of MS milliseconds with each slot's input bits\n"
+    "  shot PATH                    the last frame's picture as a BMP file\n";
 
 std::vector<std::string> g_frame_messages;
 
@@ -260,8 +274,12 @@ void start(const Scenario& s)
     window_open(g_config.width, g_config.height, "Skarvel");
     frame_surface_create(false);
     mode_start_host_offline();
+    bots_reset();
+    // The computer players' sources start from the match's random state, read and not drawn from.
+    const uint32_t match_seed = g_rand_state;
     for (const Seat& seat : s.seats) {
         Player& p = g_players[seat.slot];
+        if (seat.bot_level != BotOff) bot_seat(seat.slot, seat.bot_level, match_seed);
         p.position_code = seat.code;
         text_copy(p.nick, seat.nick.c_str());
         text_copy(p.name_a, seat.nick.c_str());
@@ -309,7 +327,7 @@ int run(const Scenario& s)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        fprintf(stderr, "usage: skarvel-sim SCENARIO\n");
+        fputs(UsageText, stderr);
         return 2;
     }
     std::ifstream file(argv[1], std::ios::binary);

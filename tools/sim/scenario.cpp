@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "bots/bots.h"
 #include "world/world.h"
 
 namespace {
@@ -85,6 +86,18 @@ struct LineParser {
                 return fail("expected 'seat SLOT CODE NICK', SLOT below the player count, CODE 0 to 15");
             if (w[3].size() > NickMax) return fail("nick longer than 15 characters");
             s.seats.push_back(Seat{(int)slot, (int)code, w[3]});
+            return true;
+        }
+        if (d == "bot") {
+            if (framed) return fail("'bot' after the first frame");
+            int64_t slot, code;
+            int level = w.size() == 5 ? bot_level_from_name(w[4].c_str()) : BotNormal;
+            if ((w.size() != 4 && w.size() != 5) || !parse_int(w[1], 0, s.players - 1, &slot) ||
+                !parse_int(w[2], 0, PositionCodes - 1, &code) || level <= BotOff)
+                return fail("expected 'bot SLOT CODE NICK [easy|normal|hard]', SLOT below the player count, CODE 0 "
+                            "to 15");
+            if (w[3].size() > NickMax) return fail("nick longer than 15 characters");
+            s.seats.push_back(Seat{(int)slot, (int)code, w[3], level});
             return true;
         }
         if (d == "frame") {

@@ -9,6 +9,7 @@ struct Seat {
     int slot;
     int code;
     std::string nick;
+    int bot_level = 0; // a BotLevel: 0 for a person, whose bits the frame lines give
 };
 
 struct ScenarioStep {
