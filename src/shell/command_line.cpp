@@ -92,6 +92,13 @@ void command_line_define(CLI::App& app, CommandLine& line)
     app.add_flag("--no-bots", line.no_bots, "Only people play (the same as --bots off)")->excludes(bots);
     app.add_flag("--find", line.find, "List the matches on the LAN found within two seconds, then exit");
     app.add_flag("--setup", line.setup, "Open the start screen: host, join a match on the LAN, nick, window, sound");
+    app.add_option("--scale", line.scale,
+                   "How the picture fills a larger window: fit (whole multiples from twice its size, smooth "
+                   "below; the default), integer (the largest whole multiple, black borders), smooth (as large "
+                   "as fits)")
+        ->type_name("fit|integer|smooth")
+        ->check(CLI::IsMember({ScaleModeNames[0], ScaleModeNames[1], ScaleModeNames[2]}).description(""));
+    app.add_flag("--fullscreen", line.fullscreen, "Start fullscreen on the desktop; F11 or Alt+Enter toggles");
 }
 
 } // namespace

@@ -21,6 +21,8 @@ struct CommandLine {
     bool join_lan = false; // --join without a host: the first host found on the LAN
     bool find = false;     // --find: list the LAN's hosts and exit
     bool setup = false;    // --setup: open the start screen first
+    std::string scale;       // --scale fit|integer|smooth; empty: not given
+    bool fullscreen = false; // --fullscreen
 };
 
 // Reads the arguments into *line. False when the program ends at once with *exit_code: 0 after --help or

@@ -17,13 +17,16 @@
 #include "render/scene.h"
 #include "render/start_screen.h"
 #include "shell/lan.h"
+#include "shell/gamepad.h"
 #include "shell/platform.h"
+#include "shell/screenshot.h"
 #include "shell/settings.h"
 #include "world/config.h"
 #include "world/data_files.h"
 #include "world/lobby_status.h"
 #include "world/start_screen.h"
 #include "world/text.h"
+#include "world/messages.h"
 #include "world/world.h"
 
 static bool s_window_open;
@@ -31,6 +34,13 @@ static bool s_join_lan;
 static bool s_start_first;
 static bool s_escape_pressed;
 static StartAction s_start_action;
+
+// F12 asks for a screenshot, taken once the frame in hand has been presented.
+static bool s_screenshot_wanted;
+static bool s_surface_flipped;
+
+// The key the game saves a screenshot with, and takes only on its press.
+constexpr int KeyF12 = 123;
 
 static void records_reset()
 {
@@ -55,6 +65,7 @@ void frame_surface_create(bool flipped)
     g_fb.width = g_config.width;
     g_fb.height = g_config.height;
     g_fb.pixels = surface_create(flipped);
+    s_surface_flipped = flipped;
 }
 
 void sound_play()
@@ -224,6 +235,8 @@ void on_create()
     }
     frame_surface_create(false);
     cursor_show(false);
+    pads_reset();
+    s_screenshot_wanted = false;
 }
 
 void on_destroy()
@@ -333,7 +346,7 @@ static bool start_screen_leave(StartAction action)
     g_fb.pixels = nullptr;
     if (g_config.width != old_width || g_config.height != old_height) {
         window_close();
-        if (!window_open(g_config.width, g_config.height, "Skarvel")) {
+        if (!window_open(g_config.width, g_config.height, "Skarvel", g_config.scale, g_config.fullscreen != 0)) {
             s_window_open = false;
             return false;
         }
@@ -361,6 +374,15 @@ static bool start_screen_paint()
     draw_start_screen();
     surface_present();
     return true;
+
+// The picture just presented, as the player sees it, into the pictures folder; the message ring says where.
+static void screenshot_take()
+{
+    std::string error;
+    std::string name = screenshot_save(g_fb.pixels, g_fb.width, g_fb.height, s_surface_flipped, &error);
+    std::string text = name.empty() ? "Screenshot failed: " + error : "Screenshot saved: " + name;
+    if (name.empty()) fprintf(stderr, "skarvel: %s\n", text.c_str());
+    message_add(text.c_str());
 }
 
 bool on_paint()
@@ -375,16 +397,27 @@ bool on_paint()
         lobby_leave("The host left");
         return true;
     }
-    g_players[g_match.local_player].input_bits = input_bits_from_keys();
-    if (g_input.key_down[KeyD]) {
+    // Controllers add to the keys: the same bits, taunt and start whichever the player holds.
+    PadCommand pad = pads_command();
+    g_players[g_match.local_player].input_bits = input_bits_from_keys() | pad.bits;
+    if (g_input.key_down[KeyD] || pad.taunt) {
         if (g_mode.is_host == 1) {
             g_match.sound_event = SoundLaugh;
         } else {
             client_taunt(SoundLaugh);
         }
     }
-    if (g_input.key_down[KeyS] && g_link.lobby_state == LobbyReady) g_link.lobby_state = LobbyStartRequested;
+    bool start = g_input.key_down[KeyS] || pad.start;
+    if (start && g_link.lobby_state == LobbyReady) g_link.lobby_state = LobbyStartRequested;
+    // Start is SPACE for the break's tick in this frame only; the keyboard's own SPACE is put back after it.
+    uint8_t space = g_input.key_down[KeySpace];
+    if (pad.start) g_input.key_down[KeySpace] = 1;
     paint_frame();
+    g_input.key_down[KeySpace] = space;
+    if (s_screenshot_wanted) {
+        s_screenshot_wanted = false;
+        screenshot_take();
+    }
     if (g_mode.quit_requested == 1) {
         on_destroy();
         return false;
@@ -398,6 +431,7 @@ bool dispatch_window_events()
     while (window_next_event(&e)) {
         switch (e.type) {
         case WindowEventType::KeyDown:
+            if ((e.key & 0xFF) == KeyF12 && !g_input.key_down[KeyF12]) s_screenshot_wanted = true;
             on_key(e.key, true);
             break;
         case WindowEventType::KeyUp:
@@ -409,6 +443,12 @@ bool dispatch_window_events()
         case WindowEventType::Close:
             on_destroy();
             return false;
+        case WindowEventType::PadAdded:
+        case WindowEventType::PadRemoved:
+        case WindowEventType::PadButton:
+        case WindowEventType::PadAxis:
+            pads_event(e);
+            break;
         }
     }
     return true;
@@ -428,7 +468,7 @@ int program_run(const CommandLine& line)
     records_reset();
     load_assets();
     // Without a window there is nothing to play in: say why and end.
-    if (!window_open(g_config.width, g_config.height, "Skarvel")) {
+    if (!window_open(g_config.width, g_config.height, "Skarvel", g_config.scale, g_config.fullscreen != 0)) {
         fprintf(stderr, "skarvel: %s\n", window_open_error());
         return 1;
     }

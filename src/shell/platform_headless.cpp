@@ -9,6 +9,8 @@ struct Headless {
     int width = 0;
     int height = 0;
     bool open = false;
+    int32_t scale = ScaleFit;
+    bool fullscreen = false;
     bool flipped = false;
     bool cursor = true;
     bool present_copies = true;
@@ -28,12 +30,19 @@ Headless& hl()
 
 } // namespace
 
-bool window_open(int width, int height, const char*)
+bool window_open(int width, int height, const char*, int32_t scale, bool fullscreen)
 {
     hl().width = width;
     hl().height = height;
     hl().open = true;
+    hl().scale = scale;
+    hl().fullscreen = fullscreen;
     return true;
+}
+
+bool window_fullscreen()
+{
+    return hl().fullscreen;
 }
 
 const char* window_open_error()
@@ -160,6 +169,10 @@ void headless_set_present_copies(bool copies)
 const std::vector<std::string>& headless_sounds()
 {
     return hl().sounds;
+}
+int32_t headless_window_scale()
+{
+    return hl().scale;
 }
 
 void headless_reset()

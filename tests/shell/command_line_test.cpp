@@ -25,7 +25,7 @@ const std::string Program = std::string(SKARVEL_RUN_DIR) + "/skarvel";
 const std::set<std::string> Flags = {"--help",       "--version", "--host",     "--join",   "--port",
                                      "--name",       "--window",  "--no-sound", "--save",   "--settings",
                                      "--clock-step", "--bots",    "--no-bots",  "--classic", "--find",
-                                     "--setup"};
+                                     "--setup",      "--scale",   "--fullscreen"};
 
 std::string read_text(const fs::path& path)
 {
@@ -107,6 +107,9 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
         {{"--clock-step", "1"}, [](Config& c) { c.clock_step = 1; }},
         {{"--bots", "hard"}, [](Config& c) { c.bots = BotHard; }},
         {{"--bots", "easy"}, [](Config& c) { c.bots = BotEasy; }},
+        {{"--scale", "integer"}, [](Config& c) { c.scale = ScaleInteger; }},
+        {{"--scale", "smooth"}, [](Config& c) { c.scale = ScaleSmooth; }},
+        {{"--fullscreen"}, [](Config& c) { c.fullscreen = 1; }},
         {{"--settings", "x.cfg", "--save"}, [](Config&) {}},
     };
     for (const auto& c : cases) {
@@ -224,6 +227,8 @@ TEST_F(CommandLine, BadFlagOrValueGivesUsageAndStatusTwo)
         {"--port", "0"},
         {"--port", "70000"},
         {"--window", "3"},
+        {"--scale", "nearest"},
+        {"--scale"},
         {"--clock-step", "-1"},
         {"--join", "bad host"},
         {"--join", "300.1.2.3"},
