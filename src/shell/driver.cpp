@@ -374,6 +374,7 @@ static bool start_screen_paint()
     draw_start_screen();
     surface_present();
     return true;
+}
 
 // The picture just presented, as the player sees it, into the pictures folder; the message ring says where.
 static void screenshot_take()
