@@ -1,14 +1,17 @@
-// Frame cost at 1018 x 724: a full match frame against the field view copy it starts with.
+// Frame cost at 1018 x 724: a full match frame against the field view copy it starts with, and the hints drawn
+// over it.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <memory>
 
+#include "match/facts.h"
 #include "match/match.h"
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
+#include "render/overlay.h"
 #include "render/scene.h"
 #include "shell/driver.h"
 #include "shell/platform.h"
@@ -99,3 +102,24 @@ void BM_FieldViewCopy(benchmark::State& state)
 BENCHMARK(BM_FieldViewCopy)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The overlay over that frame at its busiest: a goal banner with the scorer, the local player's bat, axe and
+// network, the other team's ring; planned and drawn every frame.
+void BM_OverlayDraw(benchmark::State& state)
+{
+    if (!set_up_match_frame()) {
+        state.SkipWithError("no run folder or window");
+        return;
+    }
+    g_match.phase_timer = 7000;
+    g_pucks[0].last_holder = g_pucks[0].last_toucher = 0;
+    facts_update();
+    compose_frame();
+    for (auto _ : state) {
+        draw_overlay();
+        benchmark::ClobberMemory();
+    }
+    g_match.phase_timer = 0;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OverlayDraw)->Unit(benchmark::kMicrosecond);

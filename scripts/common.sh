@@ -21,7 +21,7 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(build-essential cmake libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
-                libfreetype-dev fonts-dejavu-core espeak-ng libcli11-dev)
+                libfreetype-dev fonts-dejavu-core espeak-ng libcli11-dev libstb-dev)
 # The Windows cross-build (scripts/build-windows.sh) and its test leg under Wine.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev googletest wine wine64)
 

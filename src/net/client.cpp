@@ -249,6 +249,10 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         g_client.last_heard_ms = net_now_ms();
         return;
     }
+    case WireLeave:
+        // The lobby's records stay as they are; the shell decides what a gone host means.
+        if (len == 1) g_client.host_left = 1;
+        return;
     default:
         return;
     }

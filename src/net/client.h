@@ -51,6 +51,7 @@ struct ClientLink {
     uint32_t token;
     uint32_t acked;
     int32_t no_answer_ms = ClientNoAnswerMs; // lowered by tests
+    int32_t host_left;                       // the host's shutdown notice came in the lobby: the shell leaves it
 };
 
 extern ClientLink g_client;

@@ -3,6 +3,7 @@
 #include "net/host.h"
 
 #include <cstring>
+#include <random>
 
 #include "bots/bots.h"
 #include "world/config.h"
@@ -138,6 +139,7 @@ void host_start()
     } else {
         g_host.sock = sock;
         g_host.port = udp_local_port(sock);
+        g_host.discovery_id = std::random_device{}() ^ (uint32_t)net_now_ms();
     }
     Player& p = g_players[0];
     p.position_code = -1;
@@ -373,8 +375,33 @@ static void handle_keep_alive(const ShortMsg& m, NetAddress from)
     send_lobby_list_to(held);
 }
 
+bool host_answer_query(const uint8_t* bytes, int len, NetAddress from)
+{
+    DiscoveryQuery query;
+    if (!discovery_query_decode(bytes, len, &query)) return false;
+    if (g_host.sock < 0 || !discovery_limiter_allow(&g_host.discovery_limiter, from.ip, net_now_ms())) return true;
+    DiscoveryAnswer a{};
+    a.version = DiscoveryVersion;
+    a.nonce = query.nonce;
+    a.host_id = g_host.discovery_id;
+    a.port = g_host.port;
+    // Holes left by leavers are free again, so they are not counted.
+    int joined = g_link.joined_count >= 1 ? 1 : 0;
+    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) joined += g_host.seat[j].taken ? 1 : 0;
+    a.joined = (uint8_t)joined;
+    a.max_players = (uint8_t)host_slots();
+    if (a.joined > a.max_players) a.joined = a.max_players;
+    a.state = g_link.host_in_game == 1 ? DiscoveryMatch : DiscoveryLobby;
+    text_copy(a.nick, g_config.nick);
+    uint8_t out[DiscoveryAnswerSize];
+    int n = discovery_answer_encode(out, sizeof out, a);
+    udp_send_to(g_host.sock, out, n, from);
+    return true;
+}
+
 void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
 {
+    if (host_answer_query(bytes, len, from)) return;
     if (len < 1 || g_link.joined_count < 1) return;
     int held = slot_of(from);
     if (bytes[0] == WireJoin) {
@@ -607,6 +634,7 @@ static void names_acked(HostSeat& seat, uint32_t acked)
 
 bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
 {
+    if (host_answer_query(bytes, len, from)) return false;
     if (len >= 1 && bytes[0] == WireJoin) {
         handle_game_join(bytes, len, from);
         return false;

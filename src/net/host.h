@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "net/discovery.h"
 #include "net/udp.h"
 #include "net/wire.h"
 #include "world/world.h"
@@ -53,6 +54,8 @@ struct HostLink {
     int32_t stranger_answers;      // left in this frame
     uint16_t name_gen[MaxPlayers]; // bumped whenever a slot's names change in the match
     uint32_t block_seq;            // the number of the last block sent
+    uint32_t discovery_id;         // names this start of the host in its answers to finders
+    DiscoveryLimiter discovery_limiter;
 };
 
 extern HostLink g_host;
@@ -73,6 +76,9 @@ void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from);
 bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from);
 // A person who left the match: a computer player takes the slot over at once and the others are told.
 void host_replace_leaver(int slot);
+// Answers a finder's query (in the lobby and in the match), within the answer limits; true when the datagram
+// was a query, answered or not.
+bool host_answer_query(const uint8_t* bytes, int len, NetAddress from);
 // The slots of this match: max_players, kept within the records.
 int host_slots();
 // True while a slot below the joined count is free: the match cannot start with one.

@@ -152,6 +152,13 @@ static bool sys_connect(int sock, NetAddress to)
     return connect(sock, (const sockaddr*)&s, sizeof s) == 0;
 }
 
+static bool sys_enable_broadcast(int sock)
+{
+    if (sock < 0) return false;
+    int on = 1;
+    return setsockopt(sock, SOL_SOCKET, SO_BROADCAST, (const char*)&on, sizeof on) == 0;
+}
+
 bool udp_parse_dotted(const char* text, NetAddress* out)
 {
     // inet_aton reads every form players may type ("10.1", "0x7f.1"), as the classic converter did, without
@@ -415,6 +422,11 @@ uint16_t udp_local_port(int sock)
 bool udp_connect(int sock, NetAddress to)
 {
     return s_backend ? s_backend->connect(sock, to) : sys_connect(sock, to);
+}
+
+bool udp_enable_broadcast(int sock)
+{
+    return s_backend ? sock >= 0 : sys_enable_broadcast(sock);
 }
 
 bool udp_send_to(int sock, const uint8_t* data, int len, NetAddress to)

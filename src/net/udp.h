@@ -27,6 +27,8 @@ bool udp_bind_address(int sock, NetAddress address);
 uint16_t udp_local_port(int sock);
 // Fixes the socket's peer: it then sends there and receives only from there.
 bool udp_connect(int sock, NetAddress to);
+// Lets the socket send to broadcast addresses (the finder's); under a backend it is always allowed.
+bool udp_enable_broadcast(int sock);
 // A dotted IPv4 address (four decimal parts); port is left 0.
 bool udp_parse_dotted(const char* text, NetAddress* out);
 // A host name looked up for IPv4, its first address; port is left 0.
@@ -51,8 +53,8 @@ int64_t net_now_ms();
 uint32_t net_random32();
 
 // The seam under the sockets: while a backend is installed, every call above except the two address
-// readers goes to it instead of the system, so tests can run host and clients in one process over a
-// datagram fabric of their own, with its own clock. Socket numbers are the backend's. Null: the system.
+// readers and the broadcast switch goes to it instead of the system, so tests can run host and clients in one process
+// over a datagram fabric of their own, with its own clock. Socket numbers are the backend's. Null: the system.
 struct UdpBackend {
     int (*open)();
     bool (*bind_address)(int sock, NetAddress address);

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t GoalPhaseMs = 8000;
 constexpr double DropX = 1028.0, DropY = 512.0;
 constexpr double DropSpread = 0.4;
 constexpr double RandomMax = 32767;

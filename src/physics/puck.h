@@ -5,6 +5,8 @@
 
 // Each millisecond a free puck keeps this share of its speed, less a tiny loss.
 constexpr double PuckSpeedKeptPerMs = 0.9996;
+// A goal sets the phase timer to this.
+constexpr int32_t GoalPhaseMs = 8000;
 
 void puck_drop(Puck& puck);
 void puck_step(Puck& puck);

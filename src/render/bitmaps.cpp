@@ -14,15 +14,16 @@ uint32_t PuckImage[16 * 16];
 uint32_t PuckMask[16 * 16];
 uint32_t TextFont[TextFontWidth * TextFontHeight];
 uint32_t DigitFont[DigitFontWidth * DigitFontHeight];
+uint32_t BigFont[BigFontWidth * BigFontHeight];
 uint32_t BloodImage[ImagePixels];
 uint32_t BloodMask[ImagePixels];
 uint8_t MinimapMask[MinimapCols * MinimapRows];
 
-#define FRAME(f) (PlayerFrames + (f) * ImagePixels)
-#define ITEM(k) (ItemImages + (k) * ImagePixels)
+#define FRAME(f) (PlayerFrames + (f)*ImagePixels)
+#define ITEM(k) (ItemImages + (k)*ImagePixels)
 
 const BitmapEntry BitmapCatalogue[BitmapCount] = {
-    {"bitmaps/field.bmp", g_field_canvas, (size_t)FieldWidth * FieldHeight},
+    {"bitmaps/field.bmp", g_field_canvas, (size_t)FieldWidth* FieldHeight},
     {"bitmaps/man00.bmp", FRAME(0), ImagePixels},
     {"bitmaps/man10.bmp", FRAME(5), ImagePixels},
     {"bitmaps/man00a.bmp", FRAME(10), ImagePixels},
@@ -50,8 +51,8 @@ const BitmapEntry BitmapCatalogue[BitmapCount] = {
     {"bitmaps/keeper14.bmp", FRAME(24), ImagePixels},
     {"bitmaps/ball.bmp", PuckImage, 256},
     {"bitmaps/ballalpha.bmp", PuckMask, 256},
-    {"bitmaps/font12.bmp", TextFont, (size_t)TextFontWidth * TextFontHeight},
-    {"bitmaps/font1.bmp", DigitFont, (size_t)DigitFontWidth * DigitFontHeight},
+    {"bitmaps/font12.bmp", TextFont, (size_t)TextFontWidth* TextFontHeight},
+    {"bitmaps/font1.bmp", DigitFont, (size_t)DigitFontWidth* DigitFontHeight},
     {"bitmaps/baseball.bmp", ITEM(0), ImagePixels},
     {"bitmaps/baseballa.bmp", ITEM(1), ImagePixels},
     {"bitmaps/axe.bmp", ITEM(2), ImagePixels},
@@ -124,6 +125,9 @@ void load_assets()
         data_file_path(path, sizeof path, e.path);
         load_bitmap(path, e.destination, e.pixels);
     }
+    char big[600];
+    data_file_path(big, sizeof big, BigFontPath);
+    load_bitmap(big, BigFont, (size_t)BigFontWidth * BigFontHeight);
     minimap_build();
     messages_reset();
 }

@@ -12,6 +12,11 @@ constexpr int TextFontWidth = 1024;
 constexpr int TextFontHeight = 13;
 constexpr int DigitFontWidth = 352;
 constexpr int DigitFontHeight = 32;
+// The overlay's large text: a marker row like TextFont's, then BigFontHeight - 1 glyph rows. Not one of the
+// catalogue's pictures: without its file the overlay falls back to the small font drawn twice as large.
+constexpr int BigFontWidth = 2048;
+constexpr int BigFontHeight = 29;
+constexpr const char* BigFontPath = "bitmaps/font28.bmp";
 constexpr int MinimapCols = 205;
 constexpr int MinimapRows = 103;
 
@@ -21,6 +26,7 @@ extern uint32_t PuckImage[16 * 16];
 extern uint32_t PuckMask[16 * 16];
 extern uint32_t TextFont[TextFontWidth * TextFontHeight];
 extern uint32_t DigitFont[DigitFontWidth * DigitFontHeight];
+extern uint32_t BigFont[BigFontWidth * BigFontHeight];
 extern uint32_t BloodImage[ImagePixels];
 extern uint32_t BloodMask[ImagePixels];
 extern uint8_t MinimapMask[MinimapCols * MinimapRows];
@@ -38,6 +44,6 @@ extern const BitmapEntry BitmapCatalogue[BitmapCount];
 void load_bitmap(const char* path, uint32_t* destination, size_t count);
 // The same from an open file, read from its start (a memory stream in the fuzzer).
 void load_bitmap_stream(FILE* f, uint32_t* destination, size_t count);
-// Every picture of the catalogue, then the minimap table, then an empty message ring.
+// Every picture of the catalogue, the overlay's large font, then the minimap table, then an empty message ring.
 void load_assets();
 void minimap_build();

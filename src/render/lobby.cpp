@@ -33,7 +33,7 @@ constexpr LobbyText StartPrompt = {"Press S to start", -56, 191, 0xC0A050};
 constexpr int BotsDx = 90, BotsDy = -205;
 constexpr uint32_t BotsColour = 0x80C0E0;
 
-constexpr int RowDx = -300;
+constexpr int RowDx = LobbyRowDx;
 constexpr int FirstRowDy = -166;
 constexpr int TeamRowsApart = 190;
 // A click counts strictly inside (Y, Y + 12); the two pixel rows between neighbours answer none.
@@ -42,8 +42,6 @@ constexpr uint32_t FreeRowColour = 0x808080;
 constexpr uint32_t HeldRowColours[2] = {0x2060C0, 0xC06020};
 constexpr const char* FreeName = "------";
 
-// Label 15 + 4 spaces + nick 15 + " (" + two names of 31 + " " + ")" is 100 characters.
-constexpr size_t RowTextSize = 128;
 constexpr size_t StatusTextSize = 192;
 
 void draw_fixed(const LobbyText& t, int w, int h)
@@ -51,43 +49,13 @@ void draw_fixed(const LobbyText& t, int w, int h)
     draw_shadowed_text(w + t.dx, h + t.dy, t.text, t.colour, -1);
 }
 
-int holder_of(int code)
-{
-    int count = std::clamp(g_match.player_count, 0, MaxPlayers);
-    int holder = -1;
-    for (int i = 0; i < count; i++) {
-        if (g_players[i].position_code == code) holder = i;
-    }
-    return holder;
-}
-
 void draw_position_row(int t, int k, int w, int h)
 {
     int code = t + 2 * k;
-    int y = h + lobby_row_offset(t, k);
-    int holder = holder_of(code);
-
-    // Names may come from the network unterminated; each is cut to its field.
-    char label[sizeof RoleLabels[0]];
-    NickText nick;
-    char name_a[sizeof g_players[0].name_a];
-    char name_b[sizeof g_players[0].name_b];
-    text_copy_n(label, sizeof label, RoleLabels[k], sizeof RoleLabels[k]);
-    if (holder >= 0) {
-        const Player& p = g_players[holder];
-        nick = nick_text(p);
-        text_copy_n(name_a, sizeof name_a, p.name_a, sizeof p.name_a);
-        text_copy_n(name_b, sizeof name_b, p.name_b, sizeof p.name_b);
-    } else {
-        text_copy(nick.text, FreeName);
-        text_copy(name_a, FreeName);
-        text_copy(name_b, FreeName);
-    }
-    char row[RowTextSize];
-    text_format(row, sizeof row, "%s    %s (%s %s)", label, nick.text, name_a, name_b);
-    uint32_t colour = holder >= 0 ? HeldRowColours[t] : FreeRowColour;
+    char row[LobbyRowTextSize];
+    uint32_t colour = lobby_row_text(code, row, sizeof row) ? HeldRowColours[t] : FreeRowColour;
     // Unlike the other lobby texts, the coloured copy lies one pixel below its shadow.
-    draw_shadowed_text(w + RowDx, y, row, colour, 1);
+    draw_shadowed_text(w + RowDx, h + lobby_row_offset(t, k), row, colour, 1);
 }
 
 constexpr int LobbyRows = 2 * LobbyRoles;
@@ -110,6 +78,40 @@ void draw_rows(int from, int to, int w, int h)
 }
 
 } // namespace
+
+int lobby_holder_of(int code)
+{
+    int count = std::clamp(g_match.player_count, 0, MaxPlayers);
+    int holder = -1;
+    for (int i = 0; i < count; i++) {
+        if (g_players[i].position_code == code) holder = i;
+    }
+    return holder;
+}
+
+bool lobby_row_text(int code, char* row, size_t cap)
+{
+    int holder = lobby_holder_of(code);
+    int k = std::clamp(code / 2, 0, LobbyRoles - 1);
+    // Names may come from the network unterminated; each is cut to its field.
+    char label[sizeof RoleLabels[0]];
+    NickText nick;
+    char name_a[sizeof g_players[0].name_a];
+    char name_b[sizeof g_players[0].name_b];
+    text_copy_n(label, sizeof label, RoleLabels[k], sizeof RoleLabels[k]);
+    if (holder >= 0) {
+        const Player& p = g_players[holder];
+        nick = nick_text(p);
+        text_copy_n(name_a, sizeof name_a, p.name_a, sizeof p.name_a);
+        text_copy_n(name_b, sizeof name_b, p.name_b, sizeof p.name_b);
+    } else {
+        text_copy(nick.text, FreeName);
+        text_copy(name_a, FreeName);
+        text_copy(name_b, FreeName);
+    }
+    text_format(row, cap, "%s    %s (%s %s)", label, nick.text, name_a, name_b);
+    return holder >= 0;
+}
 
 int lobby_row_offset(int t, int k)
 {

@@ -5,6 +5,10 @@
 
 constexpr int LobbyRoles = 8;
 constexpr int LobbyRowHeight = 13;
+// Label 15 + 4 spaces + nick 15 + " (" + two names of 31 + " " + ")" is 100 characters.
+constexpr size_t LobbyRowTextSize = 128;
+// The shadow's x of every position row, from the window's centre column.
+constexpr int LobbyRowDx = -300;
 
 // The whole lobby screen, as drawn in a frame without a click.
 void draw_lobby_screen();
@@ -18,5 +22,9 @@ int lobby_click_code(int click_y);
 void lobby_status_text(char* text, size_t cap);
 // The host's line on its computer players, "Computer players: normal (B)"; false where it is not shown.
 bool lobby_bots_text(char* text, size_t cap);
+// The slot shown holding a position code: the highest below player_count, or -1.
+int lobby_holder_of(int code);
+// The row text of a position code into row (bounded by cap); true when someone holds it.
+bool lobby_row_text(int code, char* row, size_t cap);
 // The position row's y for team t and role k, relative to the window's centre row.
 int lobby_row_offset(int t, int k);

@@ -36,6 +36,8 @@ const CLI::Validator JoinTarget(
     [](std::string& text) {
         std::string host;
         int port;
+        // Given without a host, --join looks for one on the LAN.
+        if (text.empty()) return std::string();
         return split_join(text, &host, &port) ? std::string()
                                               : "'" + text +
                                                     "' is not a host name or dotted address with an optional "
@@ -50,7 +52,7 @@ const CLI::Validator Nick(
     },
     "");
 
-// Every flag, one row each; later flags (--setup, --find, --bots, --classic, --fullscreen, --scale) join here.
+// Every flag, one row each; later flags (--bots, --classic, --fullscreen, --scale) join here.
 void command_line_define(CLI::App& app, CommandLine& line)
 {
     app.set_help_flag("-h,--help", "Print the options and exit");
@@ -58,8 +60,11 @@ void command_line_define(CLI::App& app, CommandLine& line)
     app.add_option("--host", line.host_players, "Host a match for N players (1-16), this machine's player included")
         ->type_name("N")
         ->check(CLI::Range(1, MaxPlayersSetting).description(""));
-    app.add_option("--join", line.join, "Join the match hosted at HOST, a host name or a dotted IPv4 address")
-        ->type_name("HOST[:PORT]")
+    app.add_option("--join", line.join,
+                   "Join the match hosted at HOST, a host name or a dotted IPv4 address; without HOST, the first "
+                   "match found on the LAN")
+        ->type_name("[HOST[:PORT]]")
+        ->expected(0, 1)
         ->check(JoinTarget);
     app.add_option("--port", line.port, "UDP port (1-65535) of the host and its clients; the default is 27960")
         ->type_name("P")
@@ -71,6 +76,7 @@ void command_line_define(CLI::App& app, CommandLine& line)
         ->type_name("0|1|2")
         ->check(CLI::Range(0, 2).description(""));
     app.add_flag("--no-sound", line.no_sound, "Play without sound");
+    app.add_flag("--classic", line.classic, "The picture without the hint overlay, exactly as the core draws it");
     app.add_option("--clock-step", line.clock_step,
                    "Period clock speed: milliseconds off the 20-minute clock per millisecond of play (1 is real "
                    "time, 10 makes a period two minutes)")
@@ -84,6 +90,15 @@ void command_line_define(CLI::App& app, CommandLine& line)
             ->type_name("LEVEL")
             ->check(CLI::IsMember({"off", "easy", "normal", "hard"}).description(""));
     app.add_flag("--no-bots", line.no_bots, "Only people play (the same as --bots off)")->excludes(bots);
+    app.add_flag("--find", line.find, "List the matches on the LAN found within two seconds, then exit");
+    app.add_flag("--setup", line.setup, "Open the start screen: host, join a match on the LAN, nick, window, sound");
+    app.add_option("--scale", line.scale,
+                   "How the picture fills a larger window: fit (whole multiples from twice its size, smooth "
+                   "below; the default), integer (the largest whole multiple, black borders), smooth (as large "
+                   "as fits)")
+        ->type_name("fit|integer|smooth")
+        ->check(CLI::IsMember({ScaleModeNames[0], ScaleModeNames[1], ScaleModeNames[2]}).description(""));
+    app.add_flag("--fullscreen", line.fullscreen, "Start fullscreen on the desktop; F11 or Alt+Enter toggles");
 }
 
 } // namespace
@@ -106,6 +121,7 @@ bool command_line_parse(int argc, const char* const* argv, CommandLine* line, in
     };
     try {
         app.parse(argc, argv);
+        line->join_lan = app.count("--join") > 0 && line->join.empty();
     } catch (const CLI::Success& e) {
         *exit_code = app.exit(e, out, err);
         return false;

@@ -12,11 +12,17 @@ struct CommandLine {
     std::string nick;     // --name NICK
     int window = -1;      // --window 0|1|2; -1: not given
     bool no_sound = false;
+    bool classic = false; // --classic: no hint overlay
     int clock_step = -1;  // --clock-step S; -1: not given
     std::string settings; // --settings FILE
     bool save = false;
-    std::string bots;     // --bots LEVEL: off, easy, normal or hard; empty: not given
-    bool no_bots = false; // --no-bots, the same as --bots off
+    std::string bots;      // --bots LEVEL: off, easy, normal or hard; empty: not given
+    bool no_bots = false;  // --no-bots, the same as --bots off
+    bool join_lan = false; // --join without a host: the first host found on the LAN
+    bool find = false;     // --find: list the LAN's hosts and exit
+    bool setup = false;    // --setup: open the start screen first
+    std::string scale;       // --scale fit|integer|smooth; empty: not given
+    bool fullscreen = false; // --fullscreen
 };
 
 // Reads the arguments into *line. False when the program ends at once with *exit_code: 0 after --help or

@@ -2,29 +2,53 @@
 #include "shell/driver.h"
 
 #include <cstdio>
+#include <string>
 
 #include "bots/bots.h"
+#include "match/facts.h"
 #include "match/match.h"
 #include "match/sound.h"
 #include "net/client.h"
+#include "net/discovery.h"
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
+#include "render/overlay.h"
 #include "render/scene.h"
+#include "render/start_screen.h"
+#include "shell/lan.h"
+#include "shell/gamepad.h"
 #include "shell/platform.h"
+#include "shell/screenshot.h"
 #include "shell/settings.h"
 #include "world/config.h"
 #include "world/data_files.h"
+#include "world/lobby_status.h"
+#include "world/start_screen.h"
+#include "world/text.h"
+#include "world/messages.h"
 #include "world/world.h"
 
 static bool s_window_open;
+static bool s_join_lan;
+static bool s_start_first;
+static bool s_escape_pressed;
+static StartAction s_start_action;
 
-static void records_construct()
+// F12 asks for a screenshot, taken once the frame in hand has been presented.
+static bool s_screenshot_wanted;
+static bool s_surface_flipped;
+
+// The key the game saves a screenshot with, and takes only on its press.
+constexpr int KeyF12 = 123;
+
+static void records_reset()
 {
     g_mode.is_host = 0;
     g_mode.quit_requested = 0;
     host_link_reset();
     client_link_reset();
+    finder_stop();
     world_reset();
     bots_reset();
 }
@@ -33,7 +57,7 @@ void program_construct()
 {
     SettingsSource source;
     settings_read(CommandLine{}, &source);
-    records_construct();
+    records_reset();
 }
 
 void frame_surface_create(bool flipped)
@@ -41,6 +65,7 @@ void frame_surface_create(bool flipped)
     g_fb.width = g_config.width;
     g_fb.height = g_config.height;
     g_fb.pixels = surface_create(flipped);
+    s_surface_flipped = flipped;
 }
 
 void sound_play()
@@ -50,6 +75,20 @@ void sound_play()
     char path[600];
     data_file_path(path, sizeof path, SoundFiles[g_frame_sound - 1]);
     sound_play_file(path);
+}
+
+static char s_settings_path[512];
+
+void program_set_settings_path(const char* path)
+{
+    text_copy(s_settings_path, path ? path : "");
+}
+
+static void settings_save()
+{
+    if (!s_settings_path[0]) return;
+    std::string error;
+    if (!config_write(s_settings_path, &error)) fprintf(stderr, "skarvel: %s\n", error.c_str());
 }
 
 static void start_host(bool open_link)
@@ -81,8 +120,38 @@ void mode_start_client()
     sound_collect();
     sound_play();
     faceoff_place();
+    // Without a host named, the finder runs until one answers; the lobby shows that meanwhile.
+    if (s_join_lan && finder_start((uint16_t)(g_config.port & 0xFFFF))) {
+        lobby_status_set(LobbyNote::LookingForGame);
+        faceoff_place();
+        return;
+    }
     client_start();
     faceoff_place();
+}
+
+void mode_set_join_lan(bool on)
+{
+    s_join_lan = on;
+}
+
+bool mode_looking_for_host()
+{
+    return g_finder.sock >= 0 && g_client.sock < 0 && !g_mode.is_host;
+}
+
+// The first host heard becomes the settings' host for this run, and the normal join follows.
+static void look_for_host()
+{
+    finder_step();
+    if (g_finder.count == 0) return;
+    const FoundHost& found = g_finder.hosts[0];
+    uint32_t ip = found.address.ip;
+    text_format(g_config.host_name, sizeof g_config.host_name, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF,
+                (ip >> 8) & 0xFF, ip & 0xFF);
+    g_config.port = found.address.port;
+    finder_stop();
+    client_start();
 }
 
 void mode_stop()
@@ -93,6 +162,7 @@ void mode_stop()
     } else {
         client_quit();
     }
+    finder_stop();
     g_mode.quit_requested = 1;
 }
 
@@ -114,6 +184,8 @@ void mode_step()
         }
     } else if (g_mode.is_host) {
         host_lobby_step();
+    } else if (mode_looking_for_host()) {
+        look_for_host();
     } else {
         client_lobby_step();
     }
@@ -137,10 +209,13 @@ void compose_frame()
         frame_surface_create(g_surface_flipped);
     }
     mode_step();
+    facts_update();
     draw_frame_to_click();
     cursor_show(!match_running());
     lobby_click(frame_lobby_click());
     draw_frame_from_click();
+    // The hints go over the finished frame; the classic setting shows the frame as the core draws it.
+    if (!g_config.classic) draw_overlay();
     g_input.click_pending = 0;
 }
 
@@ -153,13 +228,15 @@ void paint_frame()
 
 void on_create()
 {
-    if (g_config.max_players > 0) {
+    if (g_config.max_players > 0 && !s_join_lan) {
         mode_start_host();
     } else {
         mode_start_client();
     }
     frame_surface_create(false);
     cursor_show(false);
+    pads_reset();
+    s_screenshot_wanted = false;
 }
 
 void on_destroy()
@@ -180,10 +257,22 @@ void on_key(int code, bool down)
     if (pressed && code == KeyB && g_mode.is_host == 1 && !match_running())
         g_config.bots = (g_config.bots + 1) % BotLevelCount;
     g_input.key_down[code & 0xFF] = down ? 1 : 0;
+    if (!down) return;
+    if (g_start.open) {
+        StartAction a = start_screen_key(code & 0xFF, g_input.key_down[KeyShift] != 0);
+        if (a != StartAction::None) s_start_action = a;
+    } else if (code == KeyEscape) {
+        s_escape_pressed = true;
+    }
 }
 
 void on_click(int x, int y)
 {
+    if (g_start.open) {
+        StartAction a = start_screen_click_row(start_screen_row_at(x, y));
+        if (a != StartAction::None) s_start_action = a;
+        return;
+    }
     g_input.click_pending = 1;
     g_input.click_x = x & 0xFFFF;
     g_input.click_y = y & 0xFFFF;
@@ -203,18 +292,133 @@ static int input_bits_from_keys()
     return bits;
 }
 
+void program_set_start_screen(bool open)
+{
+    s_start_first = open;
+}
+
+void start_screen_enter(const char* note)
+{
+    start_screen_open(note);
+    s_start_action = StartAction::None;
+    finder_start((uint16_t)(g_config.port & 0xFFFF));
+    if (g_fb.pixels) surface_destroy();
+    frame_surface_create(false);
+    cursor_show(true);
+}
+
+void lobby_leave(const char* note)
+{
+    mode_stop();
+    records_reset();
+    s_escape_pressed = false;
+    start_screen_enter(note);
+}
+
+// The finder's hosts as the screen lists them.
+static void start_hosts_update()
+{
+    int n = g_finder.count < StartHostsShown ? g_finder.count : StartHostsShown;
+    for (int i = 0; i < n; i++) {
+        const FoundHost& f = g_finder.hosts[i];
+        StartHostRow& row = g_start.hosts[i];
+        text_copy(row.nick, f.answer.nick);
+        uint32_t ip = f.address.ip;
+        text_format(row.address, sizeof row.address, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
+                    ip & 0xFF);
+        row.port = f.address.port;
+        row.joined = f.answer.joined;
+        row.max_players = f.answer.max_players;
+        row.in_match = f.answer.state == DiscoveryMatch;
+    }
+    g_start.host_count = n;
+}
+
+// The chosen start: the settings written, the window re-made at its size, then the start as without the screen.
+static bool start_screen_leave(StartAction action)
+{
+    int old_width = g_config.width, old_height = g_config.height;
+    start_screen_apply(action);
+    settings_save();
+    finder_stop();
+    g_start.open = 0;
+    surface_destroy();
+    g_fb.pixels = nullptr;
+    if (g_config.width != old_width || g_config.height != old_height) {
+        window_close();
+        if (!window_open(g_config.width, g_config.height, "Skarvel", g_config.scale, g_config.fullscreen != 0)) {
+            s_window_open = false;
+            return false;
+        }
+    }
+    records_reset();
+    s_join_lan = false;
+    on_create();
+    return true;
+}
+
+// One frame of the start screen, paced by the finder's wait for answers.
+static bool start_screen_paint()
+{
+    StartAction action = s_start_action;
+    s_start_action = StartAction::None;
+    if (action == StartAction::Quit) {
+        finder_stop();
+        g_start.open = 0;
+        on_destroy();
+        return false;
+    }
+    if (action != StartAction::None) return start_screen_leave(action);
+    finder_wait(15);
+    start_hosts_update();
+    draw_start_screen();
+    surface_present();
+    return true;
+}
+
+// The picture just presented, as the player sees it, into the pictures folder; the message ring says where.
+static void screenshot_take()
+{
+    std::string error;
+    std::string name = screenshot_save(g_fb.pixels, g_fb.width, g_fb.height, s_surface_flipped, &error);
+    std::string text = name.empty() ? "Screenshot failed: " + error : "Screenshot saved: " + name;
+    if (name.empty()) fprintf(stderr, "skarvel: %s\n", text.c_str());
+    message_add(text.c_str());
+}
+
 bool on_paint()
 {
-    g_players[g_match.local_player].input_bits = input_bits_from_keys();
-    if (g_input.key_down[KeyD]) {
+    if (g_start.open) return start_screen_paint();
+    if (s_escape_pressed && !match_running()) {
+        lobby_leave("");
+        return true;
+    }
+    s_escape_pressed = false;
+    if (!g_mode.is_host && g_client.host_left && !match_running()) {
+        lobby_leave("The host left");
+        return true;
+    }
+    // Controllers add to the keys: the same bits, taunt and start whichever the player holds.
+    PadCommand pad = pads_command();
+    g_players[g_match.local_player].input_bits = input_bits_from_keys() | pad.bits;
+    if (g_input.key_down[KeyD] || pad.taunt) {
         if (g_mode.is_host == 1) {
             g_match.sound_event = SoundLaugh;
         } else {
             client_taunt(SoundLaugh);
         }
     }
-    if (g_input.key_down[KeyS] && g_link.lobby_state == LobbyReady) g_link.lobby_state = LobbyStartRequested;
+    bool start = g_input.key_down[KeyS] || pad.start;
+    if (start && g_link.lobby_state == LobbyReady) g_link.lobby_state = LobbyStartRequested;
+    // Start is SPACE for the break's tick in this frame only; the keyboard's own SPACE is put back after it.
+    uint8_t space = g_input.key_down[KeySpace];
+    if (pad.start) g_input.key_down[KeySpace] = 1;
     paint_frame();
+    g_input.key_down[KeySpace] = space;
+    if (s_screenshot_wanted) {
+        s_screenshot_wanted = false;
+        screenshot_take();
+    }
     if (g_mode.quit_requested == 1) {
         on_destroy();
         return false;
@@ -228,6 +432,7 @@ bool dispatch_window_events()
     while (window_next_event(&e)) {
         switch (e.type) {
         case WindowEventType::KeyDown:
+            if ((e.key & 0xFF) == KeyF12 && !g_input.key_down[KeyF12]) s_screenshot_wanted = true;
             on_key(e.key, true);
             break;
         case WindowEventType::KeyUp:
@@ -239,6 +444,12 @@ bool dispatch_window_events()
         case WindowEventType::Close:
             on_destroy();
             return false;
+        case WindowEventType::PadAdded:
+        case WindowEventType::PadRemoved:
+        case WindowEventType::PadButton:
+        case WindowEventType::PadAxis:
+            pads_event(e);
+            break;
         }
     }
     return true;
@@ -248,15 +459,26 @@ int program_run(const CommandLine& line)
 {
     int status = settings_setup(line);
     if (status != 0) return status;
-    records_construct();
+    if (line.find) return lan_find_run((uint16_t)(g_config.port & 0xFFFF), FindListMs, stdout);
+    SettingsSource source = settings_locate(line);
+    program_set_settings_path(source.path.c_str());
+    // A first run opens the start screen unless the flags already say what to play.
+    bool told = line.host_players > 0 || !line.join.empty() || line.join_lan;
+    program_set_start_screen(line.setup || (!source.found && !told));
+    mode_set_join_lan(line.join_lan);
+    records_reset();
     load_assets();
     // Without a window there is nothing to play in: say why and end.
-    if (!window_open(g_config.width, g_config.height, "Skarvel")) {
+    if (!window_open(g_config.width, g_config.height, "Skarvel", g_config.scale, g_config.fullscreen != 0)) {
         fprintf(stderr, "skarvel: %s\n", window_open_error());
         return 1;
     }
     s_window_open = true;
-    on_create();
+    if (s_start_first) {
+        start_screen_enter("");
+    } else {
+        on_create();
+    }
     while (s_window_open) {
         if (!dispatch_window_events()) break;
         if (!on_paint()) break;

@@ -10,6 +10,16 @@ void program_construct();
 // settings named cannot be read.
 int program_run(const CommandLine& line);
 
+// The start screen: program_run opens it first when asked (the first run, --setup); Esc in the lobby and a
+// host that left the lobby lead back to it. Its choice becomes the settings and the normal start follows.
+void program_set_start_screen(bool open);
+void start_screen_enter(const char* note);
+// Leaves the lobby properly (our client's leave, our host's shutdown), resets every record and opens the
+// start screen with note.
+void lobby_leave(const char* note);
+// Where the start screen's choices are written when a start is chosen; empty: nowhere.
+void program_set_settings_path(const char* path);
+
 // Window messages.
 void on_create();
 void on_destroy();
@@ -24,12 +34,16 @@ bool dispatch_window_events();
 // One frame after the keys are read: frame timer, compose_frame, present.
 void paint_frame();
 // The frame between timer and present: preparation (and a re-made surface when the mirror turned), the mode
-// step, the drawing with the lobby click acted on just after its row, the click cleared.
+// step, the overlay's facts, the drawing with the lobby click acted on just after its row, the hint overlay
+// unless the settings ask for the classic picture, the click cleared.
 void compose_frame();
 void mode_start_host();
 // The host's start without its link: no socket is opened (the trace tool runs matches so).
 void mode_start_host_offline();
 void mode_start_client();
+// A client start that joins the first host the LAN finder hears instead of the settings' host.
+void mode_set_join_lan(bool on);
+bool mode_looking_for_host();
 void mode_stop();
 void mode_step();
 

@@ -6,16 +6,45 @@
 #include <cstdint>
 #include <string>
 
-enum class WindowEventType { KeyDown, KeyUp, Click, Close };
+#include "world/config.h"
+
+enum class WindowEventType { KeyDown, KeyUp, Click, Close, PadAdded, PadRemoved, PadButton, PadAxis };
+
+// A game controller's buttons and axes, in the order of SDL's game controller API.
+enum PadButton : int {
+    PadA,
+    PadB,
+    PadX,
+    PadY,
+    PadBack,
+    PadGuide,
+    PadStart,
+    PadLeftStick,
+    PadRightStick,
+    PadLeftShoulder,
+    PadRightShoulder,
+    PadDpadUp,
+    PadDpadDown,
+    PadDpadLeft,
+    PadDpadRight,
+    PadButtonCount,
+};
+enum PadAxis : int { PadLeftX, PadLeftY, PadRightX, PadRightY, PadLeftTrigger, PadRightTrigger, PadAxisCount };
 
 struct WindowEvent {
     WindowEventType type;
-    int key;   // virtual-key code (KeyDown, KeyUp)
-    int x, y;  // surface pixels (Click)
+    int key;       // virtual-key code (KeyDown, KeyUp); a PadButton or PadAxis (PadButton, PadAxis)
+    int x, y;      // picture pixels as shown (Click)
+    int pad = 0;   // the controller, the same number from its PadAdded to its PadRemoved (Pad events)
+    int value = 0; // 1 pressed, 0 released (PadButton); -32768..32767, down and right positive (PadAxis)
 };
 
-// Opens the one window with a drawing area of width x height, not resizable. False when it cannot.
-bool window_open(int width, int height, const char* title);
+// Opens the one window with a drawing area of width x height, which the player may resize: the picture stays
+// width x height and is scaled into it by scale (a ScaleMode), fullscreen on the desktop when asked. F11 and
+// Alt+Enter toggle fullscreen. False when it cannot.
+bool window_open(int width, int height, const char* title, int32_t scale = ScaleFit, bool fullscreen = false);
+// Whether the window covers the desktop now.
+bool window_fullscreen();
 void window_close();
 // Takes the next pending event without waiting; false when none is left.
 bool window_next_event(WindowEvent* event);
@@ -28,6 +57,10 @@ void surface_destroy();
 void surface_present();
 
 void cursor_show(bool visible);
+
+// The user's pictures folder: $XDG_PICTURES_DIR, else the one ~/.config/user-dirs.dirs names, else ~/Pictures;
+// on Windows $XDG_PICTURES_DIR, else the user's Pictures. Empty when unknown. It may not exist yet.
+std::string platform_pictures_dir();
 
 // Starts a WAV file asynchronously, stopping the one playing; a missing file plays nothing.
 void sound_play_file(const char* path);

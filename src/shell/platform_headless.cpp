@@ -9,6 +9,8 @@ struct Headless {
     int width = 0;
     int height = 0;
     bool open = false;
+    int32_t scale = ScaleFit;
+    bool fullscreen = false;
     bool flipped = false;
     bool cursor = true;
     bool present_copies = true;
@@ -26,14 +28,21 @@ Headless& hl()
     return h;
 }
 
-}  // namespace
+} // namespace
 
-bool window_open(int width, int height, const char*)
+bool window_open(int width, int height, const char*, int32_t scale, bool fullscreen)
 {
     hl().width = width;
     hl().height = height;
     hl().open = true;
+    hl().scale = scale;
+    hl().fullscreen = fullscreen;
     return true;
+}
+
+bool window_fullscreen()
+{
+    return hl().fullscreen;
 }
 
 const char* window_open_error()
@@ -113,23 +122,63 @@ int64_t counter_frequency()
     return HeadlessFrequency;
 }
 
-void headless_advance_us(int64_t us) { hl().counter += us; }
-void headless_advance_ms(int64_t ms) { hl().counter += ms * 1000; }
-void headless_push_event(const WindowEvent& event) { hl().events.push_back(event); }
-const std::vector<uint32_t>& headless_shown() { return hl().shown; }
-int headless_width() { return hl().width; }
-int headless_height() { return hl().height; }
-bool headless_surface_flipped() { return hl().flipped; }
-bool headless_window_is_open() { return hl().open; }
-bool headless_cursor_visible() { return hl().cursor; }
-int headless_present_count() { return hl().presents; }
-void headless_set_present_copies(bool copies) { hl().present_copies = copies; }
-const std::vector<std::string>& headless_sounds() { return hl().sounds; }
+void headless_advance_us(int64_t us)
+{
+    hl().counter += us;
+}
+void headless_advance_ms(int64_t ms)
+{
+    hl().counter += ms * 1000;
+}
+void headless_push_event(const WindowEvent& event)
+{
+    hl().events.push_back(event);
+}
+const std::vector<uint32_t>& headless_shown()
+{
+    return hl().shown;
+}
+int headless_width()
+{
+    return hl().width;
+}
+int headless_height()
+{
+    return hl().height;
+}
+bool headless_surface_flipped()
+{
+    return hl().flipped;
+}
+bool headless_window_is_open()
+{
+    return hl().open;
+}
+bool headless_cursor_visible()
+{
+    return hl().cursor;
+}
+int headless_present_count()
+{
+    return hl().presents;
+}
+void headless_set_present_copies(bool copies)
+{
+    hl().present_copies = copies;
+}
+const std::vector<std::string>& headless_sounds()
+{
+    return hl().sounds;
+}
+int32_t headless_window_scale()
+{
+    return hl().scale;
+}
 
 void headless_reset()
 {
     Headless& h = hl();
-    int64_t counter = h.counter;  // the counter only grows
+    int64_t counter = h.counter; // the counter only grows
     h = Headless{};
     h.counter = counter;
 }

@@ -20,6 +20,8 @@ int headless_width();
 int headless_height();
 bool headless_surface_flipped();
 bool headless_window_is_open();
+// The scale mode the window was opened with.
+int32_t headless_window_scale();
 bool headless_cursor_visible();
 int headless_present_count();
 // False makes a present only count, leaving the shown picture as it was; true again copies as usual.

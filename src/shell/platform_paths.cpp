@@ -1,7 +1,9 @@
-// The platform's folders: where the program is and where the user's settings live. Shared by both platforms.
+// The platform's folders: where the program is, where the user's settings live and where screenshots go. Shared
+// by both platforms.
 #include "shell/platform.h"
 
 #ifdef _WIN32
+#include <shlobj.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -36,11 +38,52 @@ std::string platform_config_dir()
     return utf8(appdata) + "\\Skarvel";
 }
 
+std::string platform_pictures_dir()
+{
+    // Honoured here too, so one setting moves the screenshots on every system.
+    const char* xdg = getenv("XDG_PICTURES_DIR");
+    if (xdg && *xdg) return xdg;
+    PWSTR wide = nullptr;
+    std::string out;
+    if (SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &wide) == S_OK) out = utf8(wide);
+    CoTaskMemFree(wide);
+    return out;
+}
+
 #else
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// XDG_PICTURES_DIR="$HOME/Bilder" as xdg-user-dirs writes it into ~/.config/user-dirs.dirs; "" when absent.
+std::string user_dirs_pictures(const std::string& home)
+{
+    const char* config = getenv("XDG_CONFIG_HOME");
+    std::string file = (config && config[0] == '/') ? std::string(config) : home + "/.config";
+    FILE* f = fopen((file + "/user-dirs.dirs").c_str(), "r");
+    if (!f) return "";
+    std::string found;
+    char line[1024];
+    const char* key = "XDG_PICTURES_DIR=\"";
+    while (fgets(line, sizeof line, f)) {
+        if (strncmp(line, key, strlen(key)) != 0) continue;
+        std::string value(line + strlen(key));
+        size_t end = value.find('"');
+        if (end == std::string::npos) continue;
+        value.resize(end);
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        if (!value.empty() && value[0] == '/') found = value;
+    }
+    fclose(f);
+    return found;
+}
+
+} // namespace
 
 std::string platform_program_dir()
 {
@@ -60,5 +103,16 @@ std::string platform_config_dir()
     const char* home = getenv("HOME");
     if (home && *home) return std::string(home) + "/.config/skarvel";
     return "";
+}
+
+std::string platform_pictures_dir()
+{
+    // The base directory rules ignore a relative value.
+    const char* xdg = getenv("XDG_PICTURES_DIR");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = getenv("HOME");
+    if (!home || !*home) return "";
+    std::string listed = user_dirs_pictures(home);
+    return listed.empty() ? std::string(home) + "/Pictures" : listed;
 }
 #endif

@@ -1,4 +1,5 @@
-// The platform on SDL2: the game's window, keys and mouse, the pixel surface, cursor, sound and time.
+// The platform on SDL2: the game's window at any size, keys, mouse and game controllers, the pixel surface,
+// cursor, sound and time.
 #include <SDL.h>
 
 #include <cstdint>
@@ -15,12 +16,14 @@
 #include <vector>
 
 #include "shell/platform.h"
+#include "shell/platform_sdl_probe.h"
+#include "shell/view.h"
 #include "shell/wav_convert.h"
 
 namespace {
 
 struct Wav {
-    std::vector<uint8_t> bytes;  // converted to the device's format; empty when the file is unusable
+    std::vector<uint8_t> bytes; // converted to the device's format; empty when the file is unusable
 };
 
 struct Sdl {
@@ -40,13 +43,21 @@ struct Sdl {
     std::map<std::string, Wav> wavs;
     uint64_t last_present = 0;
     std::string open_error;
+    int32_t scale = ScaleFit;
+    std::map<SDL_JoystickID, SDL_GameController*> pads;
 };
+
+static_assert((int)PadDpadRight == (int)SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "the button order is SDL's");
+static_assert((int)PadRightTrigger == (int)SDL_CONTROLLER_AXIS_TRIGGERRIGHT &&
+                  (int)PadAxisCount == (int)SDL_CONTROLLER_AXIS_MAX,
+              "the axis order is SDL's");
 
 // Without a display refresh to wait on (no vsync, or a virtual display) presents would spin a core;
 // frames are then held at least this far apart.
 constexpr double MinPresentSeconds = 1.0 / 250.0;
 
 Sdl g_sdl;
+void (*g_probe_hook)();
 
 // Virtual-key codes as the game knows them; 0 for keys it has no code for.
 int key_code(SDL_Keycode k)
@@ -55,22 +66,39 @@ int key_code(SDL_Keycode k)
     if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
     if (k >= SDLK_F1 && k <= SDLK_F12) return 112 + (k - SDLK_F1);
     switch (k) {
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_SPACE: return 32;
-    case SDLK_RETURN: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_LEFT:
+        return 37;
+    case SDLK_UP:
+        return 38;
+    case SDLK_RIGHT:
+        return 39;
+    case SDLK_DOWN:
+        return 40;
+    case SDLK_SPACE:
+        return 32;
+    case SDLK_RETURN:
+        return 13;
+    case SDLK_ESCAPE:
+        return 27;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_TAB:
+        return 9;
+    case SDLK_PERIOD:
+        return 190;
+    case SDLK_MINUS:
+        return 189;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 16;
+    case SDLK_RSHIFT:
+        return 16;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return 17;
+    case SDLK_RCTRL:
+        return 17;
     case SDLK_LALT:
-    case SDLK_RALT: return 18;
-    default: return 0;
+    case SDLK_RALT:
+        return 18;
+    default:
+        return 0;
     }
 }
 
@@ -80,12 +108,69 @@ void push_key(int code, bool down)
     g_sdl.pending.push_back({down ? WindowEventType::KeyDown : WindowEventType::KeyUp, code, 0, 0});
 }
 
-// Keys held while the window loses focus would never see their release.
+// Keys held while the window loses focus would never see their release; nor would controllers, whose events
+// SDL holds back while the window is in the background.
 void release_held_keys()
 {
     for (int code = 0; code < 256; code++) {
         if (g_sdl.held[code]) push_key(code, false);
     }
+    for (const auto& [id, pad] : g_sdl.pads) {
+        g_sdl.pending.push_back({WindowEventType::PadRemoved, 0, 0, 0, id, 0});
+        g_sdl.pending.push_back({WindowEventType::PadAdded, 0, 0, 0, id, 0});
+    }
+}
+
+// The picture's place in the window's drawing area, in output pixels.
+ViewPlace view_now()
+{
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(g_sdl.renderer, &out_w, &out_h);
+    return view_place(out_w, out_h, g_sdl.width, g_sdl.height, g_sdl.scale);
+}
+
+// A click in window coordinates to the picture pixel it shows; borders are no click.
+void push_click(int x, int y)
+{
+    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+    SDL_GetWindowSize(g_sdl.window, &win_w, &win_h);
+    SDL_GetRendererOutputSize(g_sdl.renderer, &out_w, &out_h);
+    if (win_w <= 0 || win_h <= 0) return;
+    // High-density displays have more output pixels than window coordinates.
+    int ox = (int)((int64_t)x * out_w / win_w);
+    int oy = (int)((int64_t)y * out_h / win_h);
+    int px, py;
+    if (view_to_picture(view_now(), g_sdl.width, g_sdl.height, ox, oy, &px, &py)) {
+        g_sdl.pending.push_back({WindowEventType::Click, 0, px, py});
+    }
+}
+
+void toggle_fullscreen()
+{
+    bool on = (SDL_GetWindowFlags(g_sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(g_sdl.window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void pad_added(int device_index)
+{
+    SDL_GameController* pad = SDL_GameControllerOpen(device_index);
+    if (!pad) return;
+    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    if (g_sdl.pads.count(id)) {
+        SDL_GameControllerClose(pad); // opened twice: SDL counts it, one close evens it
+        return;
+    }
+    g_sdl.pads[id] = pad;
+    g_sdl.pending.push_back({WindowEventType::PadAdded, 0, 0, 0, id, 0});
+}
+
+void pad_removed(SDL_JoystickID id)
+{
+    auto found = g_sdl.pads.find(id);
+    if (found == g_sdl.pads.end()) return;
+    SDL_GameControllerClose(found->second);
+    g_sdl.pads.erase(found);
+    g_sdl.pending.push_back({WindowEventType::PadRemoved, 0, 0, 0, id, 0});
 }
 
 void translate(const SDL_Event& e)
@@ -99,6 +184,12 @@ void translate(const SDL_Event& e)
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_held_keys();
         break;
     case SDL_KEYDOWN:
+        // The window's own keys: fullscreen on and off.
+        if (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+            if (!e.key.repeat) toggle_fullscreen();
+            break;
+        }
+        [[fallthrough]];
     case SDL_KEYUP: {
         int code = key_code(e.key.keysym.sym);
         if (code != 0) push_key(code, e.type == SDL_KEYDOWN);
@@ -106,7 +197,25 @@ void translate(const SDL_Event& e)
     }
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
-            g_sdl.pending.push_back({WindowEventType::Click, 0, e.button.x, e.button.y});
+            push_click(e.button.x, e.button.y);
+        }
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+        pad_added(e.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        pad_removed(e.cdevice.which);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (e.cbutton.button < PadButtonCount && g_sdl.pads.count(e.cbutton.which)) {
+            g_sdl.pending.push_back({WindowEventType::PadButton, e.cbutton.button, 0, 0, e.cbutton.which,
+                                     e.type == SDL_CONTROLLERBUTTONDOWN ? 1 : 0});
+        }
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (e.caxis.axis < PadAxisCount && g_sdl.pads.count(e.caxis.which)) {
+            g_sdl.pending.push_back({WindowEventType::PadAxis, e.caxis.axis, 0, 0, e.caxis.which, e.caxis.value});
         }
         break;
     default:
@@ -244,7 +353,7 @@ const char* window_open_error()
     return g_sdl.open_error.c_str();
 }
 
-bool window_open(int width, int height, const char* title)
+bool window_open(int width, int height, const char* title, int32_t scale, bool fullscreen)
 {
     auto fail = [](const std::string& why) {
         g_sdl.open_error = why;
@@ -267,7 +376,7 @@ bool window_open(int width, int height, const char* title)
         drivers += "KMSDRM"; // a console with a graphics card
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
         std::string why = SDL_GetError();
         SDL_Quit();
 #ifndef _WIN32
@@ -277,20 +386,31 @@ bool window_open(int width, int height, const char* title)
     }
     g_sdl.width = width;
     g_sdl.height = height;
-    g_sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+    g_sdl.scale = scale;
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    g_sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!g_sdl.window) return fail(std::string("cannot open the game window: ") + SDL_GetError());
     g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!g_sdl.renderer) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, 0);
     if (!g_sdl.renderer) return fail(std::string("cannot draw in the game window: ") + SDL_GetError());
-    g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    g_sdl.texture =
+        SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!g_sdl.texture) return fail(std::string("cannot draw in the game window: ") + SDL_GetError());
     g_sdl.crosshair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     if (g_sdl.crosshair) SDL_SetCursor(g_sdl.crosshair);
     return true;
 }
 
+bool window_fullscreen()
+{
+    if (!g_sdl.window) return false;
+    return (SDL_GetWindowFlags(g_sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 void window_close()
 {
+    for (const auto& [id, pad] : g_sdl.pads) SDL_GameControllerClose(pad);
+    g_sdl.pads.clear();
     if (g_sdl.audio) SDL_CloseAudioDevice(g_sdl.audio);
     g_sdl.audio = 0;
     if (g_sdl.texture) SDL_DestroyTexture(g_sdl.texture);
@@ -332,10 +452,15 @@ void surface_present()
 {
     if (!g_sdl.renderer || g_sdl.surface.empty()) return;
     SDL_UpdateTexture(g_sdl.texture, nullptr, g_sdl.surface.data(), g_sdl.width * 4);
+    ViewPlace view = view_now();
+    SDL_SetTextureScaleMode(g_sdl.texture, view.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_SetRenderDrawColor(g_sdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_sdl.renderer);
-    SDL_RenderCopyEx(g_sdl.renderer, g_sdl.texture, nullptr, nullptr, 0.0, nullptr,
+    SDL_Rect dst{view.x, view.y, view.w, view.h};
+    SDL_RenderCopyEx(g_sdl.renderer, g_sdl.texture, nullptr, &dst, 0.0, nullptr,
                      g_sdl.flipped ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
     SDL_RenderPresent(g_sdl.renderer);
+    if (g_probe_hook) g_probe_hook();
     uint64_t frequency = SDL_GetPerformanceFrequency();
     uint64_t now = SDL_GetPerformanceCounter();
     double since = (double)(now - g_sdl.last_present) / (double)frequency;
@@ -344,6 +469,11 @@ void surface_present()
         now = SDL_GetPerformanceCounter();
     }
     g_sdl.last_present = now;
+}
+
+void platform_sdl_set_probe(void (*hook)())
+{
+    g_probe_hook = hook;
 }
 
 void cursor_show(bool visible)

@@ -94,9 +94,12 @@ void command_line_apply(const CommandLine& line)
     if (!line.nick.empty()) text_copy(c.nick, line.nick.c_str());
     if (line.window >= 0) config_set_resolution(line.window);
     if (line.no_sound) c.sound_on = 0;
+    if (line.classic) c.classic = 1;
     if (line.clock_step >= 0) c.clock_step = line.clock_step;
     if (!line.bots.empty()) c.bots = bot_level_from_name(line.bots.c_str());
     if (line.no_bots) c.bots = BotOff;
+    if (!line.scale.empty()) config_scale_from_name(line.scale.c_str(), &c.scale);
+    if (line.fullscreen) c.fullscreen = 1;
 }
 
 int settings_setup(const CommandLine& line)

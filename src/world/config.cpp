@@ -183,6 +183,18 @@ struct ConfigKey {
 };
 
 const ConfigKey ConfigKeys[] = {
+    {"scale", [](const std::string& v, Config& c) { return config_scale_from_name(v.c_str(), &c.scale); },
+     [](const Config& c) {
+         return c.scale == ScaleFit || c.scale < 0 || c.scale > 2 ? std::string()
+                                                                  : std::string(ScaleModeNames[c.scale]);
+     }},
+    {"fullscreen",
+     [](const std::string& v, Config& c) {
+         if (v != "0" && v != "1") return false;
+         c.fullscreen = v == "1";
+         return true;
+     },
+     [](const Config& c) { return c.fullscreen ? std::string("1") : std::string(); }},
     {"data",
      [](const std::string& v, Config& c) {
          if (v.empty() || v.size() >= sizeof c.data_dir) return false;
@@ -201,6 +213,12 @@ const ConfigKey ConfigKeys[] = {
      [](const Config& c) {
          return c.bots > BotOff && c.bots < BotLevelCount ? std::string(BotLevelNames[c.bots]) : std::string();
      }},
+    {"classic",
+     [](const std::string& v, Config& c) {
+         c.classic = v == "1" ? 1 : 0;
+         return v == "1" || v == "0";
+     },
+     [](const Config& c) { return std::string(c.classic ? "1" : ""); }},
 };
 
 const ConfigKey* key_named(const std::string& name)
@@ -250,6 +268,17 @@ void read_key_lines(const char* rest, ConfigWarnings* warnings)
 }
 
 } // namespace
+
+bool config_scale_from_name(const char* text, int32_t* mode)
+{
+    for (int32_t m = 0; m < 3; m++) {
+        if (strcmp(text, ScaleModeNames[m]) == 0) {
+            *mode = m;
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<std::string> config_key_names()
 {

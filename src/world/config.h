@@ -21,7 +21,11 @@ struct Config {
     int32_t clock_step;
     // From the key lines after the eleven items.
     char data_dir[256]; // "data": where bitmaps/ and sounds/ are; empty: looked for
-    int32_t bots; // a BotLevel: who plays the places no person takes
+    int32_t bots;       // a BotLevel: who plays the places no person takes
+    int32_t classic;    // "classic 1": the picture exactly as the core draws it, without the hint overlay
+    // How the picture fills the window, and whether the window starts fullscreen.
+    int32_t scale; // a ScaleMode
+    int32_t fullscreen;
 };
 
 // The skill of the computer players; BotOff: only people play.
@@ -67,6 +71,16 @@ struct Resolution {
     int32_t width, height;
 };
 extern const Resolution Resolutions[3];
+
+// How the picture, drawn at its resolution, is scaled into a window of another size; the aspect is kept.
+enum ScaleMode : int32_t {
+    ScaleFit = 0,     // whole multiples from twice up, smooth below that
+    ScaleInteger = 1, // the largest whole multiple that fits, black borders around it
+    ScaleSmooth = 2,  // as large as fits, filtered
+};
+constexpr const char* ScaleModeNames[3] = {"fit", "integer", "smooth"};
+// The mode named by text ("fit", "integer", "smooth"); false for any other text.
+bool config_scale_from_name(const char* text, int32_t* mode);
 
 // One line each: a value that was out of range and the default that replaced it.
 using ConfigWarnings = std::vector<std::string>;

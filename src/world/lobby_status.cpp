@@ -26,6 +26,7 @@ constexpr NoteText NoteTexts[] = {
     {LobbyNote::LobbyFull, "The host's lobby is full", true},
     {LobbyNote::MatchStarted, "The match has already started", true},
     {LobbyNote::BadName, "The host cannot take this nick", true},
+    {LobbyNote::LookingForGame, "Looking for a game on the LAN...", false},
 };
 
 const NoteText* text_of(LobbyNote note)

@@ -17,6 +17,7 @@ enum class LobbyNote : int32_t {
     LobbyFull,      // the host refused the join: every slot is taken
     MatchStarted,   // the host refused the join: its match runs
     BadName,        // the host refused the join: the nick is empty once cut to plain ASCII
+    LookingForGame, // a join without a host: the LAN is asked until a host answers
 };
 
 struct LobbyStatus {

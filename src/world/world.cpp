@@ -15,6 +15,7 @@ LinkExtras g_extras = {0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 GameMode g_mode;
 InputState g_input;
 LinkStatus g_link;
+OverlayFacts g_overlay_facts;
 int32_t g_frame_sound;
 uint32_t g_rand_state = 1;
 
@@ -94,6 +95,14 @@ void world_reset()
     g_outbox.texts.clear();
     g_rand_state = 1;
     g_lobby_status = LobbyStatus{};
+    overlay_facts_reset();
+}
+
+void overlay_facts_reset()
+{
+    memset(&g_overlay_facts, 0, sizeof g_overlay_facts);
+    g_overlay_facts.scorer = -1;
+    g_overlay_facts.seen_clock_ms = -1;
 }
 
 void extras_collect(LinkExtras* out, int slot)

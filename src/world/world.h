@@ -1,5 +1,5 @@
-// The game's shared records: players, pucks, power-ups, match state, mode, link status, input, sound codes and
-// the random source.
+// The game's shared records: players, pucks, power-ups, match state, mode, link status, input, sound codes, the
+// overlay's facts and the random source.
 #pragma once
 
 #include <cstdint>
@@ -179,6 +179,8 @@ struct InputState {
 
 // Virtual-key codes of the keys the game reads.
 enum KeyCode : int {
+    KeyShift = 16,
+    KeyEscape = 27,
     KeySpace = 32,
     KeyLeft = 37,
     KeyUp = 38,
@@ -203,6 +205,24 @@ enum InputBit : int {
     InputSwing = 64,
 };
 
+// What the hint overlay may tell this machine's player, as this machine knows it: the host fills it from its
+// match, a client from what its snapshots and sounds say. The core never reads it.
+struct OverlayFacts {
+    int32_t countdown_ms; // > 0: the puck drops in this many ms (the spoken three, two, one)
+    int32_t go_ms;        // > 0: the puck dropped; "GO!" shows this much longer
+    int32_t goal_ms;      // > 0: the goal banner shows this much longer
+    int32_t scorer;       // slot of that goal's scorer, -1 unknown
+    int32_t on_break;     // 1: the period is over and the host has not yet continued
+    // The local player's power-up timers: 0 not running, -1 running for an unknown time.
+    int32_t baseball_ms, axe_ms, mirror_ms, network_ms, invisibility_ms;
+    int32_t gravity_known; // 1: the two gravity timers below are the host's
+    int32_t gravity_left_ms, gravity_right_ms;
+    // Between frames: what the filler saw last, to notice changes.
+    int32_t seen_phase;
+    int32_t seen_goals;
+    int32_t seen_clock_ms;
+};
+
 extern Player g_players[MaxPlayers];
 extern Puck g_pucks[MaxPucks];
 extern PowerUpSpawner g_spawner;
@@ -211,6 +231,7 @@ extern LinkExtras g_extras;
 extern GameMode g_mode;
 extern InputState g_input;
 extern LinkStatus g_link;
+extern OverlayFacts g_overlay_facts;
 extern int32_t g_frame_sound;
 extern uint32_t g_rand_state;
 
@@ -256,3 +277,5 @@ void spawner_init(PowerUpSpawner& spawner);
 void world_reset();
 // The host's extras as the client in slot sees them: its own timers and the match's.
 void extras_collect(LinkExtras* out, int slot);
+// Nothing known yet: no countdown, goal, break or power-up.
+void overlay_facts_reset();

@@ -345,6 +345,8 @@ TEST(Scenario, MalformedLineStopsWithItsNumberAndNothingRuns)
         {"players 1\nshot x.bmp\n", 2},               // nothing drawn yet
         {"players 1\nresolution 3\n", 2},
         {"players 1\nframe 10x 0\n", 2},
+        {"players 1\nframe 10 0\noverlay on\n", 3}, // the overlay is chosen before the frames
+        {"players 1\noverlay off\n", 2},
         {"players 2\nbot 1 3 Bo expert\n", 2},        // no such level
         {"players 2\nbot 2 3 Bo\n", 2},               // slot beyond the players
         {"players 2\nbot 1 3 Bo hard now\n", 2},      // a word too many
@@ -400,6 +402,41 @@ TEST(Scenario, ComputerPlayerIgnoresItsFrameBitsAndReplaysTheSame)
         bot_bits.insert(frame["players"][1][15].i());
     }
     EXPECT_GT(bot_bits.size(), 2u) << "the computer player hardly used its keys";
+}
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(Scenario, OverlayOnChangesOnlyThePicturesThatHaveHints)
+{
+    // Shot 1 at the countdown's "2", shot 2 in live play long after "GO!", with nothing running.
+    std::string runs[2][3];
+    for (int overlay = 0; overlay < 2; overlay++) {
+        std::string dir = testing::TempDir() + std::to_string(getpid()) + "-overlay" + std::to_string(overlay);
+        std::string text = std::string("players 1\n") + (overlay ? "overlay on\n" : "") + "seat 0 0 Ada\n";
+        for (int i = 0; i < 25; i++) text += "frame 100 0\n";
+        text += "shot " + dir + "-1.bmp\n";
+        for (int i = 0; i < 40; i++) text += "frame 100 0\n";
+        text += "shot " + dir + "-2.bmp\n";
+        SimRun run = simulate(write_temp("overlay" + std::to_string(overlay) + ".scn", text));
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.frames.size(), 65u);
+        EXPECT_EQ(run.frames[24]["phase_timer"].i(), 2000);
+        for (const Json& f : run.frames)
+            runs[overlay][0] += std::to_string(f["rand_state"].i()) + " " + std::to_string(f["phase_timer"].i()) + " " +
+                                std::to_string(f["players"][0][0].n()) + "\n";
+        runs[overlay][1] = file_text(dir + "-1.bmp");
+        runs[overlay][2] = file_text(dir + "-2.bmp");
+        ASSERT_FALSE(runs[overlay][1].empty());
+        std::remove((dir + "-1.bmp").c_str());
+        std::remove((dir + "-2.bmp").c_str());
+    }
+    EXPECT_EQ(runs[0][0], runs[1][0]);
+    EXPECT_NE(runs[0][1], runs[1][1]);
+    EXPECT_EQ(runs[0][2], runs[1][2]);
 }
 
 TEST(Scenario, LongRandomMatchStaysFiniteAndInRange)

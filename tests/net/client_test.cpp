@@ -83,7 +83,9 @@ TEST_F(ClientWorld, LobbyMessagesSetTheSlotCountsPositionsAndNames)
     EXPECT_EQ(g_match.player_count, 6);
     EXPECT_EQ(g_match.local_player, 5);
 
-    lobby({'q'}); // a shutdown notice is ignored in the lobby
+    lobby({'q'}); // a shutdown notice changes no record in the lobby; the shell is told
+    EXPECT_EQ(g_client.host_left, 1);
+    EXPECT_EQ(g_match.player_count, 6);
     lobby({'s'});
     EXPECT_EQ(g_link.client_in_game, 0);
     lobby({'r', 6, 0, 1, 2, 3, 4, 5});

@@ -23,6 +23,7 @@
 #include "world/lobby_status.h"
 #include "world/messages.h"
 #include "world/outbox.h"
+#include "world/start_screen.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -39,6 +40,7 @@
     X(g_mode)                                                                                                          \
     X(g_input)                                                                                                         \
     X(g_link)                                                                                                          \
+    X(g_overlay_facts)                                                                                                 \
     X(g_outbox)                                                                                                        \
     X(g_frame_sound)                                                                                                   \
     X(g_rand_state)                                                                                                    \
@@ -50,6 +52,8 @@
     X(g_announce_observer)                                                                                             \
     X(g_host)                                                                                                          \
     X(g_client)                                                                                                        \
+    X(g_finder)                                                                                                        \
+    X(g_start)                                                                                                         \
     X(g_fb)                                                                                                            \
     X(g_camera_x)                                                                                                      \
     X(g_camera_y)                                                                                                      \
@@ -59,41 +63,20 @@
 // a cache keyed by the exact heading bits, so any peer gets the same values; the driver's s_window_open, read only
 // by program_run; the socket layer's backend, since the fabric serves everyone; and the drawing's scratch and field
 // picture (g_spans, g_polygon, g_field_canvas), which feed only pixels, never the match or the link: an 8 MB swap
-// per peer frame would cost seconds. Likewise the drawing's glyph table (built from the font), span jobs and chosen
+// per peer frame would cost seconds. The shell's s_join_lan, s_start_first and s_settings_path are set once from the
+// command line, and the start screen's pending key and Esc are never pressed by a harness script; the screenshot
+// request, surface flip note and controllers only the game's window feeds; the PNG writer's tables are never written. Likewise the drawing's glyph table (built from the font), span jobs and chosen
 // rasteriser path, and the tools' switch for frames that skip their pixels.
-const char* const SharedRecords[] = {"(anonymous namespace)::g_glyphs",
-                                     "(anonymous namespace)::g_jobs",
-                                     "(anonymous namespace)::g_path",
-                                     "g_draw_picture",
-                                     "BitmapCatalogue",
-                                     "BotLevelNames",
-                                     "BloodImage",
-                                     "BloodMask",
-                                     "DigitFont",
-                                     "ItemImages",
-                                     "MinimapMask",
-                                     "PlayerFrames",
-                                     "PowerUpEffects",
-                                     "PuckImage",
-                                     "PuckMask",
-                                     "SoundFiles",
-                                     "TextFont",
-                                     "(anonymous namespace)::TeamHeadings",
-                                     "(anonymous namespace)::BotNames",
-                                     "(anonymous namespace)::heading_trig",
-                                     "s_window_open",
-                                     "s_backend",
-                                     "g_spans",
-                                     "g_polygon",
-                                     "g_field_canvas",
-                                     // Settings and lobby note tables, and the look-up's job and resolver seam:
-                                     // the stand-in resolver serves every peer, and no peer looks a name up.
-                                     "(anonymous namespace)::ConfigKeys",
-                                     "(anonymous namespace)::DefaultNames",
-                                     "(anonymous namespace)::NameItems",
-                                     "(anonymous namespace)::NoteTexts",
-                                     "(anonymous namespace)::s_job",
-                                     "(anonymous namespace)::s_resolver"};
+const char* const SharedRecords[] = {
+    "(anonymous namespace)::g_glyphs", "(anonymous namespace)::g_jobs", "(anonymous namespace)::g_path",
+    "g_draw_picture", "BitmapCatalogue", "BotLevelNames", "BloodImage", "BloodMask", "DigitFont", "BigFont",
+    "ItemImages", "MinimapMask", "PlayerFrames", "PowerUpEffects", "PuckImage", "PuckMask", "SoundFiles", "TextFont",
+    "(anonymous namespace)::TeamHeadings", "(anonymous namespace)::BotNames", "(anonymous namespace)::PowerUpLines",
+    "(anonymous namespace)::heading_trig", "s_window_open", "ScaleModeNames", "s_screenshot_wanted", "s_surface_flipped", "(anonymous namespace)::s_pads", "stbiw__encode_png_line(unsigned char*, int, int, int, int, int, int, signed char*)::firstmap", "stbiw__encode_png_line(unsigned char*, int, int, int, int, int, int, signed char*)::mapping", "s_join_lan", "s_start_first", "s_escape_pressed", "s_start_action", "s_settings_path", "s_backend", "g_spans", "g_polygon", "g_field_canvas",
+    // Settings and lobby note tables, and the look-up's job and resolver seam:
+    // the stand-in resolver serves every peer, and no peer looks a name up.
+    "(anonymous namespace)::ConfigKeys", "(anonymous namespace)::DefaultNames", "(anonymous namespace)::NameItems",
+    "(anonymous namespace)::NoteTexts", "(anonymous namespace)::s_job", "(anonymous namespace)::s_resolver"};
 
 struct LinkPeerState {
 #define LINK_MEMBER(name) std::remove_reference_t<decltype(::name)> name{};

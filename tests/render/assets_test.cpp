@@ -133,6 +133,7 @@ TEST(AssetFiles, TheGeneratorWritesTheSameBytesEveryRun)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (const BitmapEntry& e : BitmapCatalogue)
         EXPECT_TRUE(read_file(out + "/" + e.path) == read_file(run_path(e.path))) << e.path;
+    EXPECT_TRUE(read_file(out + "/" + BigFontPath) == read_file(run_path(BigFontPath))) << BigFontPath;
     for (const char* name : SoundFiles) EXPECT_TRUE(read_file(out + "/" + name) == read_file(run_path(name))) << name;
     // The speech synthesiser's temporary files are gone.
     int files = 0;

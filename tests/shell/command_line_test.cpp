@@ -22,9 +22,10 @@ using namespace std::chrono_literals;
 const std::string Program = std::string(SKARVEL_RUN_DIR) + "/skarvel";
 
 // Every flag the game offers; --help and the manual page must both name each.
-const std::set<std::string> Flags = {"--help",   "--version",  "--host", "--join",     "--port",      "--name",
-                                     "--window", "--no-sound", "--save", "--settings", "--clock-step",
-                                     "--bots",   "--no-bots"};
+const std::set<std::string> Flags = {"--help",       "--version", "--host",     "--join",   "--port",
+                                     "--name",       "--window",  "--no-sound", "--save",   "--settings",
+                                     "--clock-step", "--bots",    "--no-bots",  "--classic", "--find",
+                                     "--setup",      "--scale",   "--fullscreen"};
 
 std::string read_text(const fs::path& path)
 {
@@ -102,9 +103,13 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
              c.height = 436;
          }},
         {{"--no-sound"}, [](Config& c) { c.sound_on = 0; }},
+        {{"--classic"}, [](Config& c) { c.classic = 1; }},
         {{"--clock-step", "1"}, [](Config& c) { c.clock_step = 1; }},
         {{"--bots", "hard"}, [](Config& c) { c.bots = BotHard; }},
         {{"--bots", "easy"}, [](Config& c) { c.bots = BotEasy; }},
+        {{"--scale", "integer"}, [](Config& c) { c.scale = ScaleInteger; }},
+        {{"--scale", "smooth"}, [](Config& c) { c.scale = ScaleSmooth; }},
+        {{"--fullscreen"}, [](Config& c) { c.fullscreen = 1; }},
         {{"--settings", "x.cfg", "--save"}, [](Config&) {}},
     };
     for (const auto& c : cases) {
@@ -119,6 +124,39 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
     // Joining with a host's file makes this run a client.
     ASSERT_TRUE(apply_flags({"--join", "lan-box"}, "a b c 0 0 h 1 4 1 1 10"));
     EXPECT_EQ(g_config.max_players, 0);
+}
+
+// The LAN's flags: --join without a host, --find and --setup, alone and beside others.
+TEST(CommandLineParse, LanFlags)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool join_lan, find, setup;
+        std::string join;
+        int port;
+    } cases[] = {
+        {{"--join"}, true, false, false, "", 0},
+        {{"--join", "--port", "4000"}, true, false, false, "", 4000},
+        {{"--port", "4000", "--join"}, true, false, false, "", 4000},
+        {{"--join", "lan-box"}, false, false, false, "lan-box", 0},
+        {{"--find", "--port", "27961"}, false, true, false, "", 27961},
+        {{"--setup", "--name", "Bo"}, false, false, true, "", 0},
+        {{}, false, false, false, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"skarvel"};
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        CommandLine line;
+        int status = -1;
+        std::ostringstream out, err;
+        ASSERT_TRUE(command_line_parse((int)argv.size(), argv.data(), &line, &status, out, err)) << err.str();
+        std::string what = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(line.join_lan, c.join_lan) << what;
+        EXPECT_EQ(line.find, c.find) << what;
+        EXPECT_EQ(line.setup, c.setup) << what;
+        EXPECT_EQ(line.join, c.join) << what;
+        EXPECT_EQ(line.port, c.port) << what;
+    }
 }
 
 // A user with no settings anywhere and no display, in an empty folder.
@@ -189,6 +227,8 @@ TEST_F(CommandLine, BadFlagOrValueGivesUsageAndStatusTwo)
         {"--port", "0"},
         {"--port", "70000"},
         {"--window", "3"},
+        {"--scale", "nearest"},
+        {"--scale"},
         {"--clock-step", "-1"},
         {"--join", "bad host"},
         {"--join", "300.1.2.3"},

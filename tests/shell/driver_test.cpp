@@ -1,12 +1,19 @@
 // The frame driver on the headless platform: keys to input bits, taunt and start keys, mode and quit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "net/client.h"
+#include "net/discovery.h"
 #include "net/host.h"
+#include "render/lobby.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
 #include "support/headless_program.h"
 #include "world/config.h"
+#include "world/start_screen.h"
 #include "world/world.h"
 
 namespace {
@@ -113,3 +120,85 @@ TEST_F(Driver, ClickKeepsTheLow16BitsOfEachCoordinate)
 }
 
 } // namespace
+
+// Esc in the lobby, a start from the screen at another window size, and Esc on the screen, on one program.
+class StartScreenDriver : public testing::Test {
+  protected:
+    std::string settings_path_;
+    void SetUp() override
+    {
+#ifdef _WIN32
+        _putenv_s("SKARVEL_DISCOVERY", "loopback");
+#else
+        setenv("SKARVEL_DISCOVERY", "loopback", 1);
+#endif
+        settings_path_ = testing::TempDir() + "skarvel-start-driver.cfg";
+        std::remove(settings_path_.c_str());
+        program_set_settings_path(settings_path_.c_str());
+    }
+    void TearDown() override
+    {
+        if (headless_window_is_open()) on_destroy();
+        program_set_settings_path("");
+        mode_set_join_lan(false);
+        std::remove(settings_path_.c_str());
+    }
+};
+
+TEST_F(StartScreenDriver, EscLeavesTheLobbyAndAStartComesBackAtTheChosenSize)
+{
+    ASSERT_TRUE(start_headless_program(2));
+    ASSERT_GE(g_host.sock, 0);
+    for (int round = 0; round < 3; round++) {
+        on_key(KeyEscape, true);
+        on_key(KeyEscape, false);
+        ASSERT_TRUE(on_paint());
+        ASSERT_EQ(g_start.open, 1) << "round " << round;
+        EXPECT_EQ(g_host.sock, -1) << "the host's link is shut";
+        EXPECT_GE(g_finder.sock, 0) << "the screen looks for hosts";
+        EXPECT_TRUE(headless_cursor_visible());
+
+        g_start.focus = StartRowWindow;
+        on_key(round % 2 ? KeyRight : KeyLeft, true);
+        on_key(13, true); // Enter
+        ASSERT_TRUE(on_paint());
+        EXPECT_EQ(g_start.open, 0);
+        int resolution = round % 2; // 794 x 556 to 634 x 436 and back
+        EXPECT_EQ(headless_width(), Resolutions[resolution].width);
+        EXPECT_EQ(headless_height(), Resolutions[resolution].height);
+        EXPECT_EQ(g_mode.is_host, 1);
+        EXPECT_GE(g_host.sock, 0) << "hosting again";
+        EXPECT_EQ(g_finder.sock, -1);
+        EXPECT_EQ(g_link.joined_count, 1);
+        ASSERT_TRUE(on_paint());
+    }
+    std::FILE* f = std::fopen(settings_path_.c_str(), "r");
+    ASSERT_NE(f, nullptr) << "the start wrote the settings";
+    char text[256] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    EXPECT_GT(n, 0u);
+    EXPECT_NE(std::string(text).find("\n2\n0\n"), std::string::npos) << text; // players 2, sound off
+
+    // Esc on the screen quits.
+    on_key(KeyEscape, true);
+    ASSERT_TRUE(on_paint());
+    ASSERT_EQ(g_start.open, 1);
+    on_key(KeyEscape, true);
+    EXPECT_FALSE(on_paint());
+    EXPECT_FALSE(headless_window_is_open());
+    EXPECT_EQ(g_finder.sock, -1);
+}
+
+TEST_F(StartScreenDriver, JoinWithoutAHostSaysItIsLookingAndJoinsNobodyMeanwhile)
+{
+    mode_set_join_lan(true);
+    ASSERT_TRUE(start_headless_program(0));
+    for (int frame = 0; frame < 3; frame++) ASSERT_TRUE(on_paint());
+    char status[192];
+    lobby_status_text(status, sizeof status);
+    EXPECT_STREQ(status, "Looking for a game on the LAN...");
+    EXPECT_TRUE(mode_looking_for_host());
+    EXPECT_GE(g_finder.sock, 0);
+    EXPECT_EQ(g_client.sock, -1) << "no join goes out before a host has answered";
+}

@@ -127,8 +127,9 @@ TEST_F(Installed, DebianPackageHoldsTheInstalledFiles)
 }
 
 // What the README promises a new user: from any folder, with no settings anywhere, the installed game opens
-// its window with the rink drawn and the lobby shown, writes no settings, and closes cleanly; with or without
-// a sound device.
+// its window on the start screen; Enter hosts the shipped one-player match, the lobby shows over the rink, the
+// choice is kept in the user's settings folder, and the game closes cleanly. The second run, without a sound
+// device, finds those settings and goes straight to the lobby.
 TEST_F(Installed, StartsFromTheRootFolderWithNoSettingsAnywhere)
 {
     // Whatever happens, nothing started here outlives the test.
@@ -187,8 +188,27 @@ TEST_F(Installed, StartsFromTheRootFolderWithNoSettingsAnywhere)
             for (size_t i = 0; i < s.pixels.size(); i += 37) seen.insert(s.pixels[i]);
             return seen.size();
         };
+        auto start_screen_shown = [&](const xsession::Shot& s) {
+            int backdrop = 0;
+            for (uint32_t p : s.pixels) backdrop += p == 0x0C1A2C;
+            return backdrop > Width * Height / 2;
+        };
         xsession::Shot shot;
         auto until = std::chrono::steady_clock::now() + 10s;
+        bool first_run = std::string(audio) == "dummy";
+        if (first_run) {
+            do {
+                std::this_thread::sleep_for(100ms);
+                ASSERT_TRUE(x.capture(window, Width, Height, &shot));
+            } while (!start_screen_shown(shot) && std::chrono::steady_clock::now() < until);
+            if (const char* keep = std::getenv("SKARVEL_SHOT_DIR"))
+                xsession::save_ppm(shot, std::string(keep) + "/installed-start.ppm");
+            ASSERT_TRUE(start_screen_shown(shot)) << "no settings anywhere: the start screen";
+            std::string key =
+                "DISPLAY=" + display + " xdotool windowfocus --sync " + std::to_string(window) + " key Return";
+            ASSERT_EQ(std::system(key.c_str()), 0);
+        }
+        until = std::chrono::steady_clock::now() + 10s;
         do {
             std::this_thread::sleep_for(100ms);
             ASSERT_TRUE(x.capture(window, Width, Height, &shot));
@@ -210,7 +230,7 @@ TEST_F(Installed, StartsFromTheRootFolderWithNoSettingsAnywhere)
         for (const std::string& line : process::lines_of(err))
             sound_lines += line.find("no sound device") != std::string::npos;
         EXPECT_EQ(sound_lines, std::string(audio) == "dummy" ? 0 : 1) << err;
-        EXPECT_TRUE(fs::is_empty(root_ / "config")) << "a first run writes no settings";
+        EXPECT_TRUE(fs::exists(root_ / "config" / "skarvel" / "config.cfg")) << "the start screen's choice is kept";
         EXPECT_FALSE(fs::exists(root_ / "home" / ".config" / "skarvel"));
     }
 }

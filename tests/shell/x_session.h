@@ -37,6 +37,8 @@ struct Xlib {
     decltype(&XSendEvent) send_event = nullptr;
     decltype(&XFlush) flush = nullptr;
     decltype(&XGetImage) get_image = nullptr;
+    decltype(&XSetErrorHandler) set_error_handler = nullptr;
+    decltype(&XSync) sync = nullptr;
     Display* display = nullptr;
 
     bool open(const char* name)
@@ -49,7 +51,13 @@ struct Xlib {
         send_event = (decltype(send_event))dlsym(lib, "XSendEvent");
         flush = (decltype(flush))dlsym(lib, "XFlush");
         get_image = (decltype(get_image))dlsym(lib, "XGetImage");
-        if (!open_display || !close_display || !intern_atom || !send_event || !flush || !get_image) return false;
+        set_error_handler = (decltype(set_error_handler))dlsym(lib, "XSetErrorHandler");
+        sync = (decltype(sync))dlsym(lib, "XSync");
+        if (!open_display || !close_display || !intern_atom || !send_event || !flush || !get_image ||
+            !set_error_handler || !sync)
+            return false;
+        // A window read at a size it does not have yet is a failed capture, not the end of the test program.
+        set_error_handler([](Display*, XErrorEvent*) { return 0; });
         display = open_display(name);
         return display != nullptr;
     }
@@ -68,6 +76,7 @@ struct Xlib {
     bool capture(unsigned long window, int width, int height, Shot* shot)
     {
         XImage* image = get_image(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+        sync(display, False);
         if (!image) return false;
         shot->width = width;
         shot->height = height;

@@ -113,6 +113,26 @@ TEST(ConfigParse, NumberFollowedByLettersLeavesTheLettersForTheNextItem)
     EXPECT_EQ(c.unused_2, 0); // "abc" is not a number
 }
 
+TEST(ConfigParse, ClassicKeyAfterTheElevenItems)
+{
+    constexpr const char* Items = "a\nb\nc\n0\n0\nh\n27960\n1\n1\n1\n10\n";
+    struct Case {
+        std::string after;
+        int classic;
+    } cases[] = {
+        {"", 0},
+        {"classic 1\n", 1},
+        {"classic 0\n", 0},
+        {"classic yes\n", 0},          // only 1 asks for it
+        {"bots 3\nclassic 1\n", 1},    // other keys are passed over
+        {"classic 1\nclassic 0\n", 0}, // the last one counts
+        {"classic\n", 0},              // a key without a value
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse((Items + c.after).c_str()).classic, c.classic) << c.after;
+    // A file that ends early has no key lines: "classic" would be read as an item.
+    EXPECT_EQ(parse("a\nb\nc\n0\n0\nh\n27960\n1\n1\nclassic 1\n").classic, 0);
+}
+
 // A value out of range falls back to its default with one warning naming it; nothing is cut or clamped
 // into some other valid value. The base is a valid client file; each case changes one item.
 struct RangeCase {
@@ -292,6 +312,53 @@ TEST(ConfigText, WhatIsWrittenReadsBackTheSame)
     config_parse(text.c_str());
     EXPECT_EQ(memcmp(&g_config, &before, sizeof before), 0);
     EXPECT_EQ(config_text(), text);
+}
+
+struct KeyCase {
+    const char* lines; // after the eleven items
+    int32_t scale;
+    int32_t fullscreen;
+};
+
+TEST(ConfigKeys, WindowKeysAfterTheElevenItems)
+{
+    const KeyCase cases[] = {
+        {"", ScaleFit, 0},
+        {"scale integer\n", ScaleInteger, 0},
+        {"scale smooth\nfullscreen 1\n", ScaleSmooth, 1},
+        {"fullscreen 1\r\nscale fit\r\n", ScaleFit, 1},
+        {"  scale   integer  \n", ScaleInteger, 0},
+        // Values a key does not take leave its default; later lines still count; unknown keys are skipped.
+        {"scale huge\nfullscreen yes\n", ScaleFit, 0},
+        {"scale\nfullscreen\n", ScaleFit, 0},
+        {"# a note\nfrom_a_later_version 3\nscale smooth\n", ScaleSmooth, 0},
+        {"scale integer\nscale smooth\n", ScaleSmooth, 0},
+    };
+    for (const KeyCase& c : cases) {
+        std::string text = std::string("a b c 0 0 h 1 1 1 1 10\n") + c.lines;
+        Config got = parse(text.c_str());
+        EXPECT_EQ(got.scale, c.scale) << c.lines;
+        EXPECT_EQ(got.fullscreen, c.fullscreen) << c.lines;
+        EXPECT_EQ(got.clock_step, 10) << c.lines;
+    }
+    // A value it does not take warns; --save writes the keys only when they are not at their defaults.
+    ConfigWarnings warnings;
+    memset(&g_config, 0, sizeof g_config);
+    config_parse("a b c 0 0 h 1 1 1 1 10\nscale huge\n", &warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("scale"), std::string::npos) << warnings[0];
+    EXPECT_EQ(config_text().find("scale"), std::string::npos) << config_text();
+    g_config.scale = ScaleInteger;
+    g_config.fullscreen = 1;
+    EXPECT_NE(config_text().find("\nscale integer\nfullscreen 1\n"), std::string::npos) << config_text();
+    parse(config_text().c_str());
+    EXPECT_EQ(g_config.scale, ScaleInteger);
+    EXPECT_EQ(g_config.fullscreen, 1);
+
+    // A file that ends early never reads keys: "scale" is no number for item 11.
+    Config early = parse("a b c 0 0 h 1 1 1 1\nscale integer\n");
+    EXPECT_EQ(early.scale, ScaleFit);
+    EXPECT_EQ(early.clock_step, 0);
 }
 
 class ConfigFile : public testing::Test {

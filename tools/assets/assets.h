@@ -19,6 +19,9 @@ void items_paint(uint32_t* items, uint32_t* puck, uint32_t* puck_mask, uint32_t*
 // The 12-pixel text strip with its marker row, and the 32 × 32 scoreboard digits.
 void fonts_paint(uint32_t* text_font, uint32_t* digit_font);
 
+// The overlay's large text strip in the BigFont layout; without FreeType, drawn from the painted text strip.
+void big_font_paint(const uint32_t* text_font, uint32_t* font);
+
 // The desktop icon, IconSize pixels square.
 constexpr int IconSize = 128;
 Paint icon_paint();

@@ -1,5 +1,5 @@
-// skarvel-assets OUTDIR: writes every picture of the bitmap catalogue, every sound of the sound table and the
-// desktop icon.
+// skarvel-assets OUTDIR: writes every picture of the bitmap catalogue, the overlay's large font, every sound of the
+// sound table and the desktop icon.
 #include <cstdio>
 #include <string>
 
@@ -83,6 +83,7 @@ int main(int argc, char** argv)
     players_paint(PlayerFrames);
     items_paint(ItemImages, PuckImage, PuckMask, BloodImage, BloodMask);
     fonts_paint(TextFont, DigitFont);
+    big_font_paint(TextFont, BigFont);
 
     bool ok = true;
     for (const BitmapEntry& e : BitmapCatalogue) {
@@ -92,6 +93,11 @@ int main(int argc, char** argv)
             fprintf(stderr, "skarvel-assets: cannot write %s\n", path.c_str());
             ok = false;
         }
+    }
+    std::string big = out + "/" + BigFontPath;
+    if (!bmp_write(big, BigFont, BigFontWidth, BigFontHeight)) {
+        fprintf(stderr, "skarvel-assets: cannot write %s\n", big.c_str());
+        ok = false;
     }
     if (!sounds_write(out)) ok = false;
     if (!dir_make(out + "/icons") || !icon_write(out + "/icons/skarvel.png")) {

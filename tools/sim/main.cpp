@@ -267,6 +267,8 @@ void start(const Scenario& s)
     g_config.resolution = s.resolution;
     g_config.width = Resolutions[s.resolution].width;
     g_config.height = Resolutions[s.resolution].height;
+    // Shots show the classic frame unless the scenario asks for the hints.
+    g_config.classic = s.overlay ? 0 : 1;
     // The trace has no sound: the codes are still collected and reported.
     g_config.sound_on = 0;
     load_pictures();

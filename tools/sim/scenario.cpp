@@ -78,6 +78,12 @@ struct LineParser {
             s.resolution = (int)v;
             return true;
         }
+        if (d == "overlay") {
+            if (framed) return fail("'overlay' after the first frame");
+            if (w.size() != 2 || w[1] != "on") return fail("expected 'overlay on'");
+            s.overlay = true;
+            return true;
+        }
         if (d == "seat") {
             if (framed) return fail("'seat' after the first frame");
             int64_t slot, code;

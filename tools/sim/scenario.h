@@ -24,6 +24,7 @@ struct Scenario {
     int players = 0;
     int clock_step = 10;
     int resolution = 1;
+    bool overlay = false; // shots show the hint overlay
     std::vector<Seat> seats;
     std::vector<ScenarioStep> steps;
 };

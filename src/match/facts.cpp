@@ -1,0 +1,147 @@
+// The overlay's facts: the host reads them off its match; a client counts what its snapshots show.
+#include "match/facts.h"
+
+#include <algorithm>
+
+#include "match/match.h"
+#include "match/powerups.h"
+
+namespace {
+
+int32_t count_down(int32_t ms, int32_t by)
+{
+    return std::max(0, ms - std::max(0, by));
+}
+
+bool phase_is_goal(int32_t phase)
+{
+    // A goal sets 8000; the breaks and faceoffs never pass through these values.
+    return phase > PhaseGoalShownTo && phase <= GoalPhaseMs;
+}
+
+// A timer the snapshot shows only as on or off: started at what a pickup adds, counted down while the clock runs,
+// and left running for an unknown time (-1) when the sign outlasts the count (a second pickup extended it).
+int32_t counted_timer(int32_t counted, bool on, int32_t full_ms, int32_t elapsed_ms)
+{
+    if (!on) return 0;
+    if (counted == 0) return full_ms;
+    if (counted < 0) return -1;
+    int32_t left = counted - elapsed_ms;
+    return left > 0 ? left : -1;
+}
+
+} // namespace
+
+void facts_from_phase(int32_t phase, int32_t scorer, int32_t frame_ms)
+{
+    OverlayFacts& f = g_overlay_facts;
+    f.go_ms = count_down(f.go_ms, frame_ms);
+    if (f.seen_phase > 0 && phase == 0) f.go_ms = GoShowMs;
+    f.seen_phase = phase;
+    f.countdown_ms = phase >= 1 && phase <= CountdownFromMs ? phase : 0;
+    f.goal_ms = phase_is_goal(phase) ? phase - PhaseGoalShownTo : 0;
+    if (f.goal_ms > 0) f.scorer = scorer;
+    f.on_break = phase >= PhaseHold && phase <= PeriodEndPhaseMs ? 1 : 0;
+}
+
+void facts_from_match()
+{
+    const Puck& puck = g_pucks[0];
+    // The goal's announcement names the last toucher as the scorer, once somebody held the puck.
+    int32_t scorer =
+        puck.last_holder >= 0 && puck.last_toucher >= 0 && puck.last_toucher < MaxPlayers ? puck.last_toucher : -1;
+    facts_from_phase(g_match.phase_timer, scorer, g_match.frame_ms);
+    OverlayFacts& f = g_overlay_facts;
+    int local = std::clamp(g_match.local_player, 0, MaxPlayers - 1);
+    const Player& p = g_players[local];
+    f.baseball_ms = p.baseball_ms;
+    f.axe_ms = p.axe_ms;
+    f.mirror_ms = p.mirror_ms;
+    f.network_ms = p.network_ms;
+    f.invisibility_ms = p.invisibility_ms;
+    f.gravity_known = 1;
+    f.gravity_left_ms = g_match.gravity_left_ms;
+    f.gravity_right_ms = g_match.gravity_right_ms;
+    f.seen_goals = g_match.blue_goals + g_match.red_goals;
+    f.seen_clock_ms = g_match.clock_ms;
+}
+
+void facts_from_snapshots()
+{
+    OverlayFacts& f = g_overlay_facts;
+    int32_t ms = g_match.frame_ms;
+    f.countdown_ms = count_down(f.countdown_ms, ms);
+    f.go_ms = count_down(f.go_ms, ms);
+    f.goal_ms = count_down(f.goal_ms, ms);
+    // The host's countdown words come in the snapshots' sound; each one sets the count anew.
+    switch (g_frame_sound) {
+    case SoundThree:
+        f.countdown_ms = CountdownFromMs;
+        break;
+    case SoundTwo:
+        f.countdown_ms = 2000;
+        break;
+    case SoundOne:
+        f.countdown_ms = 1000;
+        break;
+    case SoundFight:
+        f.countdown_ms = 0;
+        f.go_ms = GoShowMs;
+        break;
+    default:
+        break;
+    }
+    int32_t goals = g_match.blue_goals + g_match.red_goals;
+    if (goals > f.seen_goals) {
+        f.goal_ms = GoalShowMs;
+        f.scorer = -1; // the snapshot does not say who
+    }
+    f.seen_goals = goals;
+    // The host stops the clock at 0 for the break and restarts it when it goes on.
+    f.on_break = g_match.clock_ms <= 0 ? 1 : 0;
+    // The players' timers run only while the clock does.
+    bool live = f.seen_clock_ms >= 0 && g_match.clock_ms < f.seen_clock_ms;
+    f.seen_clock_ms = g_match.clock_ms;
+    int32_t elapsed = live ? ms : 0;
+    int local = std::clamp(g_match.local_player, 0, MaxPlayers - 1);
+    const Player& p = g_players[local];
+    f.baseball_ms = counted_timer(f.baseball_ms, p.baseball_ms != 0, PowerUpEffects[PowerUpBaseball].add_ms, elapsed);
+    f.axe_ms = counted_timer(f.axe_ms, p.axe_ms != 0, PowerUpEffects[PowerUpAxe].add_ms, elapsed);
+    f.invisibility_ms =
+        counted_timer(f.invisibility_ms, p.invisibility_ms != 0, PowerUpEffects[PowerUpInvisibility].add_ms, elapsed);
+    // The snapshot shows a mirror or a network only per team, and gravity not at all.
+    f.mirror_ms = 0;
+    f.network_ms = 0;
+    f.gravity_known = 0;
+    f.gravity_left_ms = 0;
+    f.gravity_right_ms = 0;
+}
+
+// A host of ours tells its client, through the block after each snapshot, what the snapshot leaves out.
+static void facts_from_block()
+{
+    const LinkExtras& e = g_extras;
+    facts_from_phase(e.phase_timer, e.last_scorer, g_match.frame_ms);
+    OverlayFacts& f = g_overlay_facts;
+    f.baseball_ms = e.baseball_ms;
+    f.axe_ms = e.axe_ms;
+    f.mirror_ms = e.mirror_ms;
+    f.network_ms = e.network_ms;
+    f.invisibility_ms = e.invisibility_ms;
+    f.gravity_known = 1;
+    f.gravity_left_ms = e.gravity_left_ms;
+    f.gravity_right_ms = e.gravity_right_ms;
+    f.seen_goals = g_match.blue_goals + g_match.red_goals;
+    f.seen_clock_ms = g_match.clock_ms;
+}
+
+void facts_update()
+{
+    if (g_mode.is_host) {
+        facts_from_match();
+    } else if (g_extras.sequence != 0) {
+        facts_from_block();
+    } else {
+        facts_from_snapshots();
+    }
+}

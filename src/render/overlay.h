@@ -1,0 +1,52 @@
+// The hint overlay: what to tell the player this frame (countdown, goal, break, lobby, power-ups) and where,
+// drawn over the finished frame. It reads the records and OverlayFacts only.
+#pragma once
+
+#include <cstdint>
+
+// The 12-pixel font, the large strip, and the large strip twice as large (the countdown).
+enum class HintFont : uint8_t { Small, Big, Huge };
+enum class HintKind : uint8_t {
+    Text,  // a line of text, on a darkened panel when `panel`
+    Frame, // a one-pixel outline of the box (the lobby's own row)
+    Label, // a name label drawn again in `colour` over the frame's one (dimmed labels)
+};
+
+struct ScreenBox {
+    int x, y, w, h;
+};
+
+bool boxes_overlap(const ScreenBox& a, const ScreenBox& b);
+
+struct Hint {
+    HintKind kind;
+    HintFont font;
+    bool panel;
+    uint32_t colour;
+    ScreenBox box; // all it covers, panel included; for a Label, its point in the frame in box.x, box.y
+    int text_x, text_y;
+    char text[112];
+};
+
+constexpr int MaxHints = 24;
+struct OverlayPlan {
+    int count;
+    Hint hints[MaxHints];
+};
+
+// Boxes and hints are in the window's coordinates as shown: while the mirror turns the frame upside down the
+// overlay stays upright (the dimmed labels aside, which lie over the frame's own).
+// What the overlay leaves uncovered this frame: scoreboard and clock, the period and frame-rate texts, the local
+// player with his label, the minimap, the message list, and the break banner while the frame shows it.
+constexpr int MaxKeepClear = 8;
+int overlay_keep_clear(ScreenBox* boxes);
+// The local player's sprite, health bar and label on screen, while a match runs.
+ScreenBox local_player_box();
+
+// The hints of this frame, placed.
+void overlay_plan(OverlayPlan* plan);
+// Plans and draws; the driver calls it after the frame unless the settings ask for the classic picture.
+void draw_overlay();
+
+int hint_text_width(const char* text, HintFont font);
+int hint_text_height(HintFont font);

@@ -1,0 +1,28 @@
+// Game controllers as the game reads them: each one's buttons and axes, and what they ask of the player.
+#pragma once
+
+#include "shell/platform.h"
+
+struct PadState {
+    bool buttons[PadButtonCount];
+    int16_t axes[PadAxisCount];
+};
+
+// What the controllers ask for in one frame: the seven input bits, the taunt, and Start (S in the lobby,
+// SPACE in a break).
+struct PadCommand {
+    int bits;
+    bool taunt;
+    bool start;
+};
+
+// A stick counts as pushed past this much of its travel, so a worn stick at rest steers nothing.
+constexpr int PadDeadZone = 12000;
+
+PadCommand pad_command(const PadState& pad);
+
+// The controllers attached now, fed by the window's Pad events; their commands OR together, since all of them
+// steer the one local player.
+void pads_event(const WindowEvent& event);
+PadCommand pads_command();
+void pads_reset();

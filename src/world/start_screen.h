@@ -1,0 +1,56 @@
+// The start screen's record: the choices on it, the hosts the finder heard, and what a key or click asks for.
+#pragma once
+
+#include <cstdint>
+
+constexpr int StartHostsShown = 8;
+constexpr int StartTextSize = 64;
+
+// The rows a player moves between; the LAN's hosts follow the last one.
+enum StartRow : int32_t {
+    StartRowHost,
+    StartRowPlayers,
+    StartRowBots,
+    StartRowNick,
+    StartRowWindow,
+    StartRowSound,
+    StartRowAddress,
+    StartRowFirstHost,
+};
+
+enum class StartAction { None, Host, JoinAddress, JoinFound, Quit };
+
+struct StartHostRow {
+    char nick[16];
+    char address[24]; // dotted
+    int32_t port;
+    int32_t joined, max_players;
+    int32_t in_match;
+};
+
+struct StartScreen {
+    int32_t open;
+    int32_t focus; // a StartRow, or StartRowFirstHost + i for the i-th host
+    int32_t players;
+    int32_t bots; // a BotLevel for the places no person takes
+    int32_t resolution;
+    int32_t sound_on;
+    char nick[16];
+    char address[StartTextSize];
+    int32_t host_count;
+    StartHostRow hosts[StartHostsShown];
+    int32_t chosen_host;      // the host row a JoinFound action names
+    char note[StartTextSize]; // why the screen came back ("The host left"), or empty
+};
+
+extern StartScreen g_start;
+
+// Opens the screen with the choices g_config holds; note may be empty.
+void start_screen_open(const char* note);
+// One key press (a virtual-key code); shift held makes letters capitals.
+StartAction start_screen_key(int code, bool shift);
+// A click on the row at index row (-1: none).
+StartAction start_screen_click_row(int row);
+// Puts the screen's choices into g_config for the action taken: a host of `players`, or a client of the
+// address typed or the host chosen.
+void start_screen_apply(StartAction action);
