@@ -122,6 +122,9 @@ bool host_counts(int port, int joined, std::chrono::milliseconds limit = 10s)
         if (!seen) std::this_thread::sleep_for(100ms);
     }
     udp_close(sock);
+    // The seat message is on its way to the client once the host counts it; a leave sent before it arrives
+    // names no slot and the host keeps the seat until its silence timer.
+    if (seen) std::this_thread::sleep_for(300ms);
     return seen;
 }
 
