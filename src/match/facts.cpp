@@ -30,6 +30,23 @@ int32_t counted_timer(int32_t counted, bool on, int32_t full_ms, int32_t elapsed
     return left > 0 ? left : -1;
 }
 
+// The local player's timers and both gravities, as the host has them: read off its own match, or off the block
+// a host of ours sends its client.
+void facts_take_timers(const LinkExtras& e)
+{
+    OverlayFacts& f = g_overlay_facts;
+    f.baseball_ms = e.baseball_ms;
+    f.axe_ms = e.axe_ms;
+    f.mirror_ms = e.mirror_ms;
+    f.network_ms = e.network_ms;
+    f.invisibility_ms = e.invisibility_ms;
+    f.gravity_known = 1;
+    f.gravity_left_ms = e.gravity_left_ms;
+    f.gravity_right_ms = e.gravity_right_ms;
+    f.seen_goals = g_match.blue_goals + g_match.red_goals;
+    f.seen_clock_ms = g_match.clock_ms;
+}
+
 } // namespace
 
 void facts_from_phase(int32_t phase, int32_t scorer, int32_t frame_ms)
@@ -51,19 +68,9 @@ void facts_from_match()
     int32_t scorer =
         puck.last_holder >= 0 && puck.last_toucher >= 0 && puck.last_toucher < MaxPlayers ? puck.last_toucher : -1;
     facts_from_phase(g_match.phase_timer, scorer, g_match.frame_ms);
-    OverlayFacts& f = g_overlay_facts;
-    int local = std::clamp(g_match.local_player, 0, MaxPlayers - 1);
-    const Player& p = g_players[local];
-    f.baseball_ms = p.baseball_ms;
-    f.axe_ms = p.axe_ms;
-    f.mirror_ms = p.mirror_ms;
-    f.network_ms = p.network_ms;
-    f.invisibility_ms = p.invisibility_ms;
-    f.gravity_known = 1;
-    f.gravity_left_ms = g_match.gravity_left_ms;
-    f.gravity_right_ms = g_match.gravity_right_ms;
-    f.seen_goals = g_match.blue_goals + g_match.red_goals;
-    f.seen_clock_ms = g_match.clock_ms;
+    LinkExtras own;
+    extras_collect(&own, std::clamp(g_match.local_player, 0, MaxPlayers - 1));
+    facts_take_timers(own);
 }
 
 void facts_from_snapshots()
@@ -122,17 +129,7 @@ static void facts_from_block()
 {
     const LinkExtras& e = g_extras;
     facts_from_phase(e.phase_timer, e.last_scorer, g_match.frame_ms);
-    OverlayFacts& f = g_overlay_facts;
-    f.baseball_ms = e.baseball_ms;
-    f.axe_ms = e.axe_ms;
-    f.mirror_ms = e.mirror_ms;
-    f.network_ms = e.network_ms;
-    f.invisibility_ms = e.invisibility_ms;
-    f.gravity_known = 1;
-    f.gravity_left_ms = e.gravity_left_ms;
-    f.gravity_right_ms = e.gravity_right_ms;
-    f.seen_goals = g_match.blue_goals + g_match.red_goals;
-    f.seen_clock_ms = g_match.clock_ms;
+    facts_take_timers(e);
 }
 
 void facts_update()
