@@ -221,8 +221,20 @@ void match_millisecond()
     network_pull();
 }
 
+namespace {
+MillisecondObserver ms_observer = nullptr;
+}
+
+void match_observe_milliseconds(MillisecondObserver observer)
+{
+    ms_observer = observer;
+}
+
 void match_tick()
 {
-    for (int ms = 0; ms < g_match.frame_ms; ms++) match_millisecond();
+    for (int ms = 0; ms < g_match.frame_ms; ms++) {
+        match_millisecond();
+        if (ms_observer) ms_observer();
+    }
     team_flags_update();
 }

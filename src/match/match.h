@@ -32,3 +32,7 @@ void faceoff_place();
 void match_tick();
 // One simulated millisecond of the tick.
 void match_millisecond();
+// Called after every millisecond of match_tick, with every record as the millisecond left it; null for none.
+// Tools that check the tick bit for bit hash the records here.
+using MillisecondObserver = void (*)();
+void match_observe_milliseconds(MillisecondObserver observer);
