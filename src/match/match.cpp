@@ -150,7 +150,7 @@ void live_play()
 {
     spawner_step(g_spawner);
     puck_step(g_pucks[0]);
-    for (int i = 0; i < g_match.player_count; i++) skater_step(g_players[i]);
+    skaters_step(g_match.player_count);
     body_contact_step();
     stick_step();
     clock_run();

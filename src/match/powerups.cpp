@@ -11,8 +11,12 @@
 #include <cstring>
 #include <limits>
 
+#include "physics/lanes.h"
 #include "world/messages.h"
 #include "world/text.h"
+#ifdef SKARVEL_TICK_LANES
+#include <immintrin.h>
+#endif
 
 const PowerUpEffect PowerUpEffects[PowerUpKindCount] = {
     {EffectTimer::Baseball, 20000, "%s got the baseball."},
@@ -89,6 +93,40 @@ uint32_t in_reach_bits(const Reach& r, const Positions& at)
     return bits;
 }
 
+#ifdef SKARVEL_TICK_LANES
+typedef double D4 __attribute__((vector_size(32)));
+
+// The same positions four slots a register, read one double at a time: a table written a double at a time and read
+// a pair at a time would wait on the store buffer at every pair.
+struct LanePositions {
+    D4 xs[MaxPlayers / 4], ys[MaxPlayers / 4];
+};
+
+[[gnu::target("avx2")]] void lane_positions(LanePositions& at)
+{
+    const int n = g_match.player_count;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto x = [n, nan](int k) { return k < n ? g_players[k].x : nan; };
+    const auto y = [n, nan](int k) { return k < n ? g_players[k].y : nan; };
+    for (int g = 0; g < MaxPlayers / 4; g++) {
+        const int k = 4 * g;
+        at.xs[g] = (D4)_mm256_set_pd(x(k + 3), x(k + 2), x(k + 1), x(k));
+        at.ys[g] = (D4)_mm256_set_pd(y(k + 3), y(k + 2), y(k + 1), y(k));
+    }
+}
+
+[[gnu::target("avx2")]] uint32_t in_reach_lanes(const Reach& r, const LanePositions& at)
+{
+    uint32_t bits = 0;
+    for (int g = 0; g < MaxPlayers / 4; g++) {
+        const D4 x = at.xs[g], y = at.ys[g];
+        const auto in = (r.x0 < x) & (x < r.x1) & (r.y0 < y) & (y < r.y1);
+        bits |= (uint32_t)_mm256_movemask_pd((__m256d)in) << (4 * g);
+    }
+    return bits;
+}
+#endif
+
 void take(const PowerUp& item, Player& p)
 {
     if (item.kind >= PowerUpKindCount) return;
@@ -97,6 +135,17 @@ void take(const PowerUp& item, Player& p)
     char text[MessageTextSize];
     text_format(text, sizeof text, e.text, nick_text(p).text);
     announce(text);
+}
+
+// The highest slot in reach takes item j, as a search from the last slot down finds it first; the last item fills
+// its place, to be looked at in the next millisecond.
+void take_item(int j, int slot)
+{
+    PowerUpList& list = g_spawner.list;
+    take(*list.items[j], g_players[slot]);
+    list.items[j].reset();
+    list.count--;
+    if (j != list.count) list.items[j] = std::move(list.items[list.count]);
 }
 
 // Pulls i and prev toward each other; positions are left to the skaters' own steps.
@@ -154,6 +203,18 @@ void powerup_pickups()
 {
     PowerUpList& list = g_spawner.list;
     if (list.count <= 0) return;
+#ifdef SKARVEL_TICK_LANES
+    if (lanes_on()) {
+        LanePositions at;
+        lane_positions(at);
+        for (int j = 0; j < list.count; j++) {
+            const uint32_t hits = in_reach_lanes(reach_of(*list.items[j]), at);
+            if (hits == 0) continue;
+            take_item(j, std::bit_width(hits) - 1);
+        }
+        return;
+    }
+#endif
     Positions at;
     for (int k = 0; k < MaxPlayers; k++) {
         const bool counted = k < g_match.player_count;
@@ -164,12 +225,7 @@ void powerup_pickups()
     for (int j = 0; j < list.count; j++) {
         const uint32_t hits = in_reach_bits(reach_of(*list.items[j]), at);
         if (hits == 0) continue;
-        // The highest slot in reach takes it, as a search from the last slot down finds it first.
-        const int n = std::bit_width(hits) - 1;
-        take(*list.items[j], g_players[n]);
-        list.items[j].reset();
-        list.count--;
-        if (j != list.count) list.items[j] = std::move(list.items[list.count]);
+        take_item(j, std::bit_width(hits) - 1);
     }
 }
 

@@ -3,6 +3,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#include "physics/lanes.h"
+#ifdef SKARVEL_TICK_LANES
+#include <immintrin.h>
+#endif
 
 #include "world/messages.h"
 #include "world/text.h"
@@ -117,12 +123,55 @@ bool any_contact(const SlotTable& t)
     return (any[0] | any[1]) != 0;
 }
 
+#ifdef SKARVEL_TICK_LANES
+typedef double D4 __attribute__((vector_size(32)));
+typedef int64_t M4 __attribute__((vector_size(32)));
+
+// The same question with four slots a register: each counted slot i against every later slot j of the count, as
+// x_j − x_i, the pair loop's difference with its sign flipped, which squares to the same bits. Slots past the count
+// are NaN, which no comparison finds near. The positions are read one double at a time and the later slots held in
+// registers, so no wide load waits on the narrow stores the steps just made.
+[[gnu::target("avx2")]] bool any_contact_lanes(int n)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto at = [n](int k, double Player::*field, double none) { return k < n ? g_players[k].*field : none; };
+    D4 xs[4], ys[4];
+    for (int g = 0; g < 4; g++) {
+        const int k = 4 * g;
+        xs[g] = (D4)_mm256_set_pd(at(k + 3, &Player::x, nan), at(k + 2, &Player::x, nan), at(k + 1, &Player::x, nan),
+                                  at(k, &Player::x, nan));
+        ys[g] = (D4)_mm256_set_pd(at(k + 3, &Player::y, nan), at(k + 2, &Player::y, nan), at(k + 1, &Player::y, nan),
+                                  at(k, &Player::y, nan));
+    }
+    // Lanes after slot i within its own group.
+    static constexpr int64_t Later[4][4] = {{0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}, {0, 0, 0, 0}};
+    M4 any = {0, 0, 0, 0};
+    const int groups = (n + 3) / 4;
+    for (int i = 0; i + 1 < n; i++) {
+        const D4 xi = (D4)_mm256_set1_pd(g_players[i].x), yi = (D4)_mm256_set1_pd(g_players[i].y);
+        const int first = i / 4;
+        M4 later;
+        memcpy(&later, Later[i % 4], sizeof later);
+        for (int g = first; g < groups; g++) {
+            const D4 dx = xs[g] - xi, dy = ys[g] - yi;
+            const M4 near = dx * dx + dy * dy < ContactLimitSquared;
+            any |= g == first ? near & later : near;
+        }
+    }
+    return !_mm256_testz_si256((__m256i)any, (__m256i)any);
+}
+#endif
+
 } // namespace
 
 // Pairs in the order (0,1), (0,2) … (1,2) …; each pair sees what the pairs before it changed.
 void body_contact_step()
 {
     int n = g_match.player_count < MaxPlayers ? g_match.player_count : MaxPlayers;
+#ifdef SKARVEL_TICK_LANES
+    // Without a contact anywhere no pair acts and no position changes, so the pass below would do nothing.
+    if (lanes_on() && !any_contact_lanes(n)) return;
+#endif
     SlotTable t;
     for (int k = 0; k < MaxPlayers; k++) {
         t.xs[k] = k < n ? g_players[k].x : (k + 1) * FarAway;

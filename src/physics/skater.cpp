@@ -4,9 +4,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include "physics/lanes.h"
+#ifdef SKARVEL_TICK_LANES
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 #include "physics/contact.h"
 #include "physics/geometry.h"
@@ -218,4 +225,241 @@ void skater_step(Player& p)
     count_down(p.mirror_ms);
     count_down(p.network_ms);
     count_down(p.invisibility_ms);
+}
+
+namespace {
+
+#ifdef SKARVEL_TICK_LANES
+// Four skaters side by side, one in each lane of an AVX2 register. Every lane does the operations of skater_step in
+// its order, and where skater_step skips one the lane keeps its old value by a select, so each lane gets skater_step's
+// bits for every input, NaNs included.
+typedef double D4 __attribute__((vector_size(32)));
+typedef int64_t M4 __attribute__((vector_size(32)));
+
+// The doubles the step reads and writes lie together in the record: x, y, vx, vy, then heading and stride phase.
+static_assert(offsetof(Player, y) == offsetof(Player, x) + 8 && offsetof(Player, vx) == offsetof(Player, x) + 16 &&
+              offsetof(Player, vy) == offsetof(Player, x) + 24 &&
+              offsetof(Player, stride_phase) == offsetof(Player, heading) + 8);
+
+// The key direction's heading, t × EighthTurn, as the turn computes it, and whether the keys turn at all.
+constexpr double target_angle(int i)
+{
+    return TargetHeading[i] < 0 ? 0.0 : TargetHeading[i] * EighthTurn;
+}
+constexpr double TargetAngle[16] = {
+    target_angle(0),  target_angle(1),  target_angle(2),  target_angle(3),  target_angle(4),  target_angle(5),
+    target_angle(6),  target_angle(7),  target_angle(8),  target_angle(9),  target_angle(10), target_angle(11),
+    target_angle(12), target_angle(13), target_angle(14), target_angle(15),
+};
+
+// Lane flags beside the seven input bits.
+constexpr int64_t LaneKeeper = 1 << 16, LaneUp = 1 << 17, LaneCarry = 1 << 18, LaneTurns = 1 << 19;
+
+// The end of the record: sound, bat, axe, mirror, network, invisibility, bat swing, axe swing.
+static_assert(offsetof(Player, baseball_ms) == offsetof(Player, sound_event) + 4 &&
+              offsetof(Player, axe_ms) == offsetof(Player, sound_event) + 8 &&
+              offsetof(Player, mirror_ms) == offsetof(Player, sound_event) + 12 &&
+              offsetof(Player, network_ms) == offsetof(Player, sound_event) + 16 &&
+              offsetof(Player, invisibility_ms) == offsetof(Player, sound_event) + 20 &&
+              offsetof(Player, baseball_swing_ms) == offsetof(Player, sound_event) + 24 &&
+              offsetof(Player, axe_swing_ms) == offsetof(Player, sound_event) + 28);
+// The four bits, code, health and puck control lie together too (the control's 16 bits padded to 32).
+static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 4 &&
+              offsetof(Player, health) == offsetof(Player, input_bits) + 8 &&
+              offsetof(Player, puck_control) == offsetof(Player, input_bits) + 12 && sizeof(int16_t) == 2);
+
+// The swings and countdowns of skater_step on one record's eight timer cells at once: the weapons' timers are moved
+// beside their swing timers, so each swing is the scalar one lane by lane; the sound is set if either starts.
+[[gnu::target("avx2")]] inline void step_timers(Player& q)
+{
+    __m256i* const cells = (__m256i*)&q.sound_event;
+    const __m256i v = _mm256_loadu_si256(cells);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weapon = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 1, 2));
+    const __m256i pressed = _mm256_set1_epi32((q.input_bits & InputSwing) ? -1 : 0);
+    const __m256i armed = _mm256_cmpgt_epi32(weapon, zero);
+    const __m256i start = _mm256_and_si256(_mm256_and_si256(pressed, armed), _mm256_cmpeq_epi32(v, zero));
+    __m256i s = _mm256_or_si256(v, _mm256_and_si256(start, _mm256_set1_epi32(SwingStartMs)));
+    s = _mm256_add_epi32(s, _mm256_cmpgt_epi32(s, zero));
+    s = _mm256_andnot_si256(_mm256_cmpeq_epi32(weapon, zero), s);
+    // Weapons count down while above 0, the effects while not 0.
+    const __m256i weapons = _mm256_add_epi32(v, _mm256_cmpgt_epi32(v, zero));
+    const __m256i effects = _mm256_sub_epi32(v, _mm256_andnot_si256(_mm256_cmpeq_epi32(v, zero), _mm256_set1_epi32(1)));
+    __m256i out = _mm256_blend_epi32(effects, weapons, 0x06);
+    out = _mm256_blend_epi32(out, s, 0xc0);
+    const int started = _mm256_movemask_ps((__m256)start) & 0xc0;
+    out = _mm256_blend_epi32(out, started ? _mm256_set1_epi32(SoundSwing) : v, 0x01);
+    _mm256_storeu_si256(cells, out);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline M4 inside(const RinkRect& r, D4 x, D4 y)
+{
+    return (r.x0 < x) & (x < r.x1) & (r.y0 < y) & (y < r.y1);
+}
+
+// Steps the first `count` players, in `groups` groups of four, but those that may take a path the lanes leave out: a
+// goal box band or a board (impacts, sounds, messages), a downed carrier (the puck), or a heading more than a turn from
+// its keys' direction (the wraps). Those are left untouched and come back as bits, one a slot, for skater_step. Only
+// they have effects beyond their own record, so stepping them after the others keeps every effect in slot order. Each
+// stage runs over all groups before the next, so the groups' long sqrt and divide chains overlap.
+[[gnu::target("avx2")]] int lanes_step(Player* players, int groups, int count)
+{
+    D4 x[4], y[4], vx[4], vy[4], heading[4], stride[4], d[4];
+    M4 f[4], turn[4], rare[4];
+    int32_t health[16];
+    const M4 zero = {0, 0, 0, 0};
+    for (int g = 0; g < groups; g++) {
+        Player* const p = players + 4 * g;
+        // Input bits, position code, health and puck control of the four, transposed into one register each.
+        const __m128i b0 = _mm_loadu_si128((const __m128i*)&p[0].input_bits),
+                      b1 = _mm_loadu_si128((const __m128i*)&p[1].input_bits),
+                      b2 = _mm_loadu_si128((const __m128i*)&p[2].input_bits),
+                      b3 = _mm_loadu_si128((const __m128i*)&p[3].input_bits);
+        const __m128i l0 = _mm_unpacklo_epi32(b0, b1), l1 = _mm_unpacklo_epi32(b2, b3), q0 = _mm_unpackhi_epi32(b0, b1),
+                      q1 = _mm_unpackhi_epi32(b2, b3);
+        const __m128i bits = _mm_unpacklo_epi64(l0, l1), code = _mm_unpackhi_epi64(l0, l1);
+        const __m128i hp = _mm_unpacklo_epi64(q0, q1);
+        // The 16-bit puck control, sign-extended from the low half of its 32-bit cell.
+        const __m128i control = _mm_srai_epi32(_mm_slli_epi32(_mm_unpackhi_epi64(q0, q1), 16), 16);
+        // Keepers are the codes whose role, code / 2, is 3: 6 and 7 (−7 / 2 is −3).
+        const __m128i keeper = _mm_or_si128(_mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper)),
+                                            _mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper + 1)));
+        const __m128i regen = _mm_andnot_si128(keeper, _mm_cmpgt_epi32(_mm_set1_epi32(HealthFull), hp));
+        const __m128i hp2 = _mm_sub_epi32(hp, regen);
+        _mm_storeu_si128((__m128i*)&health[4 * g], hp2);
+        const __m128i standing = _mm_cmpgt_epi32(hp2, _mm_set1_epi32(-1));
+        const __m128i carry = _mm_cmpgt_epi32(control, _mm_setzero_si128());
+        // The keys' direction index: up 1, down 2, left 4, right 8. The keys turn unless both or neither of each
+        // pair is held.
+        const auto key = [bits](int bit) {
+            return _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set1_epi32(bit)), _mm_set1_epi32(bit));
+        };
+        const __m128i ku = key(InputUp), kd = key(InputDown), kl = key(InputLeft), kr = key(InputRight);
+        const __m128i index =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(ku, _mm_set1_epi32(1)), _mm_and_si128(kd, _mm_set1_epi32(2))),
+                         _mm_or_si128(_mm_and_si128(kl, _mm_set1_epi32(4)), _mm_and_si128(kr, _mm_set1_epi32(8))));
+        const __m128i turns = _mm_or_si128(_mm_xor_si128(ku, kd), _mm_xor_si128(kl, kr));
+        const __m128i flags32 = _mm_or_si128(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0xffff)),
+                                                          _mm_and_si128(keeper, _mm_set1_epi32(LaneKeeper))),
+                                             _mm_or_si128(_mm_or_si128(_mm_and_si128(standing, _mm_set1_epi32(LaneUp)),
+                                                                       _mm_and_si128(carry, _mm_set1_epi32(LaneCarry))),
+                                                          _mm_and_si128(turns, _mm_set1_epi32(LaneTurns))));
+        f[g] = (M4)_mm256_cvtepi32_epi64(flags32);
+        const D4 target = (D4)_mm256_mask_i32gather_pd(_mm256_setzero_pd(), TargetAngle, index,
+                                                       _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+
+        // x, y, vx, vy of the four records, transposed into one register each.
+        const __m256d r0 = _mm256_loadu_pd(&p[0].x), r1 = _mm256_loadu_pd(&p[1].x), r2 = _mm256_loadu_pd(&p[2].x),
+                      r3 = _mm256_loadu_pd(&p[3].x);
+        const __m256d u0 = _mm256_unpacklo_pd(r0, r1), u1 = _mm256_unpackhi_pd(r0, r1), u2 = _mm256_unpacklo_pd(r2, r3),
+                      u3 = _mm256_unpackhi_pd(r2, r3);
+        x[g] = (D4)_mm256_permute2f128_pd(u0, u2, 0x20);
+        vx[g] = (D4)_mm256_permute2f128_pd(u0, u2, 0x31);
+        y[g] = (D4)_mm256_permute2f128_pd(u1, u3, 0x20);
+        vy[g] = (D4)_mm256_permute2f128_pd(u1, u3, 0x31);
+        const __m128d h0 = _mm_loadu_pd(&p[0].heading), h1 = _mm_loadu_pd(&p[1].heading),
+                      h2 = _mm_loadu_pd(&p[2].heading), h3 = _mm_loadu_pd(&p[3].heading);
+        heading[g] = (D4)_mm256_set_m128d(_mm_unpacklo_pd(h2, h3), _mm_unpacklo_pd(h0, h1));
+        stride[g] = (D4)_mm256_set_m128d(_mm_unpackhi_pd(h2, h3), _mm_unpackhi_pd(h0, h1));
+
+        const M4 up = (f[g] & LaneUp) != zero;
+        rare[g] = inside(LeftBandsBound, x[g], y[g]) | inside(RightBandsBound, x[g], y[g]) | (x[g] < BoardMinX) |
+                  (x[g] > BoardMaxX) | (y[g] < BoardMinY) | (y[g] > BoardMaxY) | (~up & ((f[g] & LaneCarry) != zero));
+
+        // The turn reads only the heading and the keys, so it is decided before anything moves.
+        D4 dg = target - heading[g];
+        // |d| by clearing the sign, as fabs does.
+        const D4 magnitude = (D4)((M4)dg & INT64_MAX);
+        turn[g] = up & ((f[g] & LaneTurns) != zero) & (magnitude < MaxTurnOffset);
+        dg = dg > HalfTurn ? dg - WholeTurn : dg - 0.0;
+        rare[g] |= turn[g] & (dg > HalfTurn);
+        dg = dg < -HalfTurn ? dg + WholeTurn : dg + -0.0;
+        rare[g] |= turn[g] & (dg < -HalfTurn);
+        d[g] = dg;
+    }
+
+    const bool gravity_left = g_match.gravity_left_ms != 0, gravity_right = g_match.gravity_right_ms != 0;
+    for (int g = 0; g < groups; g++) {
+        const M4 up = (f[g] & LaneUp) != zero;
+        const M4 keeper = (f[g] & LaneKeeper) != zero;
+        const D4 a = keeper ? SkaterKinds[1].accel + D4{} : SkaterKinds[0].accel + D4{};
+        const D4 limit = keeper ? SkaterKinds[1].limit + D4{} : SkaterKinds[0].limit + D4{};
+        D4 u = vx[g], v = vy[g];
+
+        const D4 w = (D4)_mm256_sqrt_pd((__m256d)(u * u + v * v));
+        D4 w2 = w - a * FrictionShare;
+        w2 = w2 < 0.0 ? D4{} : w2;
+        const M4 slides = w > 0.0;
+        const D4 share = w2 / w;
+        u = slides ? u * share : u;
+        v = slides ? v * share : v;
+
+        u = (up & ((f[g] & (int64_t)InputLeft) != zero) & (u > -limit)) ? u - a : u;
+        u = (up & ((f[g] & (int64_t)InputRight) != zero) & (u < limit)) ? u + a : u;
+        v = (up & ((f[g] & (int64_t)InputUp) != zero) & (v > -limit)) ? v - a : v;
+        v = (up & ((f[g] & (int64_t)InputDown) != zero) & (v < limit)) ? v + a : v;
+
+        if (gravity_left) u = u > -limit ? u - GravityDrift : u;
+        if (gravity_right) u = u < limit ? u + GravityDrift : u;
+        vx[g] = u;
+        vy[g] = v;
+
+        const D4 m = -TurnRate > d[g] ? -TurnRate + D4{} : d[g];
+        heading[g] = turn[g] ? heading[g] + (TurnRate < m ? TurnRate + D4{} : m) : heading[g];
+
+        const M4 moving = (f[g] & (int64_t)(InputLeft | InputRight | InputUp | InputDown)) != zero;
+        D4 s = moving ? stride[g] + StrideRate : StrideStanding + D4{};
+        s = s >= StrideCycle ? s - StrideCycle : s;
+        stride[g] = (up & (stride[g] < StrideCycle)) ? s : stride[g];
+
+        const D4 step = ((f[g] & LaneCarry) != zero) ? CarryStep + D4{} : 1.0 + D4{};
+        x[g] = x[g] + step * u;
+        y[g] = y[g] + step * v;
+    }
+
+    int rare_slots = 0;
+    for (int g = 0; g < groups; g++) {
+        Player* const p = players + 4 * g;
+        const __m256d u0 = _mm256_unpacklo_pd((__m256d)x[g], (__m256d)y[g]),
+                      u1 = _mm256_unpackhi_pd((__m256d)x[g], (__m256d)y[g]),
+                      u2 = _mm256_unpacklo_pd((__m256d)vx[g], (__m256d)vy[g]),
+                      u3 = _mm256_unpackhi_pd((__m256d)vx[g], (__m256d)vy[g]);
+        const __m256d g0 = _mm256_unpacklo_pd((__m256d)heading[g], (__m256d)stride[g]),
+                      g1 = _mm256_unpackhi_pd((__m256d)heading[g], (__m256d)stride[g]);
+        const __m256d moved[4] = {_mm256_permute2f128_pd(u0, u2, 0x20), _mm256_permute2f128_pd(u1, u3, 0x20),
+                                  _mm256_permute2f128_pd(u0, u2, 0x31), _mm256_permute2f128_pd(u1, u3, 0x31)};
+        const __m128d turned[4] = {_mm256_castpd256_pd128(g0), _mm256_castpd256_pd128(g1), _mm256_extractf128_pd(g0, 1),
+                                   _mm256_extractf128_pd(g1, 1)};
+        const int rare_lanes = _mm256_movemask_pd((__m256d)rare[g]);
+        rare_slots |= rare_lanes << (4 * g);
+        const int lanes = std::min(4, count - 4 * g);
+        for (int k = 0; k < lanes; k++) {
+            if (rare_lanes & (1 << k)) continue;
+            Player& q = p[k];
+            _mm256_storeu_pd(&q.x, moved[k]);
+            _mm_storeu_pd(&q.heading, turned[k]);
+            q.health = health[4 * g + k];
+            step_timers(q);
+        }
+    }
+    return rare_slots & ((1 << count) - 1);
+}
+
+#endif
+
+} // namespace
+
+void skaters_step(int count)
+{
+    const int n = std::clamp(count, 0, MaxPlayers);
+#ifdef SKARVEL_TICK_LANES
+    if (n >= 2 && lanes_on()) {
+        // A last group short of four reads the spare records past the count but leaves them as they are.
+        const int rare = lanes_step(g_players, (n + 3) / 4, n);
+        for (int i = 0; i < n; i++)
+            if (rare & (1 << i)) skater_step(g_players[i]);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; i++) skater_step(g_players[i]);
 }

@@ -1,0 +1,261 @@
+// The tick's vector lanes against the plain code: the same records, bit for bit, from the same start, over worlds
+// built to reach the rare paths (boards, goal boxes, downed carriers, wild headings, NaNs, extreme timers).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "match/match.h"
+#include "match/powerups.h"
+#include "physics/contact.h"
+#include "physics/lanes.h"
+#include "physics/skater.h"
+#include "world/config.h"
+#include "world/messages.h"
+#include "world/outbox.h"
+#include "world/world.h"
+
+namespace {
+
+// Everything the tick writes, as bytes and texts.
+struct Picture {
+    std::vector<unsigned char> bytes;
+    std::vector<std::string> texts;
+};
+
+template <typename T> void add(std::vector<unsigned char>& out, const T& v)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&v);
+    out.insert(out.end(), b, b + sizeof v);
+}
+
+Picture picture()
+{
+    Picture p;
+    add(p.bytes, g_players);
+    add(p.bytes, g_pucks);
+    add(p.bytes, g_match);
+    add(p.bytes, g_extras);
+    add(p.bytes, g_rand_state);
+    add(p.bytes, g_spawner.countdown_ms);
+    add(p.bytes, g_spawner.list.count);
+    for (int k = 0; k < g_spawner.list.count; k++) add(p.bytes, *g_spawner.list.items[k]);
+    p.texts = g_outbox.texts;
+    return p;
+}
+
+// A world snapshot that can be put back exactly, spawner items included.
+struct World {
+    Player players[MaxPlayers];
+    Puck pucks[MaxPucks];
+    MatchState match;
+    uint32_t rand_state;
+    int32_t countdown;
+    std::vector<PowerUp> items;
+
+    static World take()
+    {
+        World w;
+        memcpy(w.players, g_players, sizeof g_players);
+        memcpy(w.pucks, g_pucks, sizeof g_pucks);
+        w.match = g_match;
+        w.rand_state = g_rand_state;
+        w.countdown = g_spawner.countdown_ms;
+        for (int k = 0; k < g_spawner.list.count; k++) w.items.push_back(*g_spawner.list.items[k]);
+        return w;
+    }
+    void put() const
+    {
+        memcpy(g_players, players, sizeof g_players);
+        memcpy(g_pucks, pucks, sizeof g_pucks);
+        g_match = match;
+        g_rand_state = rand_state;
+        g_spawner.countdown_ms = countdown;
+        for (auto& item : g_spawner.list.items) item.reset();
+        g_spawner.list.count = (int32_t)items.size();
+        for (size_t k = 0; k < items.size(); k++) g_spawner.list.items[k] = std::make_unique<PowerUp>(items[k]);
+        g_outbox.texts.clear();
+        messages_reset();
+    }
+};
+
+// Values chosen to sit on and around the edges the step tests, with plain random ones between.
+class WildWorld {
+  public:
+    explicit WildWorld(uint32_t seed) : rng_(seed) {}
+
+    void build()
+    {
+        world_reset();
+        config_defaults();
+        messages_reset();
+        g_outbox.texts.clear();
+        g_mode.is_host = 1;
+        match_init();
+        g_match.player_count = (int)pick(0, 16);
+        g_match.phase_timer = 0;
+        g_match.gravity_left_ms = chance(0.3) ? 5 : 0;
+        g_match.gravity_right_ms = chance(0.3) ? 5 : 0;
+        g_config.clock_step = (int)pick(0, 3);
+        for (int i = 0; i < MaxPlayers; i++) player(g_players[i], i);
+        g_pucks[0].x = g_players[pick(0, 15)].x + uniform(-40, 40);
+        g_pucks[0].y = g_players[pick(0, 15)].y + uniform(-40, 40);
+        g_pucks[0].vx = uniform(-0.6, 0.6);
+        g_pucks[0].vy = uniform(-0.6, 0.6);
+        for (auto& item : g_spawner.list.items) item.reset();
+        g_spawner.list.count = (int32_t)pick(0, MaxPowerUps);
+        for (int k = 0; k < g_spawner.list.count; k++) {
+            const Player& near = g_players[pick(0, 15)];
+            g_spawner.list.items[k] = std::make_unique<PowerUp>(
+                PowerUp{(int32_t)std::lround(std::isfinite(near.x) && std::fabs(near.x) < 1e6 ? near.x : 500) +
+                            (int32_t)pick(-40, 40),
+                        (int32_t)std::lround(std::isfinite(near.y) && std::fabs(near.y) < 1e6 ? near.y : 500) +
+                            (int32_t)pick(-40, 40),
+                        (uint8_t)pick(0, PowerUpKindCount)});
+        }
+    }
+
+    int bits() { return (int)pick(0, 127); }
+
+  private:
+    std::mt19937 rng_;
+
+    int64_t pick(int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng_); }
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+    bool chance(double p) { return uniform(0, 1) < p; }
+    template <typename T, size_t N> T one_of(const T (&values)[N]) { return values[pick(0, N - 1)]; }
+
+    double coordinate(bool along_x)
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double edges_x[] = {19.9, 20, 20.1, 2027.9, 2028, 2028.1, 30, 35, 115, 120, 1928, 1933, 2013, 2018};
+        const double edges_y[] = {19.9, 20, 20.1, 1003.9, 1004, 1004.1, 405, 410, 615, 620, 512};
+        const double wild[] = {nan, -0.0, 0.0, 1e300, -1e300, 1e9};
+        const double r = uniform(0, 1);
+        if (r < 0.02) return one_of(wild);
+        if (r < 0.25) return (along_x ? one_of(edges_x) : one_of(edges_y)) + uniform(-2, 2);
+        return along_x ? uniform(0, 2048) : uniform(0, 1024);
+    }
+
+    double speed()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double special[] = {0.0, -0.0, nan, 0.2, -0.2, 0.15, 0.2001, 1e300, -1e-300};
+        return chance(0.2) ? one_of(special) : uniform(-0.35, 0.35);
+    }
+
+    void player(Player& p, int slot)
+    {
+        const int32_t int_edges[] = {INT32_MIN, -1, 0, 1, 549, 550, 551, 599, 600, 601, INT32_MAX};
+        const int32_t healths[] = {INT32_MIN, -30000, -2, -1, 0, 1, 1999, 2000, 2001, INT32_MAX};
+        const int16_t controls[] = {INT16_MIN, -500, -250, -1, 0, 1, 2, 250, INT16_MAX};
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        // Far off but inside the turn's offset limit, the wrap loops run some ten thousand times; beyond it, none.
+        const double headings[] = {0.0, -0.0, nan, 3.1416, -3.1416, 6.283, 12.6, -12.6, 6e4, 2e9, -1e300};
+        p.position_code = chance(0.1) ? (int32_t)pick(-20, 20) : (int32_t)((slot + pick(0, 1) * 2) % 16);
+        p.x = coordinate(true);
+        p.y = coordinate(false);
+        if (slot > 0 && chance(0.25)) {
+            // Close to the last one, for body contacts.
+            p.x = g_players[slot - 1].x + uniform(-50, 50);
+            p.y = g_players[slot - 1].y + uniform(-50, 50);
+        }
+        p.vx = speed();
+        p.vy = speed();
+        p.heading = chance(0.15) ? one_of(headings) : uniform(-7, 7);
+        p.stride_phase = chance(0.1) ? one_of(headings) : uniform(0, 9);
+        p.input_bits = bits();
+        p.health = chance(0.4) ? one_of(healths) : (int32_t)pick(-3000, 2000);
+        p.puck_control = chance(0.5) ? one_of(controls) : (int16_t)pick(-500, 250);
+        p.sound_event = (int32_t)pick(0, 25);
+        int32_t* timers[] = {&p.baseball_ms,       &p.axe_ms,      &p.mirror_ms, &p.network_ms, &p.invisibility_ms,
+                             &p.baseball_swing_ms, &p.axe_swing_ms};
+        for (int32_t* t : timers) *t = chance(0.5) ? one_of(int_edges) : (int32_t)pick(0, 20000);
+    }
+};
+
+class TickLanes : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+#ifdef SKARVEL_TICK_LANES
+        // Every x86-64 machine we build for has AVX2; without it the lanes would never be checked here.
+        ASSERT_TRUE(lanes_available()) << "this processor has no AVX2, so the lanes cannot be compared";
+#else
+        GTEST_SKIP() << "no vector lanes on this architecture: the plain code is all there is";
+#endif
+    }
+    void TearDown() override
+    {
+        lanes_enable(true);
+    }
+
+    // Runs `pass` from the same start with the lanes off and on; returns the first difference, or "".
+    template <typename Pass> static std::string compare(const World& start, Pass pass)
+    {
+        start.put();
+        lanes_enable(false);
+        pass();
+        const Picture plain = picture();
+        start.put();
+        lanes_enable(true);
+        pass();
+        const Picture lanes = picture();
+        if (plain.texts != lanes.texts) return "announcements differ";
+        if (plain.bytes.size() != lanes.bytes.size()) return "record sizes differ";
+        for (size_t k = 0; k < plain.bytes.size(); k++)
+            if (plain.bytes[k] != lanes.bytes[k]) return "byte " + std::to_string(k) + " of the records differs";
+        return "";
+    }
+};
+
+// One pass at a time, so a difference names the pass that made it.
+TEST_F(TickLanes, EachPassGivesThePlainBitsOnWildWorlds)
+{
+    struct Pass {
+        const char* name;
+        void (*run)();
+    };
+    const Pass passes[] = {
+        {"skaters", [] { skaters_step(g_match.player_count); }},
+        {"body contact", [] { body_contact_step(); }},
+        {"pickups", [] { powerup_pickups(); }},
+    };
+    for (uint32_t seed = 1; seed <= 3000; seed++) {
+        WildWorld wild(seed);
+        wild.build();
+        const World start = World::take();
+        for (const Pass& pass : passes) {
+            const std::string diff = compare(start, pass.run);
+            ASSERT_EQ(diff, "") << pass.name << ", seed " << seed;
+        }
+    }
+}
+
+// Whole milliseconds in sequence, keys changing every few, so what one pass leaves feeds the next.
+TEST_F(TickLanes, MillisecondsInSequenceGiveThePlainBits)
+{
+    for (uint32_t seed = 1; seed <= 300; seed++) {
+        WildWorld wild(seed * 7919);
+        wild.build();
+        const World start = World::take();
+        std::vector<int> keys;
+        for (int k = 0; k < 40 * MaxPlayers; k++) keys.push_back(wild.bits());
+        const std::string diff = compare(start, [&keys] {
+            for (int ms = 0; ms < 200; ms++) {
+                if (ms % 5 == 0)
+                    for (int i = 0; i < MaxPlayers; i++) g_players[i].input_bits = keys[(ms / 5) * MaxPlayers + i];
+                match_millisecond();
+            }
+        });
+        ASSERT_EQ(diff, "") << "seed " << seed * 7919;
+    }
+}
+
+} // namespace
