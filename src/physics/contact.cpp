@@ -127,35 +127,43 @@ bool any_contact(const SlotTable& t)
 typedef double D4 __attribute__((vector_size(32)));
 typedef int64_t M4 __attribute__((vector_size(32)));
 
-// The same question with four slots a register: each counted slot i against every later slot j of the count, as
-// x_j − x_i, the pair loop's difference with its sign flipped, which squares to the same bits. Slots past the count
-// are NaN, which no comparison finds near. The positions are read one double at a time and the later slots held in
-// registers, so no wide load waits on the narrow stores the steps just made.
+// The same question with four slots a register. Group a against group b rotated by r lanes meets the pairs
+// (4a + k, 4b + (k + r) mod 4); rotations 1 and 2 of a group against itself and all four of two groups meet every
+// pair. A pair met the other way round subtracts with the sign flipped, which squares to the same bits. Slots past
+// the count are NaN, which no comparison finds near. The positions are read one double at a time, so no wide load
+// waits on the narrow stores the steps just made.
+[[gnu::target("avx2"), gnu::always_inline]] inline void meet(M4& any, D4 xa, D4 ya, D4 xb, D4 yb)
+{
+    const D4 dx = xa - xb, dy = ya - yb;
+    any |= dx * dx + dy * dy < ContactLimitSquared;
+}
+
 [[gnu::target("avx2")]] bool any_contact_lanes(int n)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto at = [n](int k, double Player::*field, double none) { return k < n ? g_players[k].*field : none; };
-    D4 xs[4], ys[4];
-    for (int g = 0; g < 4; g++) {
-        const int k = 4 * g;
-        xs[g] = (D4)_mm256_set_pd(at(k + 3, &Player::x, nan), at(k + 2, &Player::x, nan), at(k + 1, &Player::x, nan),
-                                  at(k, &Player::x, nan));
-        ys[g] = (D4)_mm256_set_pd(at(k + 3, &Player::y, nan), at(k + 2, &Player::y, nan), at(k + 1, &Player::y, nan),
-                                  at(k, &Player::y, nan));
+    double px[MaxPlayers], py[MaxPlayers];
+    for (int k = 0; k < MaxPlayers; k++) {
+        px[k] = k < n ? g_players[k].x : nan;
+        py[k] = k < n ? g_players[k].y : nan;
     }
-    // Lanes after slot i within its own group.
-    static constexpr int64_t Later[4][4] = {{0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}, {0, 0, 0, 0}};
-    M4 any = {0, 0, 0, 0};
     const int groups = (n + 3) / 4;
-    for (int i = 0; i + 1 < n; i++) {
-        const D4 xi = (D4)_mm256_set1_pd(g_players[i].x), yi = (D4)_mm256_set1_pd(g_players[i].y);
-        const int first = i / 4;
-        M4 later;
-        memcpy(&later, Later[i % 4], sizeof later);
-        for (int g = first; g < groups; g++) {
-            const D4 dx = xs[g] - xi, dy = ys[g] - yi;
-            const M4 near = dx * dx + dy * dy < ContactLimitSquared;
-            any |= g == first ? near & later : near;
+    D4 xs[4], ys[4];
+    for (int g = 0; g < groups; g++) {
+        const int k = 4 * g;
+        xs[g] = (D4)_mm256_set_pd(px[k + 3], px[k + 2], px[k + 1], px[k]);
+        ys[g] = (D4)_mm256_set_pd(py[k + 3], py[k + 2], py[k + 1], py[k]);
+    }
+    M4 any = {0, 0, 0, 0};
+    for (int a = 0; a < groups; a++) {
+        const __m256d xa = (__m256d)xs[a], ya = (__m256d)ys[a];
+        meet(any, xs[a], ys[a], (D4)_mm256_permute4x64_pd(xa, 0x39), (D4)_mm256_permute4x64_pd(ya, 0x39));
+        meet(any, xs[a], ys[a], (D4)_mm256_permute4x64_pd(xa, 0x4e), (D4)_mm256_permute4x64_pd(ya, 0x4e));
+        for (int b = a + 1; b < groups; b++) {
+            const __m256d xb = (__m256d)xs[b], yb = (__m256d)ys[b];
+            meet(any, xs[a], ys[a], xs[b], ys[b]);
+            meet(any, xs[a], ys[a], (D4)_mm256_permute4x64_pd(xb, 0x39), (D4)_mm256_permute4x64_pd(yb, 0x39));
+            meet(any, xs[a], ys[a], (D4)_mm256_permute4x64_pd(xb, 0x4e), (D4)_mm256_permute4x64_pd(yb, 0x4e));
+            meet(any, xs[a], ys[a], (D4)_mm256_permute4x64_pd(xb, 0x93), (D4)_mm256_permute4x64_pd(yb, 0x93));
         }
     }
     return !_mm256_testz_si256((__m256i)any, (__m256i)any);
