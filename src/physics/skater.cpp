@@ -241,16 +241,17 @@ static_assert(offsetof(Player, y) == offsetof(Player, x) + 8 && offsetof(Player,
               offsetof(Player, vy) == offsetof(Player, x) + 24 &&
               offsetof(Player, stride_phase) == offsetof(Player, heading) + 8);
 
-// The key direction's heading, t × EighthTurn, as the turn computes it, and whether the keys turn at all.
-constexpr double target_angle(int i)
+// The key direction's eighths of a turn, 0 where the keys do not turn, one byte each for a shuffle.
+constexpr uint8_t eighths_of(int i)
 {
-    return TargetHeading[i] < 0 ? 0.0 : TargetHeading[i] * EighthTurn;
+    return TargetHeading[i] < 0 ? 0 : (uint8_t)TargetHeading[i];
 }
-constexpr double TargetAngle[16] = {
-    target_angle(0),  target_angle(1),  target_angle(2),  target_angle(3),  target_angle(4),  target_angle(5),
-    target_angle(6),  target_angle(7),  target_angle(8),  target_angle(9),  target_angle(10), target_angle(11),
-    target_angle(12), target_angle(13), target_angle(14), target_angle(15),
+alignas(16) constexpr uint8_t TargetEighths[16] = {
+    eighths_of(0),  eighths_of(1),  eighths_of(2),  eighths_of(3),  eighths_of(4),  eighths_of(5),
+    eighths_of(6),  eighths_of(7),  eighths_of(8),  eighths_of(9),  eighths_of(10), eighths_of(11),
+    eighths_of(12), eighths_of(13), eighths_of(14), eighths_of(15),
 };
+static_assert(eighths_of(0) == 0, "the shuffle counts on entry 0 being 0");
 
 // Lane flags beside the seven input bits.
 constexpr int64_t LaneKeeper = 1 << 16, LaneUp = 1 << 17, LaneCarry = 1 << 18, LaneTurns = 1 << 19;
@@ -345,8 +346,10 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
                                                                        _mm_and_si128(carry, _mm_set1_epi32(LaneCarry))),
                                                           _mm_and_si128(turns, _mm_set1_epi32(LaneTurns))));
         f[g] = (M4)_mm256_cvtepi32_epi64(flags32);
-        const D4 target = (D4)_mm256_mask_i32gather_pd(_mm256_setzero_pd(), TargetAngle, index,
-                                                       _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+        // The direction's eighth of a turn by a byte shuffle (a gather waits too long): each index's upper bytes are
+        // 0 and pick entry 0, which is 0, so every lane holds its own entry. Then t × EighthTurn as the turn does it.
+        const __m128i eighths = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)TargetEighths), index);
+        const D4 target = (D4)_mm256_cvtepi32_pd(eighths) * EighthTurn;
 
         // x, y, vx, vy of the four records, transposed into one register each.
         const __m256d r0 = _mm256_loadu_pd(&p[0].x), r1 = _mm256_loadu_pd(&p[1].x), r2 = _mm256_loadu_pd(&p[2].x),
