@@ -270,11 +270,18 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
               offsetof(Player, puck_control) == offsetof(Player, input_bits) + 12 && sizeof(int16_t) == 2);
 
 // The swings and countdowns of skater_step on one record's eight timer cells at once: the weapons' timers are moved
-// beside their swing timers, so each swing is the scalar one lane by lane; the sound is set if either starts.
-[[gnu::target("avx2")]] inline void step_timers(Player& q)
+// beside their swing timers, so each swing is the scalar one lane by lane; the sound is the boards' after a hit and
+// the swing's if either starts.
+[[gnu::target("avx2")]] inline void step_timers(Player& q, bool boards)
 {
     __m256i* const cells = (__m256i*)&q.sound_event;
-    const __m256i v = _mm256_loadu_si256(cells);
+    __m256i v = _mm256_loadu_si256(cells);
+    // With every timer at 0 nothing starts and nothing counts: only a board's sound can change.
+    if (_mm256_testz_si256(v, _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1))) {
+        if (boards) q.sound_event = SoundBoards;
+        return;
+    }
+    if (boards) v = _mm256_blend_epi32(v, _mm256_set1_epi32(SoundBoards), 0x01);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i weapon = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 1, 2));
     const __m256i pressed = _mm256_set1_epi32((q.input_bits & InputSwing) ? -1 : 0);
@@ -293,6 +300,41 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     _mm256_storeu_si256(cells, out);
 }
 
+// The low halves of four 64-bit lane masks as four 32-bit ones.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i lanes32(M4 m)
+{
+    const __m256i low = _mm256_permutevar8x32_epi32((__m256i)m, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    return _mm256_castsi256_si128(low);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline D4 magnitude(D4 v)
+{
+    return (D4)((M4)v & INT64_MAX);
+}
+
+// One board, as the plain step meets it: the overshoot mirrored, the speed reversed, and the impact's damage,
+// trunc(|v| × 5000), taken from skaters' health down to the floor. A lane is marked odd, for skater_step, when a hit
+// takes a standing skater down (the message), or its damage or health lie so far out that 32 bits could overflow.
+[[gnu::target("avx2"), gnu::always_inline]] inline void board(D4& at, D4& v, double limit, bool high, __m128i skater,
+                                                              __m128i& health, M4& hit, M4& odd)
+{
+    const M4 c = high ? at > limit : at < limit;
+    at = c ? 2 * limit - at : at;
+    v = c ? -v : v;
+    const D4 speed = magnitude(v) * ImpactDamagePerSpeed;
+    odd |= c & ~(speed < 1e9);
+    const __m128i damage = _mm_and_si128(_mm256_cvttpd_epi32((__m256d)(c & (speed < 1e9) ? speed : D4{})), skater);
+    const __m128i after = _mm_sub_epi32(health, damage);
+    const __m128i fall =
+        _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), health), _mm_cmpgt_epi32(_mm_setzero_si128(), after));
+    const __m128i too_low = _mm_cmpgt_epi32(_mm_set1_epi32(-(1 << 30)), health);
+    odd |= c & (M4)_mm256_cvtepi32_epi64(_mm_or_si128(fall, too_low));
+    // Only a skater's hit touches health, the floor included.
+    const __m128i hurt = _mm_and_si128(lanes32(c), skater);
+    health = _mm_blendv_epi8(health, _mm_max_epi32(after, _mm_set1_epi32(HealthFloor)), hurt);
+    hit |= c;
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline M4 inside(const RinkRect& r, D4 x, D4 y)
 {
     return (r.x0 < x) & (x < r.x1) & (r.y0 < y) & (y < r.y1);
@@ -308,6 +350,7 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     D4 x[4], y[4], vx[4], vy[4], heading[4], stride[4], d[4];
     M4 f[4], turn[4], rare[4];
     int32_t health[16];
+    int boards = 0;
     const M4 zero = {0, 0, 0, 0};
     for (int g = 0; g < groups; g++) {
         Player* const p = players + 4 * g;
@@ -327,7 +370,6 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
                                             _mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper + 1)));
         const __m128i regen = _mm_andnot_si128(keeper, _mm_cmpgt_epi32(_mm_set1_epi32(HealthFull), hp));
         const __m128i hp2 = _mm_sub_epi32(hp, regen);
-        _mm_storeu_si128((__m128i*)&health[4 * g], hp2);
         const __m128i standing = _mm_cmpgt_epi32(hp2, _mm_set1_epi32(-1));
         const __m128i carry = _mm_cmpgt_epi32(control, _mm_setzero_si128());
         // The keys' direction index: up 1, down 2, left 4, right 8. The keys turn unless both or neither of each
@@ -366,8 +408,19 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         stride[g] = (D4)_mm256_set_m128d(_mm_unpackhi_pd(h2, h3), _mm_unpackhi_pd(h0, h1));
 
         const M4 up = (f[g] & LaneUp) != zero;
-        rare[g] = inside(LeftBandsBound, x[g], y[g]) | inside(RightBandsBound, x[g], y[g]) | (x[g] < BoardMinX) |
-                  (x[g] > BoardMaxX) | (y[g] < BoardMinY) | (y[g] > BoardMaxY) | (~up & ((f[g] & LaneCarry) != zero));
+        // The goal boxes are left to skater_step, tested where the plain step tests them, before the boards.
+        rare[g] = inside(LeftBandsBound, x[g], y[g]) | inside(RightBandsBound, x[g], y[g]);
+        __m128i hp3 = hp2;
+        M4 hit = zero;
+        const __m128i skater = _mm_xor_si128(keeper, _mm_set1_epi32(-1));
+        board(x[g], vx[g], BoardMinX, false, skater, hp3, hit, rare[g]);
+        board(x[g], vx[g], BoardMaxX, true, skater, hp3, hit, rare[g]);
+        board(y[g], vy[g], BoardMinY, false, skater, hp3, hit, rare[g]);
+        board(y[g], vy[g], BoardMaxY, true, skater, hp3, hit, rare[g]);
+        _mm_storeu_si128((__m128i*)&health[4 * g], hp3);
+        boards |= _mm256_movemask_pd((__m256d)hit) << (4 * g);
+        // Impacts that do not take anyone down leave the sign of health, so `up` stands.
+        rare[g] |= ~up & ((f[g] & LaneCarry) != zero);
 
         // The turn reads only the heading and the keys, so it is decided before anything moves.
         D4 dg = target - heading[g];
@@ -442,7 +495,7 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
             _mm256_storeu_pd(&q.x, moved[k]);
             _mm_storeu_pd(&q.heading, turned[k]);
             q.health = health[4 * g + k];
-            step_timers(q);
+            step_timers(q, (boards >> (4 * g + k)) & 1);
         }
     }
     return rare_slots & ((1 << count) - 1);

@@ -16,6 +16,7 @@
 #include "physics/contact.h"
 #include "physics/lanes.h"
 #include "physics/skater.h"
+#include "physics/stick.h"
 #include "world/config.h"
 #include "world/messages.h"
 #include "world/outbox.h"
@@ -225,6 +226,7 @@ TEST_F(TickLanes, EachPassGivesThePlainBitsOnWildWorlds)
     const Pass passes[] = {
         {"skaters", [] { skaters_step(g_match.player_count); }},
         {"body contact", [] { body_contact_step(); }},
+        {"sticks", [] { stick_step(); }},
         {"pickups", [] { powerup_pickups(); }},
     };
     for (uint32_t seed = 1; seed <= 3000; seed++) {
