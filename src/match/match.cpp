@@ -150,8 +150,9 @@ void live_play()
 {
     spawner_step(g_spawner);
     puck_step(g_pucks[0]);
-    skaters_step(g_match.player_count);
-    body_contact_step();
+    bool apart = false;
+    skaters_step(g_match.player_count, &apart);
+    body_contact_step(apart);
     stick_step();
     clock_run();
     // Written as "not >= 0" so that a NaN is caught too.

@@ -5,19 +5,13 @@
 #include <cstring>
 #include <limits>
 
-#include "physics/lanes.h"
-#ifdef SKARVEL_TICK_LANES
-#include <immintrin.h>
-#endif
+#include "physics/lane_math.h"
 
 #include "world/messages.h"
 #include "world/text.h"
 
 namespace {
 
-// The contact distance 45, squared for a test without sqrt. sqrt is correctly rounded and monotonic, so √s < 45
-// exactly when s lies below the double just under 2025: that one's root is within half an ulp of 45 and rounds to 45.
-constexpr double ContactLimitSquared = 0x1.fa3ffffffffffp+10; // std::nextafter(2025.0, 0.0)
 constexpr double StepBack = 1.5;
 constexpr double PushApart = 5;
 
@@ -124,20 +118,7 @@ bool any_contact(const SlotTable& t)
 }
 
 #ifdef SKARVEL_TICK_LANES
-typedef double D4 __attribute__((vector_size(32)));
-typedef int64_t M4 __attribute__((vector_size(32)));
-
-// The same question with four slots a register. Group a against group b rotated by r lanes meets the pairs
-// (4a + k, 4b + (k + r) mod 4); rotations 1 and 2 of a group against itself and all four of two groups meet every
-// pair. A pair met the other way round subtracts with the sign flipped, which squares to the same bits. Slots past
-// the count are NaN, which no comparison finds near. The positions are read one double at a time, so no wide load
-// waits on the narrow stores the steps just made.
-[[gnu::target("avx2"), gnu::always_inline]] inline void meet(M4& any, D4 xa, D4 ya, D4 xb, D4 yb)
-{
-    const D4 dx = xa - xb, dy = ya - yb;
-    any |= dx * dx + dy * dy < ContactLimitSquared;
-}
-
+// The positions are read one double at a time, so no wide load waits on the narrow stores the steps just made.
 [[gnu::target("avx2")]] bool any_contact_lanes(int n)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -153,20 +134,7 @@ typedef int64_t M4 __attribute__((vector_size(32)));
         xs[g] = (D4)_mm256_set_pd(px[k + 3], px[k + 2], px[k + 1], px[k]);
         ys[g] = (D4)_mm256_set_pd(py[k + 3], py[k + 2], py[k + 1], py[k]);
     }
-    M4 any = {0, 0, 0, 0};
-    for (int a = 0; a < groups; a++) {
-        const __m256d xa = (__m256d)xs[a], ya = (__m256d)ys[a];
-        meet(any, xs[a], ys[a], (D4)_mm256_permute4x64_pd(xa, 0x39), (D4)_mm256_permute4x64_pd(ya, 0x39));
-        meet(any, xs[a], ys[a], (D4)_mm256_permute4x64_pd(xa, 0x4e), (D4)_mm256_permute4x64_pd(ya, 0x4e));
-        for (int b = a + 1; b < groups; b++) {
-            const __m256d xb = (__m256d)xs[b], yb = (__m256d)ys[b];
-            meet(any, xs[a], ys[a], xs[b], ys[b]);
-            meet(any, xs[a], ys[a], (D4)_mm256_permute4x64_pd(xb, 0x39), (D4)_mm256_permute4x64_pd(yb, 0x39));
-            meet(any, xs[a], ys[a], (D4)_mm256_permute4x64_pd(xb, 0x4e), (D4)_mm256_permute4x64_pd(yb, 0x4e));
-            meet(any, xs[a], ys[a], (D4)_mm256_permute4x64_pd(xb, 0x93), (D4)_mm256_permute4x64_pd(yb, 0x93));
-        }
-    }
-    return !_mm256_testz_si256((__m256i)any, (__m256i)any);
+    return any_pair_near(xs, ys, groups);
 }
 #endif
 
@@ -175,6 +143,12 @@ typedef int64_t M4 __attribute__((vector_size(32)));
 // Pairs in the order (0,1), (0,2) … (1,2) …; each pair sees what the pairs before it changed.
 void body_contact_step()
 {
+    body_contact_step(false);
+}
+
+void body_contact_step(bool known_apart)
+{
+    if (known_apart) return;
     int n = g_match.player_count < MaxPlayers ? g_match.player_count : MaxPlayers;
 #ifdef SKARVEL_TICK_LANES
     // Without a contact anywhere no pair acts and no position changes, so the pass below would do nothing.

@@ -4,16 +4,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include "physics/lanes.h"
-#ifdef SKARVEL_TICK_LANES
-#include <immintrin.h>
-#endif
+#include "physics/lane_math.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "physics/contact.h"
 #include "physics/geometry.h"
@@ -233,8 +232,6 @@ namespace {
 // Four skaters side by side, one in each lane of an AVX2 register. Every lane does the operations of skater_step in
 // its order, and where skater_step skips one the lane keeps its old value by a select, so each lane gets skater_step's
 // bits for every input, NaNs included.
-typedef double D4 __attribute__((vector_size(32)));
-typedef int64_t M4 __attribute__((vector_size(32)));
 
 // The doubles the step reads and writes lie together in the record: x, y, vx, vy, then heading and stride phase.
 static_assert(offsetof(Player, y) == offsetof(Player, x) + 8 && offsetof(Player, vx) == offsetof(Player, x) + 16 &&
@@ -307,20 +304,12 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     return _mm256_castsi256_si128(low);
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline D4 magnitude(D4 v)
+// An impact where `c` holds, as the plain step's: the damage trunc(|v| × 5000) taken from skaters' health down to the
+// floor, and the boards' sound. A lane is marked odd, for skater_step, when a hit takes a standing skater down (the
+// message), or its damage or health lie so far out that 32 bits could overflow.
+[[gnu::target("avx2"), gnu::always_inline]] inline void impact_lanes(M4 c, D4 v, __m128i skater, __m128i& health,
+                                                                     M4& hit, M4& odd)
 {
-    return (D4)((M4)v & INT64_MAX);
-}
-
-// One board, as the plain step meets it: the overshoot mirrored, the speed reversed, and the impact's damage,
-// trunc(|v| × 5000), taken from skaters' health down to the floor. A lane is marked odd, for skater_step, when a hit
-// takes a standing skater down (the message), or its damage or health lie so far out that 32 bits could overflow.
-[[gnu::target("avx2"), gnu::always_inline]] inline void board(D4& at, D4& v, double limit, bool high, __m128i skater,
-                                                              __m128i& health, M4& hit, M4& odd)
-{
-    const M4 c = high ? at > limit : at < limit;
-    at = c ? 2 * limit - at : at;
-    v = c ? -v : v;
     const D4 speed = magnitude(v) * ImpactDamagePerSpeed;
     odd |= c & ~(speed < 1e9);
     const __m128i damage = _mm_and_si128(_mm256_cvttpd_epi32((__m256d)(c & (speed < 1e9) ? speed : D4{})), skater);
@@ -335,17 +324,48 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     hit |= c;
 }
 
+// One board: the overshoot mirrored, the speed reversed, the impact.
+[[gnu::target("avx2"), gnu::always_inline]] inline void board(D4& at, D4& v, double limit, bool high, __m128i skater,
+                                                              __m128i& health, M4& hit, M4& odd)
+{
+    const M4 c = high ? at > limit : at < limit;
+    at = c ? 2 * limit - at : at;
+    v = c ? -v : v;
+    impact_lanes(c, v, skater, health, hit, odd);
+}
+
+// The goal box bands in their order, each seeing what the ones before left: the speed across the band reversed, the
+// coordinate snapped to the band's outer edge, the impact.
+[[gnu::target("avx2"), gnu::always_inline]] inline void box_bands(D4& x, D4& y, D4& vx, D4& vy, __m128i skater,
+                                                                  __m128i& health, M4& hit, M4& odd)
+{
+    for (const BoxBand& band : GoalBoxBands) {
+        const M4 c = (band.rect.x0 < x) & (x < band.rect.x1) & (band.rect.y0 < y) & (y < band.rect.y1);
+        if (band.reflect == Reflect::X) {
+            vx = c ? -vx : vx;
+            x = c ? band.edge + D4{} : x;
+            impact_lanes(c, vx, skater, health, hit, odd);
+        } else {
+            vy = c ? -vy : vy;
+            y = c ? band.edge + D4{} : y;
+            impact_lanes(c, vy, skater, health, hit, odd);
+        }
+    }
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline M4 inside(const RinkRect& r, D4 x, D4 y)
 {
     return (r.x0 < x) & (x < r.x1) & (r.y0 < y) & (y < r.y1);
 }
 
 // Steps the first `count` players, in `groups` groups of four, but those that may take a path the lanes leave out: a
-// goal box band or a board (impacts, sounds, messages), a downed carrier (the puck), or a heading more than a turn from
-// its keys' direction (the wraps). Those are left untouched and come back as bits, one a slot, for skater_step. Only
-// they have effects beyond their own record, so stepping them after the others keeps every effect in slot order. Each
-// stage runs over all groups before the next, so the groups' long sqrt and divide chains overlap.
-[[gnu::target("avx2")]] int lanes_step(Player* players, int groups, int count)
+// goal box or board hit that takes a standing skater down (the message), a downed carrier (the puck), or a heading
+// more than a turn from its keys' direction (the wraps). Those are left untouched and come back as bits, one a slot,
+// for skater_step. Only they have effects beyond their own record, so stepping them after the others keeps every
+// effect in slot order. Each stage runs over all groups before the next, so the groups' long sqrt and divide chains
+// overlap. When `apart` is given and no slot came back, it tells whether no two players are within the contact
+// distance now.
+[[gnu::target("avx2")]] int lanes_step(Player* players, int groups, int count, bool* apart)
 {
     D4 x[4], y[4], vx[4], vy[4], heading[4], stride[4], d[4];
     M4 f[4], turn[4], rare[4];
@@ -408,15 +428,22 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         stride[g] = (D4)_mm256_set_m128d(_mm_unpackhi_pd(h2, h3), _mm_unpackhi_pd(h0, h1));
 
         const M4 up = (f[g] & LaneUp) != zero;
-        // The goal boxes are left to skater_step, tested where the plain step tests them, before the boards.
-        rare[g] = inside(LeftBandsBound, x[g], y[g]) | inside(RightBandsBound, x[g], y[g]);
+        rare[g] = zero;
         __m128i hp3 = hp2;
         M4 hit = zero;
         const __m128i skater = _mm_xor_si128(keeper, _mm_set1_epi32(-1));
-        board(x[g], vx[g], BoardMinX, false, skater, hp3, hit, rare[g]);
-        board(x[g], vx[g], BoardMaxX, true, skater, hp3, hit, rare[g]);
-        board(y[g], vy[g], BoardMinY, false, skater, hp3, hit, rare[g]);
-        board(y[g], vy[g], BoardMaxY, true, skater, hp3, hit, rare[g]);
+        // A skater outside both bounds is in no band, as in the plain step.
+        const M4 boxed = inside(LeftBandsBound, x[g], y[g]) | inside(RightBandsBound, x[g], y[g]);
+        if (!_mm256_testz_si256((__m256i)boxed, (__m256i)boxed))
+            box_bands(x[g], y[g], vx[g], vy[g], skater, hp3, hit, rare[g]);
+        // Most groups touch no board; then no wall acts, as each would see the position the ones before left.
+        const M4 out = (x[g] < BoardMinX) | (x[g] > BoardMaxX) | (y[g] < BoardMinY) | (y[g] > BoardMaxY);
+        if (!_mm256_testz_si256((__m256i)out, (__m256i)out)) {
+            board(x[g], vx[g], BoardMinX, false, skater, hp3, hit, rare[g]);
+            board(x[g], vx[g], BoardMaxX, true, skater, hp3, hit, rare[g]);
+            board(y[g], vy[g], BoardMinY, false, skater, hp3, hit, rare[g]);
+            board(y[g], vy[g], BoardMaxY, true, skater, hp3, hit, rare[g]);
+        }
         _mm_storeu_si128((__m128i*)&health[4 * g], hp3);
         boards |= _mm256_movemask_pd((__m256d)hit) << (4 * g);
         // Impacts that do not take anyone down leave the sign of health, so `up` stands.
@@ -498,22 +525,36 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
             step_timers(q, (boards >> (4 * g + k)) & 1);
         }
     }
-    return rare_slots & ((1 << count) - 1);
+    rare_slots &= (1 << count) - 1;
+    // With every skater stepped here, the registers hold the positions the records now hold: the contact pass's
+    // test on them, with the slots past the count as NaN, which no comparison finds near.
+    if (apart && rare_slots == 0) {
+        const D4 nan = D4{} + std::numeric_limits<double>::quiet_NaN();
+        if (count < 4 * groups) {
+            // Lane k of the last group is spare from k = count − 4 (groups − 1) on.
+            const M4 spare =
+                (M4)_mm256_cmpgt_epi64(_mm256_setr_epi64x(1, 2, 3, 4), _mm256_set1_epi64x(count - 4 * (groups - 1)));
+            x[groups - 1] = spare ? nan : x[groups - 1];
+            y[groups - 1] = spare ? nan : y[groups - 1];
+        }
+        *apart = !any_pair_near(x, y, groups);
+    }
+    return rare_slots;
 }
 
 #endif
 
 } // namespace
 
-void skaters_step(int count)
+void skaters_step(int count, bool* apart)
 {
     const int n = std::clamp(count, 0, MaxPlayers);
+    if (apart) *apart = false;
 #ifdef SKARVEL_TICK_LANES
     if (n >= 2 && lanes_on()) {
         // A last group short of four reads the spare records past the count but leaves them as they are.
-        const int rare = lanes_step(g_players, (n + 3) / 4, n);
-        for (int i = 0; i < n; i++)
-            if (rare & (1 << i)) skater_step(g_players[i]);
+        for (unsigned rare = (unsigned)lanes_step(g_players, (n + 3) / 4, n, apart); rare != 0; rare &= rare - 1)
+            skater_step(g_players[std::countr_zero(rare)]);
         return;
     }
 #endif

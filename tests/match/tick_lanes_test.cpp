@@ -225,6 +225,13 @@ TEST_F(TickLanes, EachPassGivesThePlainBitsOnWildWorlds)
     };
     const Pass passes[] = {
         {"skaters", [] { skaters_step(g_match.player_count); }},
+        // The skaters' word that everyone is apart decides whether the contact pass runs at all.
+        {"skaters and contact",
+         [] {
+             bool apart = false;
+             skaters_step(g_match.player_count, &apart);
+             body_contact_step(apart);
+         }},
         {"body contact", [] { body_contact_step(); }},
         {"sticks", [] { stick_step(); }},
         {"pickups", [] { powerup_pickups(); }},
