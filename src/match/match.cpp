@@ -6,8 +6,10 @@
 #include "match/powerups.h"
 #include "match/sound.h"
 #include "physics/contact.h"
+#include "physics/lanes.h"
 #include "physics/puck.h"
 #include "physics/skater.h"
+#include "physics/skater_lanes.h"
 #include "physics/stick.h"
 #include "world/config.h"
 #include "world/messages.h"
@@ -223,8 +225,76 @@ void match_millisecond()
 }
 
 namespace {
+
 MillisecondObserver ms_observer = nullptr;
+
+#ifdef SKARVEL_TICK_LANES
+// The tick's copies of the players' fields, and the next millisecond's; swapped as each millisecond is kept.
+SkaterLanes tick_lanes[2];
+
+// One millisecond of live play on the lanes, for the common millisecond in which nothing but motion happens: no
+// power-up appears or is taken, no goal, no faceoff or period end, no contact, take, kick, shot or hit, no network,
+// and no skater on a path the lanes leave out. Then it is kept (`next` holds the players, the records of puck, clock,
+// spawner and gravity are written) and true comes back. Otherwise nothing has changed and the caller plays the
+// millisecond on the records. Each test is made where the millisecond would reach that path, on the values it would
+// see there.
+bool lane_millisecond(const SkaterLanes& now, SkaterLanes& next)
+{
+    if (g_match.phase_timer != 0 || (g_match.network_flags & (FlagRedRuns | FlagBlueRuns)) != 0) return false;
+    if (g_spawner.countdown_ms - 1 == 0) return false;
+    Puck puck = g_pucks[0];
+    if (puck_in_scoring_zone(puck)) return false;
+    bool held = false;
+    for (int i = 0; i < now.count; i++) held |= now.control[i] > 0;
+    puck_step(puck, held);
+    if (skater_lanes_step(now, next) != 0) return false;
+    if (!skater_lanes_apart(next)) return false;
+    if (!stick_lanes_quiet(next, puck)) return false;
+    const int64_t clock = (int64_t)g_match.clock_ms - g_config.clock_step;
+    // The period's end, which follows a clock at 0 or below while the phase timer is 0.
+    if (clock <= 0) return false;
+    if (!pickups_lanes_none(next)) return false;
+
+    g_spawner.countdown_ms = g_spawner.countdown_ms - 1;
+    g_match.clock_ms = clock > INT32_MAX ? INT32_MAX : (int32_t)clock;
+    if (!(puck.x >= 0)) puck.x = 0;
+    if (!(puck.y >= 0)) puck.y = 0;
+    g_pucks[0] = puck;
+    gravity_countdown();
+    return true;
 }
+
+// The tick on the lanes: the records are copied in once, kept milliseconds step the copies, and any other
+// millisecond is played on the records, which are written from the copies first and read back after.
+void lane_tick()
+{
+    const int n = g_match.player_count;
+    const uint32_t all = (1u << n) - 1;
+    int current = 0;
+    bool loaded = false;
+    for (int ms = 0; ms < g_match.frame_ms; ms++) {
+        if (!loaded) {
+            skater_lanes_load(tick_lanes[current], n);
+            loaded = true;
+        }
+        if (lane_millisecond(tick_lanes[current], tick_lanes[1 - current])) {
+            current = 1 - current;
+            if (ms_observer) {
+                skater_lanes_store(tick_lanes[current], all);
+                ms_observer();
+            }
+            continue;
+        }
+        skater_lanes_store(tick_lanes[current], all);
+        loaded = false;
+        match_millisecond();
+        if (ms_observer) ms_observer();
+    }
+    if (loaded) skater_lanes_store(tick_lanes[current], all);
+}
+#endif
+
+} // namespace
 
 void match_observe_milliseconds(MillisecondObserver observer)
 {
@@ -233,6 +303,13 @@ void match_observe_milliseconds(MillisecondObserver observer)
 
 void match_tick()
 {
+#ifdef SKARVEL_TICK_LANES
+    if (lanes_on() && g_match.player_count >= 2 && g_match.player_count <= MaxPlayers) {
+        lane_tick();
+        team_flags_update();
+        return;
+    }
+#endif
     for (int ms = 0; ms < g_match.frame_ms; ms++) {
         match_millisecond();
         if (ms_observer) ms_observer();

@@ -11,12 +11,10 @@
 #include <cstring>
 #include <limits>
 
-#include "physics/lanes.h"
+#include "physics/lane_math.h"
+#include "physics/skater_lanes.h"
 #include "world/messages.h"
 #include "world/text.h"
-#ifdef SKARVEL_TICK_LANES
-#include <immintrin.h>
-#endif
 
 const PowerUpEffect PowerUpEffects[PowerUpKindCount] = {
     {EffectTimer::Baseball, 20000, "%s got the baseball."},
@@ -94,7 +92,6 @@ uint32_t in_reach_bits(const Reach& r, const Positions& at)
 }
 
 #ifdef SKARVEL_TICK_LANES
-typedef double D4 __attribute__((vector_size(32)));
 
 // The same positions four slots a register, read one double at a time: a table written a double at a time and read
 // a pair at a time would wait on the store buffer at every pair.
@@ -126,6 +123,29 @@ struct LanePositions {
     return bits;
 }
 #endif
+
+} // namespace
+
+#ifdef SKARVEL_TICK_LANES
+[[gnu::target("avx2")]] bool pickups_lanes_none(const SkaterLanes& s)
+{
+    const PowerUpList& list = g_spawner.list;
+    if (list.count <= 0) return true;
+    LanePositions at;
+    const D4 nan = D4{} + std::numeric_limits<double>::quiet_NaN();
+    for (int g = 0; g < MaxPlayers / 4; g++) {
+        // Slots past the count are NaN, which no comparison finds in reach.
+        const M4 counted = (M4)_mm256_cmpgt_epi64(_mm256_set1_epi64x(s.count - 4 * g), _mm256_setr_epi64x(0, 1, 2, 3));
+        at.xs[g] = counted ? (D4)_mm256_load_pd(&s.x[4 * g]) : nan;
+        at.ys[g] = counted ? (D4)_mm256_load_pd(&s.y[4 * g]) : nan;
+    }
+    for (int j = 0; j < list.count; j++)
+        if (in_reach_lanes(reach_of(*list.items[j]), at) != 0) return false;
+    return true;
+}
+#endif
+
+namespace {
 
 void take(const PowerUp& item, Player& p)
 {

@@ -31,6 +31,9 @@ int network_ring(int side, int segments[MaxRingSegments][2]);
 
 // Steps of the host's millisecond tick.
 void powerup_pickups();
+struct SkaterLanes;
+// Whether no counted player in the tick's lanes is in reach of any power-up, so the pickups would do nothing.
+bool pickups_lanes_none(const SkaterLanes& s);
 void gravity_countdown();
 void network_pull();
 // Once per frame after the tick.

@@ -22,9 +22,9 @@ bool anyone_holds()
 }
 
 // A free puck in a scoring zone is a goal; a carried one is not.
-void goal_test(int32_t& goals)
+void goal_test(int32_t& goals, bool held)
 {
-    if (anyone_holds()) return;
+    if (held) return;
     goals++;
     g_match.phase_timer = GoalPhaseMs;
 }
@@ -60,9 +60,20 @@ void puck_drop(Puck& puck)
 // Every test sees the position and velocity left by the ones before, so one step can reflect several times.
 void puck_step(Puck& puck)
 {
-    if (rect_contains(LeftScoringZone, puck.x, puck.y)) goal_test(g_match.red_goals);
+    puck_step(puck, anyone_holds());
+}
+
+bool puck_in_scoring_zone(const Puck& puck)
+{
+    return rect_contains(LeftScoringZone, puck.x, puck.y) || rect_contains(RightScoringZone, puck.x, puck.y);
+}
+
+// Nothing in the step changes who holds the puck, so it is asked once.
+void puck_step(Puck& puck, bool held)
+{
+    if (rect_contains(LeftScoringZone, puck.x, puck.y)) goal_test(g_match.red_goals, held);
     frame_bounce(puck, LeftFrame);
-    if (rect_contains(RightScoringZone, puck.x, puck.y)) goal_test(g_match.blue_goals);
+    if (rect_contains(RightScoringZone, puck.x, puck.y)) goal_test(g_match.blue_goals, held);
     frame_bounce(puck, RightFrame);
 
     // The walls snap the puck to their limit.
@@ -78,7 +89,7 @@ void puck_step(Puck& puck)
         }
     }
 
-    if (anyone_holds()) puck.sound_event = SoundNone;
+    if (held) puck.sound_event = SoundNone;
 
     double w = std::sqrt(puck.vx * puck.vx + puck.vy * puck.vy);
     if (w > 0) {

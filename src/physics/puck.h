@@ -10,3 +10,7 @@ constexpr int32_t GoalPhaseMs = 8000;
 
 void puck_drop(Puck& puck);
 void puck_step(Puck& puck);
+// The same step, told whether anyone holds the puck.
+void puck_step(Puck& puck, bool held);
+// Whether the step would test the puck for a goal.
+bool puck_in_scoring_zone(const Puck& puck);

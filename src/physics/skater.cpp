@@ -5,6 +5,8 @@
 #include <emmintrin.h>
 #endif
 #include "physics/lane_math.h"
+#include "physics/skater_lanes.h"
+#include "physics/stick.h"
 
 #include <algorithm>
 #include <bit>
@@ -266,22 +268,20 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
               offsetof(Player, health) == offsetof(Player, input_bits) + 8 &&
               offsetof(Player, puck_control) == offsetof(Player, input_bits) + 12 && sizeof(int16_t) == 2);
 
-// The swings and countdowns of skater_step on one record's eight timer cells at once: the weapons' timers are moved
+// The swings and countdowns of skater_step on one slot's eight timer cells at once: the weapons' timers are moved
 // beside their swing timers, so each swing is the scalar one lane by lane; the sound is the boards' after a hit and
 // the swing's if either starts.
-[[gnu::target("avx2")]] inline void step_timers(Player& q, bool boards)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i step_timers(__m256i v, bool pressed_swing, bool boards,
+                                                                       bool& hitting)
 {
-    __m256i* const cells = (__m256i*)&q.sound_event;
-    __m256i v = _mm256_loadu_si256(cells);
-    // With every timer at 0 nothing starts and nothing counts: only a board's sound can change.
-    if (_mm256_testz_si256(v, _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1))) {
-        if (boards) q.sound_event = SoundBoards;
-        return;
-    }
+    // With every timer at 0 nothing starts, nothing counts and nothing hits: only a board's sound can change.
+    hitting = false;
+    if (_mm256_testz_si256(v, _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1)))
+        return boards ? _mm256_blend_epi32(v, _mm256_set1_epi32(SoundBoards), 0x01) : v;
     if (boards) v = _mm256_blend_epi32(v, _mm256_set1_epi32(SoundBoards), 0x01);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i weapon = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 1, 2));
-    const __m256i pressed = _mm256_set1_epi32((q.input_bits & InputSwing) ? -1 : 0);
+    const __m256i pressed = _mm256_set1_epi32(pressed_swing ? -1 : 0);
     const __m256i armed = _mm256_cmpgt_epi32(weapon, zero);
     const __m256i start = _mm256_and_si256(_mm256_and_si256(pressed, armed), _mm256_cmpeq_epi32(v, zero));
     __m256i s = _mm256_or_si256(v, _mm256_and_si256(start, _mm256_set1_epi32(SwingStartMs)));
@@ -293,8 +293,11 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     __m256i out = _mm256_blend_epi32(effects, weapons, 0x06);
     out = _mm256_blend_epi32(out, s, 0xc0);
     const int started = _mm256_movemask_ps((__m256)start) & 0xc0;
-    out = _mm256_blend_epi32(out, started ? _mm256_set1_epi32(SoundSwing) : v, 0x01);
-    _mm256_storeu_si256(cells, out);
+    // The stick pass's test on what this leaves: armed, and the swing at its hit.
+    const __m256i armed_after = _mm256_cmpgt_epi32(_mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 1, 2)), zero);
+    const __m256i at_hit = _mm256_and_si256(armed_after, _mm256_cmpeq_epi32(out, _mm256_set1_epi32(SwingHitMs)));
+    hitting = (_mm256_movemask_ps((__m256)at_hit) & 0xc0) != 0;
+    return _mm256_blend_epi32(out, started ? _mm256_set1_epi32(SoundSwing) : v, 0x01);
 }
 
 // The low halves of four 64-bit lane masks as four 32-bit ones.
@@ -358,74 +361,43 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     return (r.x0 < x) & (x < r.x1) & (r.y0 < y) & (y < r.y1);
 }
 
-// Steps the first `count` players, in `groups` groups of four, but those that may take a path the lanes leave out: a
-// goal box or board hit that takes a standing skater down (the message), a downed carrier (the puck), or a heading
-// more than a turn from its keys' direction (the wraps). Those are left untouched and come back as bits, one a slot,
-// for skater_step. Only they have effects beyond their own record, so stepping them after the others keeps every
-// effect in slot order. Each stage runs over all groups before the next, so the groups' long sqrt and divide chains
-// overlap. When `apart` is given and no slot came back, it tells whether no two players are within the contact
-// distance now.
-[[gnu::target("avx2")]] int lanes_step(Player* players, int groups, int count, bool* apart)
+// Lane k of group g is counted when 4g + k is below the count.
+[[gnu::target("avx2"), gnu::always_inline]] inline M4 counted_lanes(int g, int count)
 {
+    return (M4)_mm256_cmpgt_epi64(_mm256_set1_epi64x(count - 4 * g), _mm256_setr_epi64x(0, 1, 2, 3));
+}
+
+} // namespace
+
+// Four slots a group: each stage runs over all groups before the next, so the groups' long sqrt and divide chains
+// overlap.
+[[gnu::target("avx2")]] uint32_t skater_lanes_step(const SkaterLanes& in, SkaterLanes& out)
+{
+    const int count = in.count, groups = (count + 3) / 4;
     D4 x[4], y[4], vx[4], vy[4], heading[4], stride[4], d[4];
     M4 f[4], turn[4], rare[4];
-    int32_t health[16];
-    int boards = 0;
+    uint32_t boards = 0;
     const M4 zero = {0, 0, 0, 0};
     for (int g = 0; g < groups; g++) {
-        Player* const p = players + 4 * g;
-        // Input bits, position code, health and puck control of the four, transposed into one register each.
-        const __m128i b0 = _mm_loadu_si128((const __m128i*)&p[0].input_bits),
-                      b1 = _mm_loadu_si128((const __m128i*)&p[1].input_bits),
-                      b2 = _mm_loadu_si128((const __m128i*)&p[2].input_bits),
-                      b3 = _mm_loadu_si128((const __m128i*)&p[3].input_bits);
-        const __m128i l0 = _mm_unpacklo_epi32(b0, b1), l1 = _mm_unpacklo_epi32(b2, b3), q0 = _mm_unpackhi_epi32(b0, b1),
-                      q1 = _mm_unpackhi_epi32(b2, b3);
-        const __m128i bits = _mm_unpacklo_epi64(l0, l1), code = _mm_unpackhi_epi64(l0, l1);
-        const __m128i hp = _mm_unpacklo_epi64(q0, q1);
-        // The 16-bit puck control, sign-extended from the low half of its 32-bit cell.
-        const __m128i control = _mm_srai_epi32(_mm_slli_epi32(_mm_unpackhi_epi64(q0, q1), 16), 16);
-        // Keepers are the codes whose role, code / 2, is 3: 6 and 7 (−7 / 2 is −3).
-        const __m128i keeper = _mm_or_si128(_mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper)),
-                                            _mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper + 1)));
+        const int k0 = 4 * g;
+        const __m128i keys = _mm_load_si128((const __m128i*)&in.keys[k0]);
+        const __m128i hp = _mm_load_si128((const __m128i*)&in.health[k0]);
+        const __m128i control = _mm_load_si128((const __m128i*)&in.control[k0]);
+        const __m128i keeper = _mm_cmpeq_epi32(_mm_and_si128(keys, _mm_set1_epi32(LaneKeeper)), _mm_set1_epi32(LaneKeeper));
         const __m128i regen = _mm_andnot_si128(keeper, _mm_cmpgt_epi32(_mm_set1_epi32(HealthFull), hp));
         const __m128i hp2 = _mm_sub_epi32(hp, regen);
         const __m128i standing = _mm_cmpgt_epi32(hp2, _mm_set1_epi32(-1));
         const __m128i carry = _mm_cmpgt_epi32(control, _mm_setzero_si128());
-        // The keys' direction index: up 1, down 2, left 4, right 8. The keys turn unless both or neither of each
-        // pair is held.
-        const auto key = [bits](int bit) {
-            return _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set1_epi32(bit)), _mm_set1_epi32(bit));
-        };
-        const __m128i ku = key(InputUp), kd = key(InputDown), kl = key(InputLeft), kr = key(InputRight);
-        const __m128i index =
-            _mm_or_si128(_mm_or_si128(_mm_and_si128(ku, _mm_set1_epi32(1)), _mm_and_si128(kd, _mm_set1_epi32(2))),
-                         _mm_or_si128(_mm_and_si128(kl, _mm_set1_epi32(4)), _mm_and_si128(kr, _mm_set1_epi32(8))));
-        const __m128i turns = _mm_or_si128(_mm_xor_si128(ku, kd), _mm_xor_si128(kl, kr));
-        const __m128i flags32 = _mm_or_si128(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0xffff)),
-                                                          _mm_and_si128(keeper, _mm_set1_epi32(LaneKeeper))),
-                                             _mm_or_si128(_mm_or_si128(_mm_and_si128(standing, _mm_set1_epi32(LaneUp)),
-                                                                       _mm_and_si128(carry, _mm_set1_epi32(LaneCarry))),
-                                                          _mm_and_si128(turns, _mm_set1_epi32(LaneTurns))));
-        f[g] = (M4)_mm256_cvtepi32_epi64(flags32);
-        // The direction's eighth of a turn by a byte shuffle (a gather waits too long): each index's upper bytes are
-        // 0 and pick entry 0, which is 0, so every lane holds its own entry. Then t × EighthTurn as the turn does it.
-        const __m128i eighths = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)TargetEighths), index);
-        const D4 target = (D4)_mm256_cvtepi32_pd(eighths) * EighthTurn;
+        f[g] = (M4)_mm256_cvtepi32_epi64(_mm_or_si128(keys, _mm_or_si128(_mm_and_si128(standing, _mm_set1_epi32(LaneUp)),
+                                                                          _mm_and_si128(carry, _mm_set1_epi32(LaneCarry)))));
+        const D4 target = (D4)_mm256_load_pd(&in.target[k0]);
 
-        // x, y, vx, vy of the four records, transposed into one register each.
-        const __m256d r0 = _mm256_loadu_pd(&p[0].x), r1 = _mm256_loadu_pd(&p[1].x), r2 = _mm256_loadu_pd(&p[2].x),
-                      r3 = _mm256_loadu_pd(&p[3].x);
-        const __m256d u0 = _mm256_unpacklo_pd(r0, r1), u1 = _mm256_unpackhi_pd(r0, r1), u2 = _mm256_unpacklo_pd(r2, r3),
-                      u3 = _mm256_unpackhi_pd(r2, r3);
-        x[g] = (D4)_mm256_permute2f128_pd(u0, u2, 0x20);
-        vx[g] = (D4)_mm256_permute2f128_pd(u0, u2, 0x31);
-        y[g] = (D4)_mm256_permute2f128_pd(u1, u3, 0x20);
-        vy[g] = (D4)_mm256_permute2f128_pd(u1, u3, 0x31);
-        const __m128d h0 = _mm_loadu_pd(&p[0].heading), h1 = _mm_loadu_pd(&p[1].heading),
-                      h2 = _mm_loadu_pd(&p[2].heading), h3 = _mm_loadu_pd(&p[3].heading);
-        heading[g] = (D4)_mm256_set_m128d(_mm_unpacklo_pd(h2, h3), _mm_unpacklo_pd(h0, h1));
-        stride[g] = (D4)_mm256_set_m128d(_mm_unpackhi_pd(h2, h3), _mm_unpackhi_pd(h0, h1));
+        x[g] = (D4)_mm256_load_pd(&in.x[k0]);
+        y[g] = (D4)_mm256_load_pd(&in.y[k0]);
+        vx[g] = (D4)_mm256_load_pd(&in.vx[k0]);
+        vy[g] = (D4)_mm256_load_pd(&in.vy[k0]);
+        heading[g] = (D4)_mm256_load_pd(&in.heading[k0]);
+        stride[g] = (D4)_mm256_load_pd(&in.stride[k0]);
 
         const M4 up = (f[g] & LaneUp) != zero;
         rare[g] = zero;
@@ -437,23 +409,22 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         if (!_mm256_testz_si256((__m256i)boxed, (__m256i)boxed))
             box_bands(x[g], y[g], vx[g], vy[g], skater, hp3, hit, rare[g]);
         // Most groups touch no board; then no wall acts, as each would see the position the ones before left.
-        const M4 out = (x[g] < BoardMinX) | (x[g] > BoardMaxX) | (y[g] < BoardMinY) | (y[g] > BoardMaxY);
-        if (!_mm256_testz_si256((__m256i)out, (__m256i)out)) {
+        const M4 outside = (x[g] < BoardMinX) | (x[g] > BoardMaxX) | (y[g] < BoardMinY) | (y[g] > BoardMaxY);
+        if (!_mm256_testz_si256((__m256i)outside, (__m256i)outside)) {
             board(x[g], vx[g], BoardMinX, false, skater, hp3, hit, rare[g]);
             board(x[g], vx[g], BoardMaxX, true, skater, hp3, hit, rare[g]);
             board(y[g], vy[g], BoardMinY, false, skater, hp3, hit, rare[g]);
             board(y[g], vy[g], BoardMaxY, true, skater, hp3, hit, rare[g]);
         }
-        _mm_storeu_si128((__m128i*)&health[4 * g], hp3);
-        boards |= _mm256_movemask_pd((__m256d)hit) << (4 * g);
+        _mm_store_si128((__m128i*)&out.health[k0], hp3);
+        _mm_store_si128((__m128i*)&out.control[k0], control);
+        boards |= (uint32_t)_mm256_movemask_pd((__m256d)hit) << k0;
         // Impacts that do not take anyone down leave the sign of health, so `up` stands.
         rare[g] |= ~up & ((f[g] & LaneCarry) != zero);
 
         // The turn reads only the heading and the keys, so it is decided before anything moves.
         D4 dg = target - heading[g];
-        // |d| by clearing the sign, as fabs does.
-        const D4 magnitude = (D4)((M4)dg & INT64_MAX);
-        turn[g] = up & ((f[g] & LaneTurns) != zero) & (magnitude < MaxTurnOffset);
+        turn[g] = up & ((f[g] & LaneTurns) != zero) & (magnitude(dg) < MaxTurnOffset);
         dg = dg > HalfTurn ? dg - WholeTurn : dg - 0.0;
         rare[g] |= turn[g] & (dg > HalfTurn);
         dg = dg < -HalfTurn ? dg + WholeTurn : dg + -0.0;
@@ -462,7 +433,9 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     }
 
     const bool gravity_left = g_match.gravity_left_ms != 0, gravity_right = g_match.gravity_right_ms != 0;
+    uint32_t rare_slots = 0, hitting = 0;
     for (int g = 0; g < groups; g++) {
+        const int k0 = 4 * g;
         const M4 up = (f[g] & LaneUp) != zero;
         const M4 keeper = (f[g] & LaneKeeper) != zero;
         const D4 a = keeper ? SkaterKinds[1].accel + D4{} : SkaterKinds[0].accel + D4{};
@@ -484,63 +457,141 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
 
         if (gravity_left) u = u > -limit ? u - GravityDrift : u;
         if (gravity_right) u = u < limit ? u + GravityDrift : u;
-        vx[g] = u;
-        vy[g] = v;
+        _mm256_store_pd(&out.vx[k0], (__m256d)u);
+        _mm256_store_pd(&out.vy[k0], (__m256d)v);
 
         const D4 m = -TurnRate > d[g] ? -TurnRate + D4{} : d[g];
-        heading[g] = turn[g] ? heading[g] + (TurnRate < m ? TurnRate + D4{} : m) : heading[g];
+        _mm256_store_pd(&out.heading[k0], (__m256d)(turn[g] ? heading[g] + (TurnRate < m ? TurnRate + D4{} : m)
+                                                            : heading[g]));
 
         const M4 moving = (f[g] & (int64_t)(InputLeft | InputRight | InputUp | InputDown)) != zero;
         D4 s = moving ? stride[g] + StrideRate : StrideStanding + D4{};
         s = s >= StrideCycle ? s - StrideCycle : s;
-        stride[g] = (up & (stride[g] < StrideCycle)) ? s : stride[g];
+        _mm256_store_pd(&out.stride[k0], (__m256d)((up & (stride[g] < StrideCycle)) ? s : stride[g]));
 
         const D4 step = ((f[g] & LaneCarry) != zero) ? CarryStep + D4{} : 1.0 + D4{};
-        x[g] = x[g] + step * u;
-        y[g] = y[g] + step * v;
-    }
+        _mm256_store_pd(&out.x[k0], (__m256d)(x[g] + step * u));
+        _mm256_store_pd(&out.y[k0], (__m256d)(y[g] + step * v));
 
-    int rare_slots = 0;
+        rare_slots |= (uint32_t)_mm256_movemask_pd((__m256d)(rare[g] & counted_lanes(g, count))) << k0;
+        for (int k = k0; k < k0 + 4; k++) {
+            const __m256i cell = _mm256_load_si256((const __m256i*)in.cells[k]);
+            bool hits;
+            _mm256_store_si256((__m256i*)out.cells[k],
+                               step_timers(cell, (in.keys[k] & InputSwing) != 0, (boards >> k) & 1, hits));
+            hitting |= (uint32_t)hits << k;
+        }
+    }
+    // What stays through the tick.
+    memcpy(out.bits, in.bits, sizeof out.bits);
+    memcpy(out.code, in.code, sizeof out.code);
+    memcpy(out.keys, in.keys, sizeof out.keys);
+    memcpy(out.target, in.target, sizeof out.target);
+    out.count = count;
+    out.hitting = hitting & ((1u << count) - 1);
+    return rare_slots;
+}
+
+[[gnu::target("avx2")]] bool skater_lanes_apart(const SkaterLanes& s)
+{
+    const int groups = (s.count + 3) / 4;
+    const D4 nan = D4{} + std::numeric_limits<double>::quiet_NaN();
+    D4 x[4], y[4];
     for (int g = 0; g < groups; g++) {
-        Player* const p = players + 4 * g;
-        const __m256d u0 = _mm256_unpacklo_pd((__m256d)x[g], (__m256d)y[g]),
-                      u1 = _mm256_unpackhi_pd((__m256d)x[g], (__m256d)y[g]),
-                      u2 = _mm256_unpacklo_pd((__m256d)vx[g], (__m256d)vy[g]),
-                      u3 = _mm256_unpackhi_pd((__m256d)vx[g], (__m256d)vy[g]);
-        const __m256d g0 = _mm256_unpacklo_pd((__m256d)heading[g], (__m256d)stride[g]),
-                      g1 = _mm256_unpackhi_pd((__m256d)heading[g], (__m256d)stride[g]);
+        // Slots past the count are NaN, which no comparison finds near.
+        const M4 counted = counted_lanes(g, s.count);
+        x[g] = counted ? (D4)_mm256_load_pd(&s.x[4 * g]) : nan;
+        y[g] = counted ? (D4)_mm256_load_pd(&s.y[4 * g]) : nan;
+    }
+    return !any_pair_near(x, y, groups);
+}
+
+[[gnu::target("avx2")]] void skater_lanes_load(SkaterLanes& s, int count)
+{
+    s.count = count;
+    for (int g = 0; g < (count + 3) / 4; g++) {
+        const int k0 = 4 * g;
+        const Player* const p = g_players + k0;
+        const __m128i b0 = _mm_loadu_si128((const __m128i*)&p[0].input_bits),
+                      b1 = _mm_loadu_si128((const __m128i*)&p[1].input_bits),
+                      b2 = _mm_loadu_si128((const __m128i*)&p[2].input_bits),
+                      b3 = _mm_loadu_si128((const __m128i*)&p[3].input_bits);
+        const __m128i l0 = _mm_unpacklo_epi32(b0, b1), l1 = _mm_unpacklo_epi32(b2, b3), q0 = _mm_unpackhi_epi32(b0, b1),
+                      q1 = _mm_unpackhi_epi32(b2, b3);
+        const __m128i bits = _mm_unpacklo_epi64(l0, l1), code = _mm_unpackhi_epi64(l0, l1);
+        _mm_store_si128((__m128i*)&s.bits[k0], bits);
+        _mm_store_si128((__m128i*)&s.code[k0], code);
+        // Keepers are the codes whose role, code / 2, is 3: 6 and 7 (−7 / 2 is −3).
+        const __m128i keeper = _mm_or_si128(_mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper)),
+                                            _mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper + 1)));
+        // The keys' direction index: up 1, down 2, left 4, right 8. The keys turn unless both or neither of each
+        // pair is held.
+        const auto key = [bits](int bit) {
+            return _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set1_epi32(bit)), _mm_set1_epi32(bit));
+        };
+        const __m128i ku = key(InputUp), kd = key(InputDown), kl = key(InputLeft), kr = key(InputRight);
+        const __m128i index =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(ku, _mm_set1_epi32(1)), _mm_and_si128(kd, _mm_set1_epi32(2))),
+                         _mm_or_si128(_mm_and_si128(kl, _mm_set1_epi32(4)), _mm_and_si128(kr, _mm_set1_epi32(8))));
+        const __m128i turns = _mm_or_si128(_mm_xor_si128(ku, kd), _mm_xor_si128(kl, kr));
+        _mm_store_si128((__m128i*)&s.keys[k0],
+                        _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0xffff)),
+                                     _mm_or_si128(_mm_and_si128(keeper, _mm_set1_epi32(LaneKeeper)),
+                                                  _mm_and_si128(turns, _mm_set1_epi32(LaneTurns)))));
+        // The direction's eighth of a turn by a byte shuffle: each index's upper bytes are 0 and pick entry 0, which
+        // is 0, so every lane holds its own entry. Then t × EighthTurn as the turn does it.
+        const __m128i eighths = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)TargetEighths), index);
+        _mm256_store_pd(&s.target[k0], (__m256d)((D4)_mm256_cvtepi32_pd(eighths) * EighthTurn));
+        _mm_store_si128((__m128i*)&s.health[k0], _mm_unpacklo_epi64(q0, q1));
+        // The 16-bit puck control, sign-extended from the low half of its 32-bit cell.
+        _mm_store_si128((__m128i*)&s.control[k0], _mm_srai_epi32(_mm_slli_epi32(_mm_unpackhi_epi64(q0, q1), 16), 16));
+        // x, y, vx, vy of the four records, transposed into one register each.
+        const __m256d r0 = _mm256_loadu_pd(&p[0].x), r1 = _mm256_loadu_pd(&p[1].x), r2 = _mm256_loadu_pd(&p[2].x),
+                      r3 = _mm256_loadu_pd(&p[3].x);
+        const __m256d u0 = _mm256_unpacklo_pd(r0, r1), u1 = _mm256_unpackhi_pd(r0, r1), u2 = _mm256_unpacklo_pd(r2, r3),
+                      u3 = _mm256_unpackhi_pd(r2, r3);
+        _mm256_store_pd(&s.x[k0], _mm256_permute2f128_pd(u0, u2, 0x20));
+        _mm256_store_pd(&s.vx[k0], _mm256_permute2f128_pd(u0, u2, 0x31));
+        _mm256_store_pd(&s.y[k0], _mm256_permute2f128_pd(u1, u3, 0x20));
+        _mm256_store_pd(&s.vy[k0], _mm256_permute2f128_pd(u1, u3, 0x31));
+        const __m128d h0 = _mm_loadu_pd(&p[0].heading), h1 = _mm_loadu_pd(&p[1].heading),
+                      h2 = _mm_loadu_pd(&p[2].heading), h3 = _mm_loadu_pd(&p[3].heading);
+        _mm256_store_pd(&s.heading[k0], _mm256_set_m128d(_mm_unpacklo_pd(h2, h3), _mm_unpacklo_pd(h0, h1)));
+        _mm256_store_pd(&s.stride[k0], _mm256_set_m128d(_mm_unpackhi_pd(h2, h3), _mm_unpackhi_pd(h0, h1)));
+        for (int k = k0; k < k0 + 4; k++)
+            _mm256_store_si256((__m256i*)s.cells[k], _mm256_loadu_si256((const __m256i*)&g_players[k].sound_event));
+    }
+}
+
+[[gnu::target("avx2")]] void skater_lanes_store(const SkaterLanes& s, uint32_t slots)
+{
+    for (int g = 0; g < (s.count + 3) / 4; g++) {
+        const int k0 = 4 * g;
+        const int lanes = (int)(slots >> k0) & 0xf;
+        if (lanes == 0) continue;
+        const __m256d x = _mm256_load_pd(&s.x[k0]), y = _mm256_load_pd(&s.y[k0]), vx = _mm256_load_pd(&s.vx[k0]),
+                      vy = _mm256_load_pd(&s.vy[k0]);
+        const __m256d u0 = _mm256_unpacklo_pd(x, y), u1 = _mm256_unpackhi_pd(x, y), u2 = _mm256_unpacklo_pd(vx, vy),
+                      u3 = _mm256_unpackhi_pd(vx, vy);
+        const __m256d h = _mm256_load_pd(&s.heading[k0]), st = _mm256_load_pd(&s.stride[k0]);
+        const __m256d g0 = _mm256_unpacklo_pd(h, st), g1 = _mm256_unpackhi_pd(h, st);
         const __m256d moved[4] = {_mm256_permute2f128_pd(u0, u2, 0x20), _mm256_permute2f128_pd(u1, u3, 0x20),
                                   _mm256_permute2f128_pd(u0, u2, 0x31), _mm256_permute2f128_pd(u1, u3, 0x31)};
         const __m128d turned[4] = {_mm256_castpd256_pd128(g0), _mm256_castpd256_pd128(g1), _mm256_extractf128_pd(g0, 1),
                                    _mm256_extractf128_pd(g1, 1)};
-        const int rare_lanes = _mm256_movemask_pd((__m256d)rare[g]);
-        rare_slots |= rare_lanes << (4 * g);
-        const int lanes = std::min(4, count - 4 * g);
-        for (int k = 0; k < lanes; k++) {
-            if (rare_lanes & (1 << k)) continue;
-            Player& q = p[k];
+        for (int k = 0; k < 4; k++) {
+            if (!(lanes & (1 << k))) continue;
+            Player& q = g_players[k0 + k];
             _mm256_storeu_pd(&q.x, moved[k]);
             _mm_storeu_pd(&q.heading, turned[k]);
-            q.health = health[4 * g + k];
-            step_timers(q, (boards >> (4 * g + k)) & 1);
+            q.health = s.health[k0 + k];
+            q.puck_control = (int16_t)s.control[k0 + k];
+            _mm256_storeu_si256((__m256i*)&q.sound_event, _mm256_load_si256((const __m256i*)s.cells[k0 + k]));
         }
     }
-    rare_slots &= (1 << count) - 1;
-    // With every skater stepped here, the registers hold the positions the records now hold: the contact pass's
-    // test on them, with the slots past the count as NaN, which no comparison finds near.
-    if (apart && rare_slots == 0) {
-        const D4 nan = D4{} + std::numeric_limits<double>::quiet_NaN();
-        if (count < 4 * groups) {
-            // Lane k of the last group is spare from k = count − 4 (groups − 1) on.
-            const M4 spare =
-                (M4)_mm256_cmpgt_epi64(_mm256_setr_epi64x(1, 2, 3, 4), _mm256_set1_epi64x(count - 4 * (groups - 1)));
-            x[groups - 1] = spare ? nan : x[groups - 1];
-            y[groups - 1] = spare ? nan : y[groups - 1];
-        }
-        *apart = !any_pair_near(x, y, groups);
-    }
-    return rare_slots;
 }
+
+namespace {
 
 #endif
 
@@ -553,8 +604,13 @@ void skaters_step(int count, bool* apart)
 #ifdef SKARVEL_TICK_LANES
     if (n >= 2 && lanes_on()) {
         // A last group short of four reads the spare records past the count but leaves them as they are.
-        for (unsigned rare = (unsigned)lanes_step(g_players, (n + 3) / 4, n, apart); rare != 0; rare &= rare - 1)
-            skater_step(g_players[std::countr_zero(rare)]);
+        static SkaterLanes before, after;
+        skater_lanes_load(before, n);
+        const uint32_t rare = skater_lanes_step(before, after);
+        const uint32_t counted = (1u << n) - 1;
+        skater_lanes_store(after, counted & ~rare);
+        for (uint32_t m = rare; m != 0; m &= m - 1) skater_step(g_players[std::countr_zero(m)]);
+        if (apart && rare == 0) *apart = skater_lanes_apart(after);
         return;
     }
 #endif

@@ -7,10 +7,8 @@
 
 #include "physics/contact.h"
 #include "physics/geometry.h"
-#include "physics/lanes.h"
-#ifdef SKARVEL_TICK_LANES
-#include <immintrin.h>
-#endif
+#include "physics/lane_math.h"
+#include "physics/skater_lanes.h"
 #include "world/messages.h"
 #include "world/text.h"
 
@@ -43,9 +41,8 @@ struct HeadingTrig {
 };
 HeadingTrig heading_trig[MaxPlayers];
 
-const HeadingTrig& trig_of(int slot)
+const HeadingTrig& trig_for(int slot, double heading)
 {
-    const double heading = g_players[slot].heading;
     HeadingTrig& t = heading_trig[slot];
     if (std::bit_cast<uint64_t>(heading) != t.bits) {
         t.bits = std::bit_cast<uint64_t>(heading);
@@ -55,9 +52,19 @@ const HeadingTrig& trig_of(int slot)
     return t;
 }
 
+const HeadingTrig& trig_of(int slot)
+{
+    return trig_for(slot, g_players[slot].heading);
+}
+
+BladePoint blade_from(double x, double y, double s, double c)
+{
+    return {x + (28 * s - 12 * c) * 1.28 + 3, y - 35.84 * c - 15.36 * s + 3};
+}
+
 BladePoint blade_at(const Player& p, double s, double c)
 {
-    return {p.x + (28 * s - 12 * c) * 1.28 + 3, p.y - 35.84 * c - 15.36 * s + 3};
+    return blade_from(p.x, p.y, s, c);
 }
 
 void keeper_kick(int i, Player& keeper, Puck& puck)
@@ -172,78 +179,71 @@ void weapon_pass()
     }
 }
 
+} // namespace
+
 #ifdef SKARVEL_TICK_LANES
-typedef double D4 __attribute__((vector_size(32)));
-typedef int64_t M4 __attribute__((vector_size(32)));
-
-[[gnu::target("avx2"), gnu::always_inline]] inline D4 magnitude(D4 v)
+// The stick pass on the tick's lanes, for the common millisecond in which no keeper reaches the puck, no blade takes
+// it, no carrier shoots and no swing is at its hit: then the pass only moves the skaters' puck control toward 0 and
+// carries the puck on its carriers' blades, which this does (into `s` and `puck`) and returns true. Otherwise it
+// returns false, and both are to be thrown away. The tests are the pass's own, in its order: a keeper's reach on both
+// axes; for a skater, control 0 after the count, health above 0, not ruled out by the quick distance test, and then
+// the blade's catch square. Without kicks the puck stays put through the first loop, and a take only sends positive
+// controls below 0, so the skaters that may take are found before any of them is looked at.
+[[gnu::target("avx2")]] bool stick_lanes_quiet(SkaterLanes& s, Puck& puck)
 {
-    return (D4)((M4)v & INT64_MAX);
-}
-
-// The first loop of the stick pass four slots a register, for the common millisecond in which no keeper reaches the
-// puck and no skater's blade takes it: then the loop only moves the skaters' puck control toward 0, which this does
-// and returns true. Otherwise it changes nothing and returns false, for the loop itself, whose takes depend on slot
-// order. The tests are the loop's own: a keeper's reach on both axes; for a skater, control 0 after the count,
-// health above 0, not ruled out by the quick distance test, and then the blade's catch square.
-[[gnu::target("avx2")]] bool quiet_sticks(int n, const Puck& puck)
-{
-    int16_t control[MaxPlayers];
+    const int n = s.count;
     uint32_t kicks_any = 0, near = 0, keepers = 0;
     const D4 px = (D4)_mm256_set1_pd(puck.x), py = (D4)_mm256_set1_pd(puck.y);
     for (int g = 0; g < (n + 3) / 4; g++) {
-        const Player* const p = g_players + 4 * g;
-        const __m128i b0 = _mm_loadu_si128((const __m128i*)&p[0].input_bits),
-                      b1 = _mm_loadu_si128((const __m128i*)&p[1].input_bits),
-                      b2 = _mm_loadu_si128((const __m128i*)&p[2].input_bits),
-                      b3 = _mm_loadu_si128((const __m128i*)&p[3].input_bits);
-        const __m128i l0 = _mm_unpacklo_epi32(b0, b1), l1 = _mm_unpacklo_epi32(b2, b3), h0 = _mm_unpackhi_epi32(b0, b1),
-                      h1 = _mm_unpackhi_epi32(b2, b3);
-        const __m128i code = _mm_unpackhi_epi64(l0, l1), health = _mm_unpacklo_epi64(h0, h1);
-        __m128i pc = _mm_srai_epi32(_mm_slli_epi32(_mm_unpackhi_epi64(h0, h1), 16), 16);
+        const int k0 = 4 * g;
+        const __m128i code = _mm_load_si128((const __m128i*)&s.code[k0]);
+        const __m128i health = _mm_load_si128((const __m128i*)&s.health[k0]);
+        __m128i pc = _mm_load_si128((const __m128i*)&s.control[k0]);
         const __m128i keeper = _mm_or_si128(_mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper)),
                                             _mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper + 1)));
-        // The skaters' count toward 0: down while above 1, up while below 0.
+        // The skaters' count toward 0: down while above 1, up while below 0; keepers' control is not counted.
         const __m128i zero = _mm_setzero_si128();
-        pc = _mm_add_epi32(pc, _mm_cmpgt_epi32(pc, _mm_set1_epi32(1)));
-        pc = _mm_sub_epi32(pc, _mm_cmpgt_epi32(zero, pc));
+        __m128i counted = _mm_add_epi32(pc, _mm_cmpgt_epi32(pc, _mm_set1_epi32(1)));
+        counted = _mm_sub_epi32(counted, _mm_cmpgt_epi32(zero, counted));
+        pc = _mm_blendv_epi8(counted, pc, keeper);
+        _mm_store_si128((__m128i*)&s.control[k0], pc);
         const __m128i may_take =
             _mm_andnot_si128(keeper, _mm_and_si128(_mm_cmpeq_epi32(pc, zero), _mm_cmpgt_epi32(health, zero)));
-        const __m128i packed = _mm_packs_epi32(pc, pc);
-        _mm_storel_epi64((__m128i*)&control[4 * g], packed);
 
-        const D4 x = (D4)_mm256_set_pd(p[3].x, p[2].x, p[1].x, p[0].x);
-        const D4 y = (D4)_mm256_set_pd(p[3].y, p[2].y, p[1].y, p[0].y);
+        const D4 x = (D4)_mm256_load_pd(&s.x[k0]), y = (D4)_mm256_load_pd(&s.y[k0]);
         const D4 dx = magnitude(px - x), dy = magnitude(py - y);
         const M4 kicks = (dx < KeeperReach) & (dy < KeeperReach);
         const M4 ruled_out =
             (magnitude(x) < TakeCheckLimit) & (magnitude(y) < TakeCheckLimit) & ~((dx < TakeReach) & (dy < TakeReach));
         const int keeper_bits = _mm_movemask_ps(_mm_castsi128_ps(keeper));
         const int take_bits = _mm_movemask_ps(_mm_castsi128_ps(may_take));
-        kicks_any |= (uint32_t)(keeper_bits & _mm256_movemask_pd((__m256d)kicks)) << (4 * g);
-        near |= (uint32_t)(take_bits & ~_mm256_movemask_pd((__m256d)ruled_out)) << (4 * g);
-        keepers |= (uint32_t)keeper_bits << (4 * g);
+        kicks_any |= (uint32_t)(keeper_bits & _mm256_movemask_pd((__m256d)kicks)) << k0;
+        near |= (uint32_t)(take_bits & ~_mm256_movemask_pd((__m256d)ruled_out)) << k0;
+        keepers |= (uint32_t)keeper_bits << k0;
     }
     const uint32_t counted = (1u << n) - 1;
-    // A kick moves the puck, which every later test reads: the loop itself must run.
     if (kicks_any & counted) return false;
-    // Without kicks the puck stays put, and a take only sends positive controls below 0, so the skaters that may
-    // take are these whatever happens before them; if no blade of theirs reaches the puck, none takes it.
     for (uint32_t m = near & counted; m != 0; m &= m - 1) {
         const int i = std::countr_zero(m);
-        const HeadingTrig& t = trig_of(i);
-        const BladePoint b = blade_at(g_players[i], t.s, t.c);
+        const HeadingTrig& t = trig_for(i, s.heading[i]);
+        const BladePoint b = blade_from(s.x[i], s.y[i], t.s, t.c);
         if (b.x - BladeCatch < puck.x && puck.x < b.x + BladeCatch && b.y - BladeCatch < puck.y &&
             puck.y < b.y + BladeCatch)
             return false;
     }
-    for (int i = 0; i < n; i++)
-        if (!(keepers & (1u << i))) g_players[i].puck_control = control[i];
-    return true;
+    // The carriers, in slot order, each putting the puck on its blade; a shot is left to the pass itself.
+    for (int i = 0; i < n; i++) {
+        if (s.control[i] <= 0) continue;
+        const HeadingTrig& t = trig_for(i, s.heading[i]);
+        const BladePoint b = blade_from(s.x[i], s.y[i], t.s, t.c);
+        puck.x = b.x;
+        puck.y = b.y;
+        if ((s.bits[i] & (InputShoot | InputSoftShot)) && s.health[i] > 0 && !in_goal_area(puck.x, puck.y))
+            return false;
+    }
+    return (s.hitting & counted) == 0;
 }
 #endif
-
-} // namespace
 
 BladePoint blade_point(const Player& p)
 {
@@ -254,12 +254,7 @@ void stick_step()
 {
     Puck& puck = g_pucks[0];
     int n = g_match.player_count;
-#ifdef SKARVEL_TICK_LANES
-    const bool quiet = n >= 1 && n <= MaxPlayers && lanes_on() && quiet_sticks(n, puck);
-#else
-    const bool quiet = false;
-#endif
-    for (int i = 0; i < n && !quiet; i++) {
+    for (int i = 0; i < n; i++) {
         Player& p = g_players[i];
         if (is_keeper(p))
             keeper_kick(i, p, puck);

@@ -25,3 +25,8 @@ struct BladePoint {
 BladePoint blade_point(const Player& player);
 
 void stick_step();
+
+struct SkaterLanes;
+// The stick pass on the tick's lanes for a millisecond in which it only counts puck control and carries the puck:
+// then done on `s` and `puck`, true; else false, and both are to be thrown away. Needs lanes_on().
+bool stick_lanes_quiet(SkaterLanes& s, Puck& puck);

@@ -46,7 +46,13 @@ Picture picture()
     add(p.bytes, g_rand_state);
     add(p.bytes, g_spawner.countdown_ms);
     add(p.bytes, g_spawner.list.count);
-    for (int k = 0; k < g_spawner.list.count; k++) add(p.bytes, *g_spawner.list.items[k]);
+    // Field by field: a power-up's padding is whatever its allocation held.
+    for (int k = 0; k < g_spawner.list.count; k++) {
+        const PowerUp& item = *g_spawner.list.items[k];
+        add(p.bytes, item.x);
+        add(p.bytes, item.y);
+        add(p.bytes, item.kind);
+    }
     p.texts = g_outbox.texts;
     return p;
 }
@@ -264,6 +270,67 @@ TEST_F(TickLanes, MillisecondsInSequenceGiveThePlainBits)
             }
         });
         ASSERT_EQ(diff, "") << "seed " << seed * 7919;
+    }
+}
+
+// Whole ticks of random length: the lanes keep their own copies of the players across milliseconds and hand back to
+// the records whenever anything but motion happens, so the records must match after every frame and, through the
+// observer, after every millisecond.
+TEST_F(TickLanes, TicksGiveThePlainBitsAfterEveryMillisecond)
+{
+    static std::vector<Picture>* seen = nullptr;
+    match_observe_milliseconds([] { seen->push_back(picture()); });
+    for (uint32_t seed = 1; seed <= 200; seed++) {
+        WildWorld wild(seed * 104729);
+        wild.build();
+        const World start = World::take();
+        std::vector<int> keys, lengths;
+        std::mt19937 rng(seed);
+        for (int k = 0; k < 30 * MaxPlayers; k++) keys.push_back(wild.bits());
+        for (int f = 0; f < 30; f++) lengths.push_back(std::uniform_int_distribution<int>(0, 100)(rng));
+        std::vector<Picture> runs[2];
+        for (int lanes = 0; lanes < 2; lanes++) {
+            start.put();
+            lanes_enable(lanes == 1);
+            seen = &runs[lanes];
+            for (int f = 0; f < 30; f++) {
+                for (int i = 0; i < MaxPlayers; i++) g_players[i].input_bits = keys[f * MaxPlayers + i];
+                g_match.frame_ms = lengths[f];
+                match_tick();
+                seen->push_back(picture());
+                g_outbox.texts.clear();
+            }
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size()) << "seed " << seed * 104729;
+        for (size_t k = 0; k < runs[0].size(); k++) {
+            ASSERT_EQ(runs[0][k].texts, runs[1][k].texts) << "seed " << seed * 104729 << ", picture " << k;
+            if (runs[0][k].bytes != runs[1][k].bytes) {
+                size_t b = 0;
+                while (runs[0][k].bytes[b] == runs[1][k].bytes[b]) b++;
+                FAIL() << "seed " << seed * 104729 << ", picture " << k << ", byte " << b;
+            }
+        }
+    }
+    match_observe_milliseconds(nullptr);
+}
+
+// Without an observer the records are written back only at the tick's end: the same records must come out.
+TEST_F(TickLanes, TicksWithoutAnObserverGiveThePlainBits)
+{
+    for (uint32_t seed = 1; seed <= 300; seed++) {
+        WildWorld wild(seed * 15485863);
+        wild.build();
+        const World start = World::take();
+        std::vector<int> keys;
+        for (int k = 0; k < 20 * MaxPlayers; k++) keys.push_back(wild.bits());
+        const std::string diff = compare(start, [&keys] {
+            for (int f = 0; f < 20; f++) {
+                for (int i = 0; i < MaxPlayers; i++) g_players[i].input_bits = keys[f * MaxPlayers + i];
+                g_match.frame_ms = 100;
+                match_tick();
+            }
+        });
+        ASSERT_EQ(diff, "") << "seed " << seed * 15485863;
     }
 }
 

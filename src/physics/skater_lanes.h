@@ -1,0 +1,33 @@
+// The players' fields a millisecond of the tick reads and writes, sixteen slots in a row for each, so the tick's
+// AVX2 lanes load four slots at a time. The tick copies the records in once, steps these copies, and copies them
+// back; every function here needs lanes_on().
+#pragma once
+
+#include <cstdint>
+
+#include "world/world.h"
+
+struct alignas(32) SkaterLanes {
+    alignas(32) double x[MaxPlayers], y[MaxPlayers], vx[MaxPlayers], vy[MaxPlayers];
+    alignas(32) double heading[MaxPlayers], stride[MaxPlayers];
+    alignas(32) int32_t bits[MaxPlayers], code[MaxPlayers], health[MaxPlayers], control[MaxPlayers];
+    // Per slot, as in the record: sound, bat, axe, mirror, network, invisibility, bat swing, axe swing.
+    alignas(32) int32_t cells[MaxPlayers][8];
+    // Fixed through a tick, worked out once from bits and codes: the lanes' key and keeper flags, the keys' heading.
+    alignas(32) int32_t keys[MaxPlayers];
+    alignas(32) double target[MaxPlayers];
+    // The slots whose bat or axe swing is at its hit, after the last step.
+    uint32_t hitting;
+    int count;
+};
+
+// The first `count` records (2 … 16) into `s`; the slots past them up to a multiple of four come along unused.
+void skater_lanes_load(SkaterLanes& s, int count);
+// The slots of `slots` (bit k for slot k) back into their records.
+void skater_lanes_store(const SkaterLanes& s, uint32_t slots);
+// One millisecond of skater_step for every counted slot, from `in` into `out`. Returns the slots that may take a
+// path the lanes leave out (their `out` is not to be used): a goal box or board hit that takes a standing skater
+// down (the message), a downed carrier (the puck), or a heading more than a turn from its keys' direction.
+uint32_t skater_lanes_step(const SkaterLanes& in, SkaterLanes& out);
+// Whether no two counted slots lie within the contact distance.
+bool skater_lanes_apart(const SkaterLanes& s);
