@@ -255,49 +255,42 @@ static_assert(eighths_of(0) == 0, "the shuffle counts on entry 0 being 0");
 // Lane flags beside the seven input bits.
 constexpr int64_t LaneKeeper = 1 << 16, LaneUp = 1 << 17, LaneCarry = 1 << 18, LaneTurns = 1 << 19;
 
-// The end of the record: sound, bat, axe, mirror, network, invisibility, bat swing, axe swing.
-static_assert(offsetof(Player, baseball_ms) == offsetof(Player, sound_event) + 4 &&
-              offsetof(Player, axe_ms) == offsetof(Player, sound_event) + 8 &&
-              offsetof(Player, mirror_ms) == offsetof(Player, sound_event) + 12 &&
-              offsetof(Player, network_ms) == offsetof(Player, sound_event) + 16 &&
-              offsetof(Player, invisibility_ms) == offsetof(Player, sound_event) + 20 &&
-              offsetof(Player, baseball_swing_ms) == offsetof(Player, sound_event) + 24 &&
-              offsetof(Player, axe_swing_ms) == offsetof(Player, sound_event) + 28);
 // The four bits, code, health and puck control lie together too (the control's 16 bits padded to 32).
 static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 4 &&
               offsetof(Player, health) == offsetof(Player, input_bits) + 8 &&
               offsetof(Player, puck_control) == offsetof(Player, input_bits) + 12 && sizeof(int16_t) == 2);
 
-// The swings and countdowns of skater_step on one slot's eight timer cells at once: the weapons' timers are moved
-// beside their swing timers, so each swing is the scalar one lane by lane; the sound is the boards' after a hit and
-// the swing's if either starts.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i step_timers(__m256i v, bool pressed_swing, bool boards,
-                                                                       bool& hitting)
+// One weapon's swing for eight slots, as skater_step's: a start on the swing key when armed and not swinging, the
+// swing counting down while the weapon lasts, the weapon counting down while above 0. Returns the starts.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i swing8(__m256i pressed, __m256i& weapon, __m256i& swing)
 {
-    // With every timer at 0 nothing starts, nothing counts and nothing hits: only a board's sound can change.
-    hitting = false;
-    if (_mm256_testz_si256(v, _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1)))
-        return boards ? _mm256_blend_epi32(v, _mm256_set1_epi32(SoundBoards), 0x01) : v;
-    if (boards) v = _mm256_blend_epi32(v, _mm256_set1_epi32(SoundBoards), 0x01);
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i weapon = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 1, 2));
-    const __m256i pressed = _mm256_set1_epi32(pressed_swing ? -1 : 0);
-    const __m256i armed = _mm256_cmpgt_epi32(weapon, zero);
-    const __m256i start = _mm256_and_si256(_mm256_and_si256(pressed, armed), _mm256_cmpeq_epi32(v, zero));
-    __m256i s = _mm256_or_si256(v, _mm256_and_si256(start, _mm256_set1_epi32(SwingStartMs)));
+    const __m256i w = weapon;
+    __m256i s = swing;
+    const __m256i start =
+        _mm256_and_si256(_mm256_and_si256(pressed, _mm256_cmpgt_epi32(w, zero)), _mm256_cmpeq_epi32(s, zero));
+    s = _mm256_or_si256(s, _mm256_and_si256(start, _mm256_set1_epi32(SwingStartMs)));
     s = _mm256_add_epi32(s, _mm256_cmpgt_epi32(s, zero));
-    s = _mm256_andnot_si256(_mm256_cmpeq_epi32(weapon, zero), s);
-    // Weapons count down while above 0, the effects while not 0.
-    const __m256i weapons = _mm256_add_epi32(v, _mm256_cmpgt_epi32(v, zero));
-    const __m256i effects = _mm256_sub_epi32(v, _mm256_andnot_si256(_mm256_cmpeq_epi32(v, zero), _mm256_set1_epi32(1)));
-    __m256i out = _mm256_blend_epi32(effects, weapons, 0x06);
-    out = _mm256_blend_epi32(out, s, 0xc0);
-    const int started = _mm256_movemask_ps((__m256)start) & 0xc0;
-    // The stick pass's test on what this leaves: armed, and the swing at its hit.
-    const __m256i armed_after = _mm256_cmpgt_epi32(_mm256_permutevar8x32_epi32(out, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 1, 2)), zero);
-    const __m256i at_hit = _mm256_and_si256(armed_after, _mm256_cmpeq_epi32(out, _mm256_set1_epi32(SwingHitMs)));
-    hitting = (_mm256_movemask_ps((__m256)at_hit) & 0xc0) != 0;
-    return _mm256_blend_epi32(out, started ? _mm256_set1_epi32(SoundSwing) : v, 0x01);
+    swing = _mm256_andnot_si256(_mm256_cmpeq_epi32(w, zero), s);
+    weapon = _mm256_add_epi32(w, _mm256_cmpgt_epi32(w, zero));
+    return start;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ld8(const int32_t* a)
+{
+    return _mm256_load_si256((const __m256i*)a);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void st8(int32_t* a, __m256i v)
+{
+    _mm256_store_si256((__m256i*)a, v);
+}
+
+// An effect's countdown for eight slots: down by one while not 0.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i count_down8(__m256i v)
+{
+    return _mm256_sub_epi32(v,
+                            _mm256_andnot_si256(_mm256_cmpeq_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(1)));
 }
 
 // The low halves of four 64-bit lane masks as four 32-bit ones.
@@ -383,13 +376,15 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         const __m128i keys = _mm_load_si128((const __m128i*)&in.keys[k0]);
         const __m128i hp = _mm_load_si128((const __m128i*)&in.health[k0]);
         const __m128i control = _mm_load_si128((const __m128i*)&in.control[k0]);
-        const __m128i keeper = _mm_cmpeq_epi32(_mm_and_si128(keys, _mm_set1_epi32(LaneKeeper)), _mm_set1_epi32(LaneKeeper));
+        const __m128i keeper =
+            _mm_cmpeq_epi32(_mm_and_si128(keys, _mm_set1_epi32(LaneKeeper)), _mm_set1_epi32(LaneKeeper));
         const __m128i regen = _mm_andnot_si128(keeper, _mm_cmpgt_epi32(_mm_set1_epi32(HealthFull), hp));
         const __m128i hp2 = _mm_sub_epi32(hp, regen);
         const __m128i standing = _mm_cmpgt_epi32(hp2, _mm_set1_epi32(-1));
         const __m128i carry = _mm_cmpgt_epi32(control, _mm_setzero_si128());
-        f[g] = (M4)_mm256_cvtepi32_epi64(_mm_or_si128(keys, _mm_or_si128(_mm_and_si128(standing, _mm_set1_epi32(LaneUp)),
-                                                                          _mm_and_si128(carry, _mm_set1_epi32(LaneCarry)))));
+        f[g] = (M4)_mm256_cvtepi32_epi64(
+            _mm_or_si128(keys, _mm_or_si128(_mm_and_si128(standing, _mm_set1_epi32(LaneUp)),
+                                            _mm_and_si128(carry, _mm_set1_epi32(LaneCarry)))));
         const D4 target = (D4)_mm256_load_pd(&in.target[k0]);
 
         x[g] = (D4)_mm256_load_pd(&in.x[k0]);
@@ -433,7 +428,7 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     }
 
     const bool gravity_left = g_match.gravity_left_ms != 0, gravity_right = g_match.gravity_right_ms != 0;
-    uint32_t rare_slots = 0, hitting = 0;
+    uint32_t rare_slots = 0;
     for (int g = 0; g < groups; g++) {
         const int k0 = 4 * g;
         const M4 up = (f[g] & LaneUp) != zero;
@@ -461,8 +456,8 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         _mm256_store_pd(&out.vy[k0], (__m256d)v);
 
         const D4 m = -TurnRate > d[g] ? -TurnRate + D4{} : d[g];
-        _mm256_store_pd(&out.heading[k0], (__m256d)(turn[g] ? heading[g] + (TurnRate < m ? TurnRate + D4{} : m)
-                                                            : heading[g]));
+        _mm256_store_pd(&out.heading[k0],
+                        (__m256d)(turn[g] ? heading[g] + (TurnRate < m ? TurnRate + D4{} : m) : heading[g]));
 
         const M4 moving = (f[g] & (int64_t)(InputLeft | InputRight | InputUp | InputDown)) != zero;
         D4 s = moving ? stride[g] + StrideRate : StrideStanding + D4{};
@@ -474,14 +469,40 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         _mm256_store_pd(&out.y[k0], (__m256d)(y[g] + step * v));
 
         rare_slots |= (uint32_t)_mm256_movemask_pd((__m256d)(rare[g] & counted_lanes(g, count))) << k0;
-        for (int k = k0; k < k0 + 4; k++) {
-            const __m256i cell = _mm256_load_si256((const __m256i*)in.cells[k]);
-            bool hits;
-            _mm256_store_si256((__m256i*)out.cells[k],
-                               step_timers(cell, (in.keys[k] & InputSwing) != 0, (boards >> k) & 1, hits));
-            hitting |= (uint32_t)hits << k;
-        }
     }
+
+    // The timers eight slots a register. The sound is the boards' after a hit and the swing's if either starts; the
+    // stick pass's hit test is made on what this leaves: armed, and the swing at its hit.
+    uint32_t hitting = 0;
+    for (int k0 = 0; k0 < 4 * groups; k0 += 8) {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i pressed = _mm256_cmpeq_epi32(_mm256_and_si256(ld8(in.keys + k0), _mm256_set1_epi32(InputSwing)),
+                                                   _mm256_set1_epi32(InputSwing));
+        __m256i bat = ld8(in.bat + k0), bat_swing = ld8(in.bat_swing + k0), axe = ld8(in.axe + k0),
+                axe_swing = ld8(in.axe_swing + k0);
+        const __m256i started = _mm256_or_si256(swing8(pressed, bat, bat_swing), swing8(pressed, axe, axe_swing));
+        st8(out.bat + k0, bat);
+        st8(out.bat_swing + k0, bat_swing);
+        st8(out.axe + k0, axe);
+        st8(out.axe_swing + k0, axe_swing);
+        st8(out.mirror + k0, count_down8(ld8(in.mirror + k0)));
+        st8(out.network + k0, count_down8(ld8(in.network + k0)));
+        st8(out.invisibility + k0, count_down8(ld8(in.invisibility + k0)));
+        const __m256i hit =
+            _mm256_set1_epi32(-1) ^ _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32((int)(boards >> k0)),
+                                                                        _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128)),
+                                                       zero);
+        __m256i sound = _mm256_blendv_epi8(ld8(in.sound + k0), _mm256_set1_epi32(SoundBoards), hit);
+        sound = _mm256_blendv_epi8(sound, _mm256_set1_epi32(SoundSwing), started);
+        st8(out.sound + k0, sound);
+        const __m256i at_hit =
+            _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(bat, zero),
+                                             _mm256_cmpeq_epi32(bat_swing, _mm256_set1_epi32(SwingHitMs))),
+                            _mm256_and_si256(_mm256_cmpgt_epi32(axe, zero),
+                                             _mm256_cmpeq_epi32(axe_swing, _mm256_set1_epi32(SwingHitMs))));
+        hitting |= (uint32_t)_mm256_movemask_ps((__m256)at_hit) << k0;
+    }
+
     // What stays through the tick.
     memcpy(out.bits, in.bits, sizeof out.bits);
     memcpy(out.code, in.code, sizeof out.code);
@@ -558,8 +579,17 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
                       h2 = _mm_loadu_pd(&p[2].heading), h3 = _mm_loadu_pd(&p[3].heading);
         _mm256_store_pd(&s.heading[k0], _mm256_set_m128d(_mm_unpacklo_pd(h2, h3), _mm_unpacklo_pd(h0, h1)));
         _mm256_store_pd(&s.stride[k0], _mm256_set_m128d(_mm_unpackhi_pd(h2, h3), _mm_unpackhi_pd(h0, h1)));
-        for (int k = k0; k < k0 + 4; k++)
-            _mm256_store_si256((__m256i*)s.cells[k], _mm256_loadu_si256((const __m256i*)&g_players[k].sound_event));
+        for (int k = k0; k < k0 + 4; k++) {
+            const Player& q = g_players[k];
+            s.sound[k] = q.sound_event;
+            s.bat[k] = q.baseball_ms;
+            s.axe[k] = q.axe_ms;
+            s.mirror[k] = q.mirror_ms;
+            s.network[k] = q.network_ms;
+            s.invisibility[k] = q.invisibility_ms;
+            s.bat_swing[k] = q.baseball_swing_ms;
+            s.axe_swing[k] = q.axe_swing_ms;
+        }
     }
 }
 
@@ -586,7 +616,15 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
             _mm_storeu_pd(&q.heading, turned[k]);
             q.health = s.health[k0 + k];
             q.puck_control = (int16_t)s.control[k0 + k];
-            _mm256_storeu_si256((__m256i*)&q.sound_event, _mm256_load_si256((const __m256i*)s.cells[k0 + k]));
+            const int i = k0 + k;
+            q.sound_event = s.sound[i];
+            q.baseball_ms = s.bat[i];
+            q.axe_ms = s.axe[i];
+            q.mirror_ms = s.mirror[i];
+            q.network_ms = s.network[i];
+            q.invisibility_ms = s.invisibility[i];
+            q.baseball_swing_ms = s.bat_swing[i];
+            q.axe_swing_ms = s.axe_swing[i];
         }
     }
 }

@@ -11,8 +11,8 @@ struct alignas(32) SkaterLanes {
     alignas(32) double x[MaxPlayers], y[MaxPlayers], vx[MaxPlayers], vy[MaxPlayers];
     alignas(32) double heading[MaxPlayers], stride[MaxPlayers];
     alignas(32) int32_t bits[MaxPlayers], code[MaxPlayers], health[MaxPlayers], control[MaxPlayers];
-    // Per slot, as in the record: sound, bat, axe, mirror, network, invisibility, bat swing, axe swing.
-    alignas(32) int32_t cells[MaxPlayers][8];
+    alignas(32) int32_t sound[MaxPlayers], bat[MaxPlayers], axe[MaxPlayers], mirror[MaxPlayers];
+    alignas(32) int32_t network[MaxPlayers], invisibility[MaxPlayers], bat_swing[MaxPlayers], axe_swing[MaxPlayers];
     // Fixed through a tick, worked out once from bits and codes: the lanes' key and keeper flags, the keys' heading.
     alignas(32) int32_t keys[MaxPlayers];
     alignas(32) double target[MaxPlayers];
