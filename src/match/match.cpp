@@ -238,7 +238,7 @@ SkaterLanes tick_lanes[2];
 // spawner and gravity are written) and true comes back. Otherwise nothing has changed and the caller plays the
 // millisecond on the records. Each test is made where the millisecond would reach that path, on the values it would
 // see there.
-bool lane_millisecond(const SkaterLanes& now, SkaterLanes& next)
+bool lane_millisecond(const SkaterLanes& now, SkaterLanes& next, const PickupSquares& squares)
 {
     if (g_match.phase_timer != 0 || (g_match.network_flags & (FlagRedRuns | FlagBlueRuns)) != 0) return false;
     if (g_spawner.countdown_ms - 1 == 0) return false;
@@ -253,7 +253,7 @@ bool lane_millisecond(const SkaterLanes& now, SkaterLanes& next)
     const int64_t clock = (int64_t)g_match.clock_ms - g_config.clock_step;
     // The period's end, which follows a clock at 0 or below while the phase timer is 0.
     if (clock <= 0) return false;
-    if (!pickups_lanes_none(next)) return false;
+    if (!pickups_lanes_none(next, squares)) return false;
 
     g_spawner.countdown_ms = g_spawner.countdown_ms - 1;
     g_match.clock_ms = clock > INT32_MAX ? INT32_MAX : (int32_t)clock;
@@ -272,12 +272,15 @@ void lane_tick()
     const uint32_t all = (1u << n) - 1;
     int current = 0;
     bool loaded = false;
+    // A kept millisecond takes and places no power-up, so the squares hold until one that is not kept.
+    PickupSquares squares;
     for (int ms = 0; ms < g_match.frame_ms; ms++) {
         if (!loaded) {
             skater_lanes_load(tick_lanes[current], n);
+            pickup_squares(squares);
             loaded = true;
         }
-        if (lane_millisecond(tick_lanes[current], tick_lanes[1 - current])) {
+        if (lane_millisecond(tick_lanes[current], tick_lanes[1 - current], squares)) {
             current = 1 - current;
             if (ms_observer) {
                 skater_lanes_store(tick_lanes[current], all);

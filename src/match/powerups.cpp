@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -127,21 +128,32 @@ struct LanePositions {
 } // namespace
 
 #ifdef SKARVEL_TICK_LANES
-[[gnu::target("avx2")]] bool pickups_lanes_none(const SkaterLanes& s)
+void pickup_squares(PickupSquares& q)
 {
     const PowerUpList& list = g_spawner.list;
-    if (list.count <= 0) return true;
-    LanePositions at;
-    const D4 nan = D4{} + std::numeric_limits<double>::quiet_NaN();
-    for (int g = 0; g < MaxPlayers / 4; g++) {
-        // Slots past the count are NaN, which no comparison finds in reach.
-        const M4 counted = (M4)_mm256_cmpgt_epi64(_mm256_set1_epi64x(s.count - 4 * g), _mm256_setr_epi64x(0, 1, 2, 3));
-        at.xs[g] = counted ? (D4)_mm256_load_pd(&s.x[4 * g]) : nan;
-        at.ys[g] = counted ? (D4)_mm256_load_pd(&s.y[4 * g]) : nan;
+    for (int j = 0; j < MaxPowerUps; j++) {
+        // An empty place gets a square no position lies in: nothing is above +inf and below −inf.
+        const bool live = j < list.count;
+        const Reach r = live ? reach_of(*list.items[j]) : Reach{INFINITY, -INFINITY, INFINITY, -INFINITY};
+        q.x0[j] = r.x0;
+        q.x1[j] = r.x1;
+        q.y0[j] = r.y0;
+        q.y1[j] = r.y1;
     }
-    for (int j = 0; j < list.count; j++)
-        if (in_reach_lanes(reach_of(*list.items[j]), at) != 0) return false;
-    return true;
+}
+
+// Each counted player against all four squares at once, with the pickups' own four comparisons.
+[[gnu::target("avx2")]] bool pickups_lanes_none(const SkaterLanes& s, const PickupSquares& q)
+{
+    static_assert(MaxPowerUps == 4, "one register holds the squares");
+    const D4 x0 = (D4)_mm256_load_pd(q.x0), x1 = (D4)_mm256_load_pd(q.x1), y0 = (D4)_mm256_load_pd(q.y0),
+             y1 = (D4)_mm256_load_pd(q.y1);
+    M4 any = {0, 0, 0, 0};
+    for (int k = 0; k < s.count; k++) {
+        const D4 x = (D4)_mm256_broadcast_sd(&s.x[k]), y = (D4)_mm256_broadcast_sd(&s.y[k]);
+        any |= (x0 < x) & (x < x1) & (y0 < y) & (y < y1);
+    }
+    return _mm256_testz_si256((__m256i)any, (__m256i)any);
 }
 #endif
 

@@ -31,9 +31,14 @@ int network_ring(int side, int segments[MaxRingSegments][2]);
 
 // Steps of the host's millisecond tick.
 void powerup_pickups();
+// The open squares in which a player takes each power-up on the ice, worked out once while the list stays as it is.
+struct PickupSquares {
+    alignas(32) double x0[MaxPowerUps], x1[MaxPowerUps], y0[MaxPowerUps], y1[MaxPowerUps];
+};
+void pickup_squares(PickupSquares& squares);
 struct SkaterLanes;
 // Whether no counted player in the tick's lanes is in reach of any power-up, so the pickups would do nothing.
-bool pickups_lanes_none(const SkaterLanes& s);
+bool pickups_lanes_none(const SkaterLanes& s, const PickupSquares& squares);
 void gravity_countdown();
 void network_pull();
 // Once per frame after the tick.
