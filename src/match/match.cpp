@@ -277,6 +277,7 @@ void lane_tick()
     for (int ms = 0; ms < g_match.frame_ms; ms++) {
         if (!loaded) {
             skater_lanes_load(tick_lanes[current], n);
+            skater_lanes_share_fixed(tick_lanes[current], tick_lanes[1 - current]);
             pickup_squares(squares);
             loaded = true;
         }

@@ -252,9 +252,6 @@ alignas(16) constexpr uint8_t TargetEighths[16] = {
 };
 static_assert(eighths_of(0) == 0, "the shuffle counts on entry 0 being 0");
 
-// Lane flags beside the seven input bits.
-constexpr int64_t LaneKeeper = 1 << 16, LaneUp = 1 << 17, LaneCarry = 1 << 18, LaneTurns = 1 << 19;
-
 // The four bits, code, health and puck control lie together too (the control's 16 bits padded to 32).
 static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 4 &&
               offsetof(Player, health) == offsetof(Player, input_bits) + 8 &&
@@ -274,6 +271,11 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     swing = _mm256_andnot_si256(_mm256_cmpeq_epi32(w, zero), s);
     weapon = _mm256_add_epi32(w, _mm256_cmpgt_epi32(w, zero));
     return start;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline M4 ld4(const int64_t* a)
+{
+    return (M4)_mm256_load_si256((const __m256i*)a);
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i ld8(const int32_t* a)
@@ -368,23 +370,18 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
 {
     const int count = in.count, groups = (count + 3) / 4;
     D4 x[4], y[4], vx[4], vy[4], heading[4], stride[4], d[4];
-    M4 f[4], turn[4], rare[4];
+    M4 up[4], carry[4], turn[4], rare[4];
     uint32_t boards = 0;
     const M4 zero = {0, 0, 0, 0};
     for (int g = 0; g < groups; g++) {
         const int k0 = 4 * g;
-        const __m128i keys = _mm_load_si128((const __m128i*)&in.keys[k0]);
         const __m128i hp = _mm_load_si128((const __m128i*)&in.health[k0]);
         const __m128i control = _mm_load_si128((const __m128i*)&in.control[k0]);
-        const __m128i keeper =
-            _mm_cmpeq_epi32(_mm_and_si128(keys, _mm_set1_epi32(LaneKeeper)), _mm_set1_epi32(LaneKeeper));
+        const __m128i keeper = lanes32(ld4(in.keeper + k0));
         const __m128i regen = _mm_andnot_si128(keeper, _mm_cmpgt_epi32(_mm_set1_epi32(HealthFull), hp));
         const __m128i hp2 = _mm_sub_epi32(hp, regen);
-        const __m128i standing = _mm_cmpgt_epi32(hp2, _mm_set1_epi32(-1));
-        const __m128i carry = _mm_cmpgt_epi32(control, _mm_setzero_si128());
-        f[g] = (M4)_mm256_cvtepi32_epi64(
-            _mm_or_si128(keys, _mm_or_si128(_mm_and_si128(standing, _mm_set1_epi32(LaneUp)),
-                                            _mm_and_si128(carry, _mm_set1_epi32(LaneCarry)))));
+        up[g] = (M4)_mm256_cvtepi32_epi64(_mm_cmpgt_epi32(hp2, _mm_set1_epi32(-1)));
+        carry[g] = (M4)_mm256_cvtepi32_epi64(_mm_cmpgt_epi32(control, _mm_setzero_si128()));
         const D4 target = (D4)_mm256_load_pd(&in.target[k0]);
 
         x[g] = (D4)_mm256_load_pd(&in.x[k0]);
@@ -394,7 +391,6 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         heading[g] = (D4)_mm256_load_pd(&in.heading[k0]);
         stride[g] = (D4)_mm256_load_pd(&in.stride[k0]);
 
-        const M4 up = (f[g] & LaneUp) != zero;
         rare[g] = zero;
         __m128i hp3 = hp2;
         M4 hit = zero;
@@ -415,11 +411,11 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         _mm_store_si128((__m128i*)&out.control[k0], control);
         boards |= (uint32_t)_mm256_movemask_pd((__m256d)hit) << k0;
         // Impacts that do not take anyone down leave the sign of health, so `up` stands.
-        rare[g] |= ~up & ((f[g] & LaneCarry) != zero);
+        rare[g] |= ~up[g] & carry[g];
 
         // The turn reads only the heading and the keys, so it is decided before anything moves.
         D4 dg = target - heading[g];
-        turn[g] = up & ((f[g] & LaneTurns) != zero) & (magnitude(dg) < MaxTurnOffset);
+        turn[g] = up[g] & (M4)_mm256_load_si256((const __m256i*)&in.turns[k0]) & (magnitude(dg) < MaxTurnOffset);
         dg = dg > HalfTurn ? dg - WholeTurn : dg - 0.0;
         rare[g] |= turn[g] & (dg > HalfTurn);
         dg = dg < -HalfTurn ? dg + WholeTurn : dg + -0.0;
@@ -431,10 +427,8 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     uint32_t rare_slots = 0;
     for (int g = 0; g < groups; g++) {
         const int k0 = 4 * g;
-        const M4 up = (f[g] & LaneUp) != zero;
-        const M4 keeper = (f[g] & LaneKeeper) != zero;
-        const D4 a = keeper ? SkaterKinds[1].accel + D4{} : SkaterKinds[0].accel + D4{};
-        const D4 limit = keeper ? SkaterKinds[1].limit + D4{} : SkaterKinds[0].limit + D4{};
+        const D4 a = (D4)_mm256_load_pd(&in.accel[k0]);
+        const D4 limit = (D4)_mm256_load_pd(&in.limit[k0]);
         D4 u = vx[g], v = vy[g];
 
         const D4 w = (D4)_mm256_sqrt_pd((__m256d)(u * u + v * v));
@@ -445,10 +439,10 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         u = slides ? u * share : u;
         v = slides ? v * share : v;
 
-        u = (up & ((f[g] & (int64_t)InputLeft) != zero) & (u > -limit)) ? u - a : u;
-        u = (up & ((f[g] & (int64_t)InputRight) != zero) & (u < limit)) ? u + a : u;
-        v = (up & ((f[g] & (int64_t)InputUp) != zero) & (v > -limit)) ? v - a : v;
-        v = (up & ((f[g] & (int64_t)InputDown) != zero) & (v < limit)) ? v + a : v;
+        u = (up[g] & ld4(in.left + k0) & (u > -limit)) ? u - a : u;
+        u = (up[g] & ld4(in.right + k0) & (u < limit)) ? u + a : u;
+        v = (up[g] & ld4(in.upward + k0) & (v > -limit)) ? v - a : v;
+        v = (up[g] & ld4(in.down + k0) & (v < limit)) ? v + a : v;
 
         if (gravity_left) u = u > -limit ? u - GravityDrift : u;
         if (gravity_right) u = u < limit ? u + GravityDrift : u;
@@ -459,12 +453,12 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         _mm256_store_pd(&out.heading[k0],
                         (__m256d)(turn[g] ? heading[g] + (TurnRate < m ? TurnRate + D4{} : m) : heading[g]));
 
-        const M4 moving = (f[g] & (int64_t)(InputLeft | InputRight | InputUp | InputDown)) != zero;
+        const M4 moving = ld4(in.moving + k0);
         D4 s = moving ? stride[g] + StrideRate : StrideStanding + D4{};
         s = s >= StrideCycle ? s - StrideCycle : s;
-        _mm256_store_pd(&out.stride[k0], (__m256d)((up & (stride[g] < StrideCycle)) ? s : stride[g]));
+        _mm256_store_pd(&out.stride[k0], (__m256d)((up[g] & (stride[g] < StrideCycle)) ? s : stride[g]));
 
-        const D4 step = ((f[g] & LaneCarry) != zero) ? CarryStep + D4{} : 1.0 + D4{};
+        const D4 step = carry[g] ? CarryStep + D4{} : 1.0 + D4{};
         _mm256_store_pd(&out.x[k0], (__m256d)(x[g] + step * u));
         _mm256_store_pd(&out.y[k0], (__m256d)(y[g] + step * v));
 
@@ -476,7 +470,7 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     uint32_t hitting = 0;
     for (int k0 = 0; k0 < 4 * groups; k0 += 8) {
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i pressed = _mm256_cmpeq_epi32(_mm256_and_si256(ld8(in.keys + k0), _mm256_set1_epi32(InputSwing)),
+        const __m256i pressed = _mm256_cmpeq_epi32(_mm256_and_si256(ld8(in.bits + k0), _mm256_set1_epi32(InputSwing)),
                                                    _mm256_set1_epi32(InputSwing));
         __m256i bat = ld8(in.bat + k0), bat_swing = ld8(in.bat_swing + k0), axe = ld8(in.axe + k0),
                 axe_swing = ld8(in.axe_swing + k0);
@@ -503,11 +497,6 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         hitting |= (uint32_t)_mm256_movemask_ps((__m256)at_hit) << k0;
     }
 
-    // What stays through the tick.
-    memcpy(out.bits, in.bits, sizeof out.bits);
-    memcpy(out.code, in.code, sizeof out.code);
-    memcpy(out.keys, in.keys, sizeof out.keys);
-    memcpy(out.target, in.target, sizeof out.target);
     out.count = count;
     out.hitting = hitting & ((1u << count) - 1);
     return rare_slots;
@@ -555,10 +544,17 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
             _mm_or_si128(_mm_or_si128(_mm_and_si128(ku, _mm_set1_epi32(1)), _mm_and_si128(kd, _mm_set1_epi32(2))),
                          _mm_or_si128(_mm_and_si128(kl, _mm_set1_epi32(4)), _mm_and_si128(kr, _mm_set1_epi32(8))));
         const __m128i turns = _mm_or_si128(_mm_xor_si128(ku, kd), _mm_xor_si128(kl, kr));
-        _mm_store_si128((__m128i*)&s.keys[k0],
-                        _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0xffff)),
-                                     _mm_or_si128(_mm_and_si128(keeper, _mm_set1_epi32(LaneKeeper)),
-                                                  _mm_and_si128(turns, _mm_set1_epi32(LaneTurns)))));
+        _mm256_store_si256((__m256i*)&s.keeper[k0], _mm256_cvtepi32_epi64(keeper));
+        _mm256_store_si256((__m256i*)&s.left[k0], _mm256_cvtepi32_epi64(kl));
+        _mm256_store_si256((__m256i*)&s.right[k0], _mm256_cvtepi32_epi64(kr));
+        _mm256_store_si256((__m256i*)&s.upward[k0], _mm256_cvtepi32_epi64(ku));
+        _mm256_store_si256((__m256i*)&s.down[k0], _mm256_cvtepi32_epi64(kd));
+        _mm256_store_si256((__m256i*)&s.moving[k0],
+                           _mm256_cvtepi32_epi64(_mm_or_si128(_mm_or_si128(ku, kd), _mm_or_si128(kl, kr))));
+        _mm256_store_si256((__m256i*)&s.turns[k0], _mm256_cvtepi32_epi64(turns));
+        const M4 keeper64 = (M4)_mm256_cvtepi32_epi64(keeper);
+        _mm256_store_pd(&s.accel[k0], (__m256d)(keeper64 ? SkaterKinds[1].accel + D4{} : SkaterKinds[0].accel + D4{}));
+        _mm256_store_pd(&s.limit[k0], (__m256d)(keeper64 ? SkaterKinds[1].limit + D4{} : SkaterKinds[0].limit + D4{}));
         // The direction's eighth of a turn by a byte shuffle: each index's upper bytes are 0 and pick entry 0, which
         // is 0, so every lane holds its own entry. Then t × EighthTurn as the turn does it.
         const __m128i eighths = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)TargetEighths), index);
@@ -591,6 +587,22 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
             s.axe_swing[k] = q.axe_swing_ms;
         }
     }
+}
+
+void skater_lanes_share_fixed(const SkaterLanes& from, SkaterLanes& to)
+{
+    memcpy(to.bits, from.bits, sizeof to.bits);
+    memcpy(to.code, from.code, sizeof to.code);
+    memcpy(to.target, from.target, sizeof to.target);
+    memcpy(to.accel, from.accel, sizeof to.accel);
+    memcpy(to.limit, from.limit, sizeof to.limit);
+    memcpy(to.left, from.left, sizeof to.left);
+    memcpy(to.right, from.right, sizeof to.right);
+    memcpy(to.upward, from.upward, sizeof to.upward);
+    memcpy(to.down, from.down, sizeof to.down);
+    memcpy(to.moving, from.moving, sizeof to.moving);
+    memcpy(to.turns, from.turns, sizeof to.turns);
+    memcpy(to.keeper, from.keeper, sizeof to.keeper);
 }
 
 [[gnu::target("avx2")]] void skater_lanes_store(const SkaterLanes& s, uint32_t slots)
@@ -644,6 +656,7 @@ void skaters_step(int count, bool* apart)
         // A last group short of four reads the spare records past the count but leaves them as they are.
         static SkaterLanes before, after;
         skater_lanes_load(before, n);
+        skater_lanes_share_fixed(before, after);
         const uint32_t rare = skater_lanes_step(before, after);
         const uint32_t counted = (1u << n) - 1;
         skater_lanes_store(after, counted & ~rare);

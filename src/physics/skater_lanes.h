@@ -13,9 +13,11 @@ struct alignas(32) SkaterLanes {
     alignas(32) int32_t bits[MaxPlayers], code[MaxPlayers], health[MaxPlayers], control[MaxPlayers];
     alignas(32) int32_t sound[MaxPlayers], bat[MaxPlayers], axe[MaxPlayers], mirror[MaxPlayers];
     alignas(32) int32_t network[MaxPlayers], invisibility[MaxPlayers], bat_swing[MaxPlayers], axe_swing[MaxPlayers];
-    // Fixed through a tick, worked out once from bits and codes: the lanes' key and keeper flags, the keys' heading.
-    alignas(32) int32_t keys[MaxPlayers];
-    alignas(32) double target[MaxPlayers];
+    // Fixed through a tick, worked out once from bits and codes: the keys' heading, the kind's push and top speed,
+    // and lane masks (all bits set for yes) of the keys, whether they turn, and keepers.
+    alignas(32) double target[MaxPlayers], accel[MaxPlayers], limit[MaxPlayers];
+    alignas(32) int64_t left[MaxPlayers], right[MaxPlayers], upward[MaxPlayers], down[MaxPlayers];
+    alignas(32) int64_t moving[MaxPlayers], turns[MaxPlayers], keeper[MaxPlayers];
     // The slots whose bat or axe swing is at its hit, after the last step.
     uint32_t hitting;
     int count;
@@ -23,11 +25,14 @@ struct alignas(32) SkaterLanes {
 
 // The first `count` records (2 … 16) into `s`; the slots past them up to a multiple of four come along unused.
 void skater_lanes_load(SkaterLanes& s, int count);
+// What stays through a tick (bits, codes and what follows from them), from `from` into `to`, which a step writes.
+void skater_lanes_share_fixed(const SkaterLanes& from, SkaterLanes& to);
 // The slots of `slots` (bit k for slot k) back into their records.
 void skater_lanes_store(const SkaterLanes& s, uint32_t slots);
-// One millisecond of skater_step for every counted slot, from `in` into `out`. Returns the slots that may take a
-// path the lanes leave out (their `out` is not to be used): a goal box or board hit that takes a standing skater
-// down (the message), a downed carrier (the puck), or a heading more than a turn from its keys' direction.
+// One millisecond of skater_step for every counted slot, from `in` into `out`, which must share its fixed part. Returns
+// the slots that may take a path the lanes leave out (their `out` is not to be used): a goal box or board hit that
+// takes a standing skater down (the message), a downed carrier (the puck), or a heading more than a turn from its keys'
+// direction.
 uint32_t skater_lanes_step(const SkaterLanes& in, SkaterLanes& out);
 // Whether no two counted slots lie within the contact distance.
 bool skater_lanes_apart(const SkaterLanes& s);
