@@ -327,6 +327,7 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
                                                               __m128i& health, M4& hit, M4& odd)
 {
     const M4 c = high ? at > limit : at < limit;
+    if (_mm256_testz_si256((__m256i)c, (__m256i)c)) return;
     at = c ? 2 * limit - at : at;
     v = c ? -v : v;
     impact_lanes(c, v, skater, health, hit, odd);
@@ -339,6 +340,8 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
 {
     for (const BoxBand& band : GoalBoxBands) {
         const M4 c = (band.rect.x0 < x) & (x < band.rect.x1) & (band.rect.y0 < y) & (y < band.rect.y1);
+        // A band nobody is in changes nothing.
+        if (_mm256_testz_si256((__m256i)c, (__m256i)c)) continue;
         if (band.reflect == Reflect::X) {
             vx = c ? -vx : vx;
             x = c ? band.edge + D4{} : x;
