@@ -10,7 +10,7 @@
 namespace {
 
 constexpr long long SampleFirst = 1;
-constexpr long long SampleCount = 160;
+constexpr long long SampleCount = 200;
 constexpr long long SampleMs = 20000;
 constexpr const char* TickFile = "tick.txt";
 
@@ -75,7 +75,7 @@ TEST(TickGolden, SampleMatchesKeepTheirHashes)
 {
     // Uneven ranges in four processes, while the file is recorded from whatever split: a match whose hash depended
     // on the matches played before it in the same process would show here.
-    const long long cuts[] = {SampleFirst, SampleFirst + 37, SampleFirst + 38, SampleFirst + 109,
+    const long long cuts[] = {SampleFirst, SampleFirst + 37, SampleFirst + 38, SampleFirst + 131,
                               SampleFirst + SampleCount};
     std::vector<std::future<ToolRun>> runs;
     for (int k = 0; k < 4; k++) {
