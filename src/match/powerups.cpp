@@ -163,7 +163,9 @@ void take(const PowerUp& item, Player& p)
 {
     if (item.kind >= PowerUpKindCount) return;
     const PowerUpEffect& e = PowerUpEffects[item.kind];
-    effect_timer(e.timer, p) += e.add_ms;
+    // In unsigned arithmetic: a timer already near its top wraps, as it always has, instead of overflowing.
+    int32_t& timer = effect_timer(e.timer, p);
+    timer = (int32_t)((uint32_t)timer + (uint32_t)e.add_ms);
     char text[MessageTextSize];
     text_format(text, sizeof text, e.text, nick_text(p).text);
     announce(text);

@@ -128,9 +128,10 @@ void turn(Player& p)
     return start;
 }
 
+// In unsigned arithmetic, so the lowest value wraps as the vector lanes' does instead of overflowing.
 void count_down(int32_t& ms)
 {
-    ms -= ms != 0;
+    ms = (int32_t)((uint32_t)ms - (ms != 0));
 }
 
 } // namespace

@@ -264,7 +264,7 @@ bool audio_ready()
     g_sdl.audio_tried = true;
     SDL_AudioSpec want = wanted_audio_spec();
     {
-        QuietStderr quiet;
+        [[maybe_unused]] QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
             g_sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &g_sdl.audio_spec, 0);
     }
