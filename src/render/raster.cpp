@@ -392,6 +392,31 @@ TexelBox opaque_box(const uint32_t* mask, int shift)
     return box;
 }
 
+// A frame draws few masks many times: each one's rectangle is scanned once a frame (see picture_epoch).
+constexpr int KeptBoxCount = 32;
+struct KeptBox {
+    const uint32_t* mask;
+    int shift;
+    uint64_t epoch;
+    TexelBox box;
+};
+struct KeptBoxes {
+    KeptBox entry[KeptBoxCount];
+    int next;
+};
+KeptBoxes g_kept_boxes;
+
+TexelBox opaque_box_kept(const uint32_t* mask, int shift)
+{
+    const uint64_t epoch = picture_epoch();
+    for (const KeptBox& k : g_kept_boxes.entry)
+        if (k.epoch == epoch && k.mask == mask && k.shift == shift) return k.box;
+    KeptBox& k = g_kept_boxes.entry[g_kept_boxes.next];
+    g_kept_boxes.next = (g_kept_boxes.next + 1) % KeptBoxCount;
+    k = {mask, shift, epoch, opaque_box(mask, shift)};
+    return k.box;
+}
+
 // The first sample k in 1 … count whose value satisfies a test that, along the row, turns from false to true
 // once; count + 1 when none does. The estimate is only a start: the answer is settled on exact values.
 template <class Test> int first_sample(Test test, double estimate, int count)
@@ -712,7 +737,7 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     const int size = 1 << shift;
     int jobs = 0;
     if (top >= bottom) return;
-    const TexelBox box = opaque_box(mask, shift);
+    const TexelBox box = opaque_box_kept(mask, shift);
     if (box.c0 > box.c1) return; // nothing opaque: every pixel keeps its colour
     const IndexFn index_of = index_fn();
 
