@@ -95,16 +95,31 @@ void span_clamped(uint32_t* row, int xs, int xe, double u, double v, float du, f
     }
 }
 
-// Whether every sample u + k·du, k = 1 … count, truncates into 0 … size − 1. Repeated addition of one step
-// is monotone, so the samples lie between the first and the last, and the last differs from
+// The least and greatest of the samples u + du and u + count·du. Repeated addition of one step is monotone, so
+// every sample u + k·du, k = 1 … count, lies between the first and the last, and the last differs from
 // u + count·du by far less than the margin.
-bool samples_inside(double u, float du, int count, int size)
+struct SampleBounds {
+    double lo, hi;
+};
+
+inline SampleBounds sample_bounds(double u, float du, int count)
 {
-    double first = u + du;
-    double last = u + (double)count * du;
-    double lo = first < last ? first : last;
-    double hi = first < last ? last : first;
-    return count <= MaxProvenSpan && lo >= TexelMargin && hi <= size - TexelMargin;
+    const double first = u + du;
+    const double last = u + (double)count * du;
+    return first < last ? SampleBounds{first, last} : SampleBounds{last, first};
+}
+
+// Whether every sample truncates into 0 … size − 1.
+inline bool samples_inside(const SampleBounds& b, int count, int size)
+{
+    return count <= MaxProvenSpan && b.lo >= TexelMargin && b.hi <= size - TexelMargin;
+}
+
+// Whether no sample of a row inside the image can truncate into lo … hi: all lie below lo, or at hi + 1 and
+// above. Such a row samples only transparent texels around an opaque rectangle, and leaves its pixels alone.
+inline bool samples_miss(const SampleBounds& b, int lo, int hi)
+{
+    return b.hi + TexelMargin < (double)lo || b.lo - TexelMargin >= (double)hi + 1.0;
 }
 
 // Steps below this sample each texel for several pixels in a row, which are then written as one run.
@@ -323,7 +338,7 @@ template <bool Blend> void run_lanes(StepFn step, int n, const uint32_t* texture
 // a 24-bit mantissa times k < 2^29, exact too. Such a row's samples are independent of one another, so they
 // are computed side by side along the row, and the part of the row that cannot reach an opaque texel is
 // found directly instead of being stepped through.
-double float_ulp(float x)
+inline double float_ulp(float x)
 {
     if (x == 0.0f) return INFINITY;
     uint32_t bits;
@@ -337,7 +352,7 @@ double float_ulp(float x)
     return ulp;
 }
 
-bool closed_form_exact(float u, float du, int count)
+inline bool closed_form_exact(float u, float du, int count)
 {
     if (count > MaxProvenSpan) return false;
     const double gu = float_ulp(u), gd = float_ulp(du);
@@ -415,6 +430,52 @@ TexelBox opaque_box_kept(const uint32_t* mask, int shift)
     g_kept_boxes.next = (g_kept_boxes.next + 1) % KeptBoxCount;
     k = {mask, shift, epoch, opaque_box(mask, shift)};
     return k.box;
+}
+
+// A texture and its mask as one word a texel, for the gathering writer: the texel where the mask is opaque, else a
+// word no opaque texel holds, so one gather tells both. Kept once a frame like the rectangles, and only the
+// rectangle's texels are filled, since no sample outside it is read.
+constexpr int MaxShownShift = 6;
+constexpr int KeptShownCount = 24;
+constexpr uint32_t ShownTransparent = 0xFF000000; // the pictures' texels are 24-bit: none is this
+struct KeptShown {
+    const uint32_t* texture;
+    const uint32_t* mask;
+    int shift;
+    uint64_t epoch;
+    bool usable; // false when an opaque texel holds the transparent word
+    alignas(32) uint32_t texels[1 << (2 * MaxShownShift)];
+};
+struct KeptShownTable {
+    KeptShown entry[KeptShownCount];
+    int next;
+};
+KeptShownTable g_kept_shown;
+
+// Null when the texture has an opaque texel equal to the transparent word, or is larger than the table holds.
+const uint32_t* shown_texels(const uint32_t* texture, const uint32_t* mask, int shift, const TexelBox& box)
+{
+    if (shift > MaxShownShift) return nullptr;
+    const uint64_t epoch = picture_epoch();
+    for (const KeptShown& k : g_kept_shown.entry)
+        if (k.epoch == epoch && k.texture == texture && k.mask == mask && k.shift == shift)
+            return k.usable ? k.texels : nullptr;
+    KeptShown& k = g_kept_shown.entry[g_kept_shown.next];
+    g_kept_shown.next = (g_kept_shown.next + 1) % KeptShownCount;
+    k.texture = texture;
+    k.mask = mask;
+    k.shift = shift;
+    k.epoch = epoch;
+    k.usable = true;
+    for (int r = box.r0; r <= box.r1; r++) {
+        const int at = r << shift;
+        for (int c = box.c0; c <= box.c1; c++) {
+            const bool opaque = mask[at + c] & 1;
+            k.usable = k.usable && !(opaque && texture[at + c] == ShownTransparent);
+            k.texels[at + c] = opaque ? texture[at + c] : ShownTransparent;
+        }
+    }
+    return k.usable ? k.texels : nullptr;
 }
 
 // The first sample k in 1 … count whose value satisfies a test that, along the row, turns from false to true
@@ -677,10 +738,97 @@ void span_closed_runs(uint32_t* out, int k0, int k1, double u, double v, double 
     }
 }
 
+#ifdef SKARVEL_X86
+// Samples k0 … k1 − 1 in closed form, eight at a time: the indices as index_avx2 computes them, then the mask's
+// words gathered. A group with no opaque texel leaves its pixels alone; the others gather only their opaque
+// texels and store all eight pixels, the transparent ones as they were. The last few go one by one.
+template <bool Blend>
+__attribute__((target("avx2"))) void span_gather_avx2(uint32_t* out, int k0, int k1, double u, double v, double du,
+                                                      double dv, const uint32_t* texture, const uint32_t* mask,
+                                                      int shift)
+{
+    const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
+    const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
+    const __m256d four = _mm256_set1_pd(4.0), eight = _mm256_set1_pd(8.0);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    const __m256i one = _mm256_set1_epi32(1), half = _mm256_set1_epi32((int)HalfChannels);
+    __m256d kk = _mm256_setr_pd(k0, k0 + 1.0, k0 + 2.0, k0 + 3.0);
+    int k = k0;
+    for (; k + 8 <= k1; k += 8) {
+        // Multiply, then add, as the scalar line: two roundings, nothing fused.
+        const __m256d kh = _mm256_add_pd(kk, four);
+        const __m128i iu0 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
+        const __m128i iu1 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kh, vdu)));
+        const __m128i iv0 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
+        const __m128i iv1 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kh, vdv)));
+        kk = _mm256_add_pd(kk, eight);
+        const __m256i t =
+            _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
+        const __m256i words = _mm256_i32gather_epi32((const int*)mask, t, 4);
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(words, one), one);
+        if (_mm256_testz_si256(opaque, opaque)) continue;
+        __m256i texel = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), (const int*)texture, t, opaque, 4);
+        uint32_t* p = out + (k - 1);
+        const __m256i dst = _mm256_loadu_si256((const __m256i*)p);
+        if constexpr (Blend)
+            texel = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(dst, 1), half),
+                                     _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
+        _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(dst, texel, opaque));
+    }
+    for (; k < k1; k++) {
+        const double kd = (double)k;
+        const int t = ((int)(v + kd * dv) << shift) + (int)(u + kd * du);
+        put_texel<Blend>(out[k - 1], texture[t], mask[t]);
+    }
+}
+
+// The same from the texels as shown_texels keeps them: one gather a group instead of two.
+template <bool Blend>
+__attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int k1, double u, double v, double du,
+                                                     double dv, const uint32_t* shown, int shift)
+{
+    const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
+    const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
+    const __m256d four = _mm256_set1_pd(4.0), eight = _mm256_set1_pd(8.0);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    const __m256i clear = _mm256_set1_epi32((int)ShownTransparent), half = _mm256_set1_epi32((int)HalfChannels);
+    __m256d kk = _mm256_setr_pd(k0, k0 + 1.0, k0 + 2.0, k0 + 3.0);
+    int k = k0;
+    for (; k + 8 <= k1; k += 8) {
+        const __m256d kh = _mm256_add_pd(kk, four);
+        const __m128i iu0 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
+        const __m128i iu1 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kh, vdu)));
+        const __m128i iv0 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
+        const __m128i iv1 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kh, vdv)));
+        kk = _mm256_add_pd(kk, eight);
+        const __m256i t =
+            _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
+        __m256i texel = _mm256_i32gather_epi32((const int*)shown, t, 4);
+        const __m256i transparent = _mm256_cmpeq_epi32(texel, clear);
+        if (_mm256_movemask_epi8(transparent) == -1) continue;
+        uint32_t* p = out + (k - 1);
+        const __m256i dst = _mm256_loadu_si256((const __m256i*)p);
+        if constexpr (Blend)
+            texel = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(dst, 1), half),
+                                     _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
+        _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(texel, dst, transparent));
+    }
+    for (; k < k1; k++) {
+        const double kd = (double)k;
+        const uint32_t texel = shown[((int)(v + kd * dv) << shift) + (int)(u + kd * du)];
+        if (texel == ShownTransparent) continue;
+        if constexpr (Blend)
+            out[k - 1] = ((out[k - 1] >> 1) & HalfChannels) + ((texel >> 1) & HalfChannels);
+        else
+            out[k - 1] = texel;
+    }
+}
+#endif
+
 // Only the samples that can reach the opaque rectangle are computed and written; the rest are transparent.
 template <bool Blend>
 void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count, double u, double v, double du,
-                 double dv, bool runs, const uint32_t* texture, const uint32_t* mask, int shift)
+                 double dv, bool runs, const uint32_t* texture, const uint32_t* mask, const uint32_t* shown, int shift)
 {
     // Every sample is inside the image, so a rectangle reaching its edges cuts nothing on that side.
     const int last = (1 << shift) - 1;
@@ -700,6 +848,15 @@ void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count
         span_closed_runs<Blend>(out, k0, k1, u, v, du, dv, texture, mask, shift);
         return;
     }
+#ifdef SKARVEL_X86
+    if (g_path == RasterPath::Avx2) {
+        if (shown)
+            span_shown_avx2<Blend>(out, k0, k1, u, v, du, dv, shown, shift);
+        else
+            span_gather_avx2<Blend>(out, k0, k1, u, v, du, dv, texture, mask, shift);
+        return;
+    }
+#endif
     alignas(32) int32_t index[RowBlock + 4];
     for (int k = k0; k < k1; k += RowBlock) {
         const int n = std::min(RowBlock, k1 - k);
@@ -740,6 +897,7 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     const TexelBox box = opaque_box_kept(mask, shift);
     if (box.c0 > box.c1) return; // nothing opaque: every pixel keeps its colour
     const IndexFn index_of = index_fn();
+    const uint32_t* shown = g_path == RasterPath::Avx2 ? shown_texels(texture, mask, shift, box) : nullptr;
 
     for (int r = top; r < bottom; r++) {
         float L = g_spans.left_x[r], uL = g_spans.left_u[r], vL = g_spans.left_v[r];
@@ -769,10 +927,13 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
         uint32_t* row = dest.pixels + (size_t)r * dest.width;
         int count = xe - xs;
         const bool runs = std::fabs(du) < RunStepLimit && std::fabs(dv) < RunStepLimit;
-        if (!samples_inside(uL, du, count, size) || !samples_inside(vL, dv, count, size))
+        const SampleBounds bu = sample_bounds(uL, du, count), bv = sample_bounds(vL, dv, count);
+        if (!samples_inside(bu, count, size) || !samples_inside(bv, count, size))
             span_clamped<Blend>(row, xs, xe, uL, vL, du, dv, texture, mask, shift);
+        else if (samples_miss(bu, box.c0, box.c1) || samples_miss(bv, box.r0, box.r1))
+            continue;
         else if (closed_form_exact(uL, du, count) && closed_form_exact(vL, dv, count))
-            span_closed<Blend>(index_of, box, row + xs, count, uL, vL, du, dv, runs, texture, mask, shift);
+            span_closed<Blend>(index_of, box, row + xs, count, uL, vL, du, dv, runs, texture, mask, shown, shift);
         else
             g_jobs[jobs++] = {row + xs, count, uL, vL, du, dv, runs};
     }

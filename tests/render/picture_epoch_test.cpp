@@ -23,6 +23,7 @@ class PictureEpoch : public testing::Test {
     {
         saved_font_.assign(std::begin(TextFont), std::end(TextFont));
         saved_items_.assign(std::begin(ItemImages), std::end(ItemImages));
+        saved_frames_.assign(std::begin(PlayerFrames), std::end(PlayerFrames));
         std::fill(std::begin(TextFont), std::end(TextFont), 0u);
         TextFont[1] = TextFont[9] = 1; // glyph 1: columns 1 ... 8
         std::fill(std::begin(ItemImages), std::end(ItemImages), 0u);
@@ -34,6 +35,7 @@ class PictureEpoch : public testing::Test {
         picture_frame_end();
         std::copy(saved_font_.begin(), saved_font_.end(), TextFont);
         std::copy(saved_items_.begin(), saved_items_.end(), ItemImages);
+        std::copy(saved_frames_.begin(), saved_frames_.end(), PlayerFrames);
         g_fb = {};
     }
     void clear()
@@ -49,7 +51,7 @@ class PictureEpoch : public testing::Test {
         ItemImages[ImagePixels + r * 64 + c] = 1;
     }
     int drawn() const { return (int)(pixels_.size() - std::count(pixels_.begin(), pixels_.end(), Background)); }
-    std::vector<uint32_t> pixels_, saved_font_, saved_items_;
+    std::vector<uint32_t> pixels_, saved_font_, saved_items_, saved_frames_;
 };
 
 TEST_F(PictureEpoch, AGlyphRepaintedBetweenFramesOrBetweenDrawsOutsideAFrameShowsItsNewInk)
@@ -92,6 +94,24 @@ TEST_F(PictureEpoch, AMaskRepaintedBetweenFramesIsScannedAgain)
         if (in_frames) picture_frame_end();
         EXPECT_EQ(drawn(), first) << (in_frames ? "in frames" : "outside frames");
     }
+}
+
+TEST_F(PictureEpoch, TwoPicturesSharingAMaskInOneFrameEachShowTheirOwnTexels)
+{
+    // Frames 0 and 5 (the two teams' first stride) share mask frame 10; the second is drawn after the first
+    // has had its texels kept, and the first again after that.
+    std::fill(std::begin(PlayerFrames), std::end(PlayerFrames), 0u);
+    std::fill_n(PlayerFrames + 0 * ImagePixels, ImagePixels, 0x0000FFu);
+    std::fill_n(PlayerFrames + 5 * ImagePixels, ImagePixels, 0x00FF00u);
+    std::fill_n(PlayerFrames + 10 * ImagePixels, ImagePixels, 1u);
+    picture_frame_begin();
+    draw_player_sprite(60, 60, 0.3, 1.0, 0, 0);
+    draw_player_sprite(200, 120, 0.3, 1.0, 5, 0);
+    draw_player_sprite(60, 180, 0.3, 1.0, 0, 0);
+    picture_frame_end();
+    EXPECT_EQ(at(60, 60), 0x0000FFu);
+    EXPECT_EQ(at(200, 120), 0x00FF00u);
+    EXPECT_EQ(at(60, 180), 0x0000FFu);
 }
 
 } // namespace
