@@ -34,12 +34,6 @@ uint64_t picture_epoch()
     return e.frame != 0 ? e.frame : ++e.counter;
 }
 
-void put_pixel(int x, int y, uint32_t colour)
-{
-    if (x < 0 || x >= g_fb.width || y < 0 || y >= g_fb.height) return;
-    g_fb.pixels[y * g_fb.width + x] = colour;
-}
-
 void camera_update()
 {
     const Player& p = g_players[g_match.local_player];

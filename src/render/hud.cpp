@@ -178,10 +178,12 @@ void draw_digit_cell(int left, int cell, uint32_t ink)
         if (y < 0 || y >= g_fb.height) continue;
         const uint32_t* src = DigitFont + (DigitCell - 1 - i) * DigitFontWidth + cell * DigitCell;
         uint32_t* dst = g_fb.pixels + y * g_fb.width;
-        for (int k = 0; k < DigitCell; k++) {
-            int x = left + k;
-            uint32_t p = src[k] & ink;
-            if (p != 0 && x >= 0 && x < g_fb.width) dst[x] = p;
+        // Only the columns inside the frame; a select instead of a branch on the ink.
+        const int k0 = std::max(0, -left), k1 = std::min(DigitCell, g_fb.width - left);
+        for (int k = k0; k < k1; k++) {
+            const uint32_t p = src[k] & ink;
+            const uint32_t keep = 0u - (uint32_t)(p == 0);
+            dst[left + k] = (dst[left + k] & keep) | p;
         }
     }
 }

@@ -805,7 +805,6 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
             _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
         __m256i texel = _mm256_i32gather_epi32((const int*)shown, t, 4);
         const __m256i transparent = _mm256_cmpeq_epi32(texel, clear);
-        if (_mm256_movemask_epi8(transparent) == -1) continue;
         uint32_t* p = out + (k - 1);
         const __m256i dst = _mm256_loadu_si256((const __m256i*)p);
         if constexpr (Blend)

@@ -66,13 +66,13 @@
 // per peer frame would cost seconds. The shell's s_join_lan, s_start_first and s_settings_path are set once from the
 // command line, and the start screen's pending key and Esc are never pressed by a harness script; the screenshot
 // request, surface flip note and controllers only the game's window feeds; the PNG writer's tables are never written. Likewise the drawing's glyph table (built from the font), span jobs and chosen
-// rasteriser path, the masks' rectangles, the textures merged with their masks and the frame count they are kept
-// by (facts of the shared pictures), and
+// rasteriser path, the masks' rectangles, the textures merged with their masks, the overlay's font strips and the
+// frame count they are kept by (facts of the shared pictures), and
 // the tools' switch for frames that skip their pixels.
 const char* const SharedRecords[] = {
     "(anonymous namespace)::g_glyphs", "(anonymous namespace)::g_jobs", "(anonymous namespace)::g_path",
     "(anonymous namespace)::g_kept_boxes", "(anonymous namespace)::g_kept_shown",
-    "(anonymous namespace)::g_picture_epoch",
+    "(anonymous namespace)::g_kept_strips", "(anonymous namespace)::g_picture_epoch",
     "g_draw_picture", "BitmapCatalogue", "BotLevelNames", "BloodImage", "BloodMask", "DigitFont", "BigFont",
     "ItemImages", "MinimapMask", "PlayerFrames", "PowerUpEffects", "PuckImage", "PuckMask", "SoundFiles", "TextFont",
     "(anonymous namespace)::TeamHeadings", "(anonymous namespace)::BotNames", "(anonymous namespace)::PowerUpLines",
