@@ -338,7 +338,7 @@ template <bool Blend> void run_lanes(StepFn step, int n, const uint32_t* texture
 // a 24-bit mantissa times k < 2^29, exact too. Such a row's samples are independent of one another, so they
 // are computed side by side along the row, and the part of the row that cannot reach an opaque texel is
 // found directly instead of being stepped through.
-inline double float_ulp(float x)
+__attribute__((always_inline)) inline double float_ulp(float x)
 {
     if (x == 0.0f) return INFINITY;
     uint32_t bits;
@@ -352,7 +352,7 @@ inline double float_ulp(float x)
     return ulp;
 }
 
-inline bool closed_form_exact(float u, float du, int count)
+__attribute__((always_inline)) inline bool closed_form_exact(float u, float du, int count)
 {
     if (count > MaxProvenSpan) return false;
     const double gu = float_ulp(u), gd = float_ulp(du);
@@ -452,10 +452,32 @@ struct KeptShownTable {
 };
 KeptShownTable g_kept_shown;
 
+#ifdef SKARVEL_X86
+// Rows r0 … r1 whole, eight texels at a time (the rows are at least eight long here); false when an opaque
+// texel holds the transparent word.
+__attribute__((target("avx2"))) bool merge_rows(const uint32_t* texture, const uint32_t* mask, int shift, int r0,
+                                                int r1, uint32_t* merged)
+{
+    const __m256i one = _mm256_set1_epi32(1), clear = _mm256_set1_epi32((int)ShownTransparent);
+    __m256i clash = _mm256_setzero_si256();
+    for (int i = r0 << shift; i < (r1 + 1) << shift; i += 8) {
+        const __m256i t = _mm256_loadu_si256((const __m256i*)(texture + i));
+        const __m256i opaque =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_loadu_si256((const __m256i*)(mask + i)), one), one);
+        clash = _mm256_or_si256(clash, _mm256_and_si256(opaque, _mm256_cmpeq_epi32(t, clear)));
+        _mm256_store_si256((__m256i*)(merged + i), _mm256_blendv_epi8(clear, t, opaque));
+    }
+    return _mm256_testz_si256(clash, clash);
+}
+#endif
+
 // Null when the texture has an opaque texel equal to the transparent word, or is larger than the table holds.
 const uint32_t* shown_texels(const uint32_t* texture, const uint32_t* mask, int shift, const TexelBox& box)
 {
-    if (shift > MaxShownShift) return nullptr;
+#ifndef SKARVEL_X86
+    return nullptr;
+#endif
+    if (shift > MaxShownShift || shift < 3) return nullptr;
     const uint64_t epoch = picture_epoch();
     for (const KeptShown& k : g_kept_shown.entry)
         if (k.epoch == epoch && k.texture == texture && k.mask == mask && k.shift == shift)
@@ -466,15 +488,7 @@ const uint32_t* shown_texels(const uint32_t* texture, const uint32_t* mask, int 
     k.mask = mask;
     k.shift = shift;
     k.epoch = epoch;
-    k.usable = true;
-    for (int r = box.r0; r <= box.r1; r++) {
-        const int at = r << shift;
-        for (int c = box.c0; c <= box.c1; c++) {
-            const bool opaque = mask[at + c] & 1;
-            k.usable = k.usable && !(opaque && texture[at + c] == ShownTransparent);
-            k.texels[at + c] = opaque ? texture[at + c] : ShownTransparent;
-        }
-    }
+    k.usable = merge_rows(texture, mask, shift, box.r0, box.r1, k.texels);
     return k.usable ? k.texels : nullptr;
 }
 
@@ -876,7 +890,21 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     const float width = (float)dest.width;
     g_spans.span_top = dest.rows;
     g_spans.span_bottom = 0;
-    for (int r = 0; r < dest.rows; r++) {
+    // Only the rows the edges can reach are read: from the highest vertex's row to two below the lowest one's
+    // (an edge's last step ends less than one row below its end). A vertex that is not a number resets them all.
+    double y_min = g_polygon.y[0], y_max = g_polygon.y[0];
+    for (int i = 1; i < n; i++) {
+        y_min = g_polygon.y[i] < y_min ? g_polygon.y[i] : y_min;
+        y_max = g_polygon.y[i] > y_max ? g_polygon.y[i] : y_max;
+    }
+    int reset_top = 0, reset_bottom = dest.rows;
+    bool numbers = true;
+    for (int i = 0; i < n; i++) numbers = numbers && !std::isnan(g_polygon.y[i]);
+    if (numbers) {
+        reset_top = std::clamp(trunc_clamped(y_min) - 1, 0, dest.rows);
+        reset_bottom = std::clamp(trunc_clamped(y_max) + 2, reset_top, dest.rows);
+    }
+    for (int r = reset_top; r < reset_bottom; r++) {
         g_spans.left_x[r] = width;
         g_spans.right_x[r] = 0.0f;
     }
