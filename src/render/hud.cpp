@@ -180,7 +180,17 @@ void draw_digit_cell(int left, int cell, uint32_t ink)
         uint32_t* dst = g_fb.pixels + y * g_fb.width;
         // Only the columns inside the frame; a select instead of a branch on the ink.
         const int k0 = std::max(0, -left), k1 = std::min(DigitCell, g_fb.width - left);
-        for (int k = k0; k < k1; k++) {
+        int k = k0;
+#if defined(__x86_64__) || defined(__i386__)
+        const __m128i ink4 = _mm_set1_epi32((int)ink), zero = _mm_setzero_si128();
+        for (; k + 4 <= k1; k += 4) {
+            const __m128i p = _mm_and_si128(_mm_loadu_si128((const __m128i*)(src + k)), ink4);
+            __m128i* d = (__m128i*)(dst + left + k);
+            const __m128i keep = _mm_cmpeq_epi32(p, zero);
+            _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(d), keep), p));
+        }
+#endif
+        for (; k < k1; k++) {
             const uint32_t p = src[k] & ink;
             const uint32_t keep = 0u - (uint32_t)(p == 0);
             dst[left + k] = (dst[left + k] & keep) | p;

@@ -826,15 +826,25 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
                                      _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
         _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(texel, dst, transparent));
     }
-    for (; k < k1; k++) {
-        const double kd = (double)k;
-        const uint32_t texel = shown[((int)(v + kd * dv) << shift) + (int)(u + kd * du)];
-        if (texel == ShownTransparent) continue;
-        if constexpr (Blend)
-            out[k - 1] = ((out[k - 1] >> 1) & HalfChannels) + ((texel >> 1) & HalfChannels);
-        else
-            out[k - 1] = texel;
-    }
+    if (k >= k1) return;
+    // The last one to seven: the same group with the lanes past the row's end neither read nor written.
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(k1 - k), lane);
+    const __m256d kh = _mm256_add_pd(kk, four);
+    const __m128i iu0 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
+    const __m128i iu1 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kh, vdu)));
+    const __m128i iv0 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
+    const __m128i iv1 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kh, vdv)));
+    // Lanes past the end may hold any index; they are masked off before the gather.
+    const __m256i t = _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
+    __m256i texel = _mm256_mask_i32gather_epi32(clear, (const int*)shown, t, valid, 4);
+    const __m256i shows = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, clear), valid);
+    uint32_t* p = out + (k - 1);
+    const __m256i dst = _mm256_maskload_epi32((const int*)p, valid);
+    if constexpr (Blend)
+        texel = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(dst, 1), half),
+                                 _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
+    _mm256_maskstore_epi32((int*)p, shows, texel);
 }
 #endif
 
