@@ -891,6 +891,97 @@ void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count
     }
 }
 
+#ifdef SKARVEL_X86
+// Eight rows at a time, each as the row loop starts it: clipped to the destination, its steps, its columns, and
+// whether its samples stay inside the image and can reach the opaque rectangle. The same float and double
+// operations in the same order, lane by lane, so every value is the scalar one.
+struct RowStarts {
+    alignas(32) float u[8], v[8], du[8], dv[8];
+    alignas(32) int xs[8], xe[8];
+    int clamped;   // bit i: row r + i is drawn by the clamping loop
+    int candidate; // bit i: row r + i is inside the image and may reach the rectangle
+};
+
+// sample_bounds for four rows: first u + du, last u + count·du (multiply, then add).
+__attribute__((target("avx2"), always_inline)) inline void sample_bounds_avx2(__m128 value, __m128 step, __m256d n,
+                                                                              __m256d& lo, __m256d& hi)
+{
+    const __m256d x = _mm256_cvtps_pd(value), d = _mm256_cvtps_pd(step);
+    const __m256d first = _mm256_add_pd(x, d), last = _mm256_add_pd(x, _mm256_mul_pd(n, d));
+    const __m256d first_low = _mm256_cmp_pd(first, last, _CMP_LT_OQ);
+    lo = _mm256_blendv_pd(last, first, first_low);
+    hi = _mm256_blendv_pd(first, last, first_low);
+}
+
+__attribute__((target("avx2"))) void row_starts_avx2(int r, float width, int size, const TexelBox& box, RowStarts& out)
+{
+    __m256 L = _mm256_loadu_ps(g_spans.left_x + r), uL = _mm256_loadu_ps(g_spans.left_u + r);
+    __m256 vL = _mm256_loadu_ps(g_spans.left_v + r);
+    __m256 R = _mm256_loadu_ps(g_spans.right_x + r), uR = _mm256_loadu_ps(g_spans.right_u + r);
+    __m256 vR = _mm256_loadu_ps(g_spans.right_v + r);
+    const __m256 zero = _mm256_setzero_ps(), w = _mm256_set1_ps(width);
+    // Ordered compares: a row holding NaN fails R > L, as in the scalar loop.
+    __m256 ok = _mm256_cmp_ps(R, L, _CMP_GT_OQ);
+    const __m256 left_cut = _mm256_cmp_ps(L, zero, _CMP_LT_OQ);
+    {
+        const __m256 f = _mm256_div_ps(_mm256_xor_ps(L, _mm256_set1_ps(-0.0f)), _mm256_sub_ps(R, L));
+        uL = _mm256_blendv_ps(uL, _mm256_add_ps(uL, _mm256_mul_ps(_mm256_sub_ps(uR, uL), f)), left_cut);
+        vL = _mm256_blendv_ps(vL, _mm256_add_ps(vL, _mm256_mul_ps(_mm256_sub_ps(vR, vL), f)), left_cut);
+        L = _mm256_blendv_ps(L, zero, left_cut);
+    }
+    ok = _mm256_and_ps(ok, _mm256_cmp_ps(R, L, _CMP_GT_OQ));
+    const __m256 right_cut = _mm256_cmp_ps(R, w, _CMP_GT_OQ);
+    {
+        const __m256 f = _mm256_div_ps(_mm256_sub_ps(R, w), _mm256_sub_ps(R, L));
+        uR = _mm256_blendv_ps(uR, _mm256_sub_ps(uR, _mm256_mul_ps(_mm256_sub_ps(uR, uL), f)), right_cut);
+        vR = _mm256_blendv_ps(vR, _mm256_sub_ps(vR, _mm256_mul_ps(_mm256_sub_ps(vR, vL), f)), right_cut);
+        R = _mm256_blendv_ps(R, w, right_cut);
+    }
+    ok = _mm256_and_ps(ok, _mm256_cmp_ps(R, L, _CMP_GT_OQ));
+    const __m256 du = _mm256_div_ps(_mm256_sub_ps(uR, uL), _mm256_sub_ps(R, L));
+    const __m256 dv = _mm256_div_ps(_mm256_sub_ps(vR, vL), _mm256_sub_ps(R, L));
+    // Lanes already refused may convert to anything; they are masked below.
+    const __m256i xs = _mm256_cvttps_epi32(L), xe = _mm256_cvttps_epi32(R);
+    ok = _mm256_and_ps(ok, _mm256_castsi256_ps(_mm256_cmpgt_epi32(xe, xs)));
+    const __m256i count = _mm256_sub_epi32(xe, xs);
+    _mm256_store_ps(out.u, uL);
+    _mm256_store_ps(out.v, vL);
+    _mm256_store_ps(out.du, du);
+    _mm256_store_ps(out.dv, dv);
+    _mm256_store_si256((__m256i*)out.xs, xs);
+    _mm256_store_si256((__m256i*)out.xe, xe);
+    // The bounds in double, four rows a half.
+    const __m256d margin = _mm256_set1_pd(TexelMargin), top = _mm256_set1_pd(size - TexelMargin);
+    const __m256d c0 = _mm256_set1_pd(box.c0), c1 = _mm256_set1_pd(box.c1 + 1.0);
+    const __m256d r0 = _mm256_set1_pd(box.r0), r1 = _mm256_set1_pd(box.r1 + 1.0);
+    int inside_bits = 0, miss_bits = 0;
+    for (int h = 0; h < 2; h++) {
+        const __m256d n = _mm256_cvtepi32_pd(h ? _mm256_extracti128_si256(count, 1) : _mm256_castsi256_si128(count));
+        __m256d ulo, uhi, vlo, vhi;
+        sample_bounds_avx2(h ? _mm256_extractf128_ps(uL, 1) : _mm256_castps256_ps128(uL),
+                           h ? _mm256_extractf128_ps(du, 1) : _mm256_castps256_ps128(du), n, ulo, uhi);
+        sample_bounds_avx2(h ? _mm256_extractf128_ps(vL, 1) : _mm256_castps256_ps128(vL),
+                           h ? _mm256_extractf128_ps(dv, 1) : _mm256_castps256_ps128(dv), n, vlo, vhi);
+        const __m256d proven = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
+            _mm_cmpgt_epi32(_mm_set1_epi32(MaxProvenSpan + 1),
+                            h ? _mm256_extracti128_si256(count, 1) : _mm256_castsi256_si128(count))));
+        __m256d inside = _mm256_and_pd(
+            proven, _mm256_and_pd(_mm256_cmp_pd(ulo, margin, _CMP_GE_OQ), _mm256_cmp_pd(uhi, top, _CMP_LE_OQ)));
+        inside = _mm256_and_pd(
+            inside, _mm256_and_pd(_mm256_cmp_pd(vlo, margin, _CMP_GE_OQ), _mm256_cmp_pd(vhi, top, _CMP_LE_OQ)));
+        const __m256d miss = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(_mm256_add_pd(uhi, margin), c0, _CMP_LT_OQ),
+                                                       _mm256_cmp_pd(_mm256_sub_pd(ulo, margin), c1, _CMP_GE_OQ)),
+                                          _mm256_or_pd(_mm256_cmp_pd(_mm256_add_pd(vhi, margin), r0, _CMP_LT_OQ),
+                                                       _mm256_cmp_pd(_mm256_sub_pd(vlo, margin), r1, _CMP_GE_OQ)));
+        inside_bits |= _mm256_movemask_pd(inside) << (4 * h);
+        miss_bits |= _mm256_movemask_pd(miss) << (4 * h);
+    }
+    const int ok_bits = _mm256_movemask_ps(ok);
+    out.clamped = ok_bits & ~inside_bits;
+    out.candidate = ok_bits & inside_bits & ~miss_bits;
+}
+#endif
+
 template <bool Blend>
 void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const uint32_t* mask, int shift)
 {
@@ -936,7 +1027,33 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     const IndexFn index_of = index_fn();
     const uint32_t* shown = g_path == RasterPath::Avx2 ? shown_texels(texture, mask, shift, box) : nullptr;
 
-    for (int r = top; r < bottom; r++) {
+    // A started row inside the image that may reach the rectangle: closed form, or queued for the lanes.
+    auto finish = [&](int r, int xs, int xe, float uL, float vL, float du, float dv) {
+        uint32_t* row = dest.pixels + (size_t)r * dest.width;
+        const int count = xe - xs;
+        const bool runs = std::fabs(du) < RunStepLimit && std::fabs(dv) < RunStepLimit;
+        if (closed_form_exact(uL, du, count) && closed_form_exact(vL, dv, count))
+            span_closed<Blend>(index_of, box, row + xs, count, uL, vL, du, dv, runs, texture, mask, shown, shift);
+        else
+            g_jobs[jobs++] = {row + xs, count, uL, vL, du, dv, runs};
+    };
+    int r = top;
+#ifdef SKARVEL_X86
+    if (g_path == RasterPath::Avx2) {
+        RowStarts starts;
+        for (; r + 8 <= bottom; r += 8) {
+            row_starts_avx2(r, width, size, box, starts);
+            for (int i = 0; i < 8; i++) {
+                if (starts.clamped >> i & 1)
+                    span_clamped<Blend>(dest.pixels + (size_t)(r + i) * dest.width, starts.xs[i], starts.xe[i],
+                                        starts.u[i], starts.v[i], starts.du[i], starts.dv[i], texture, mask, shift);
+                else if (starts.candidate >> i & 1)
+                    finish(r + i, starts.xs[i], starts.xe[i], starts.u[i], starts.v[i], starts.du[i], starts.dv[i]);
+            }
+        }
+    }
+#endif
+    for (; r < bottom; r++) {
         float L = g_spans.left_x[r], uL = g_spans.left_u[r], vL = g_spans.left_v[r];
         float R = g_spans.right_x[r], uR = g_spans.right_u[r], vR = g_spans.right_v[r];
         // Written as !(R > L) so that a row holding NaN is skipped as well.
@@ -961,18 +1078,12 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
         int xe = (int)R;
         if (xs >= xe) continue;
 
-        uint32_t* row = dest.pixels + (size_t)r * dest.width;
-        int count = xe - xs;
-        const bool runs = std::fabs(du) < RunStepLimit && std::fabs(dv) < RunStepLimit;
+        const int count = xe - xs;
         const SampleBounds bu = sample_bounds(uL, du, count), bv = sample_bounds(vL, dv, count);
         if (!samples_inside(bu, count, size) || !samples_inside(bv, count, size))
-            span_clamped<Blend>(row, xs, xe, uL, vL, du, dv, texture, mask, shift);
-        else if (samples_miss(bu, box.c0, box.c1) || samples_miss(bv, box.r0, box.r1))
-            continue;
-        else if (closed_form_exact(uL, du, count) && closed_form_exact(vL, dv, count))
-            span_closed<Blend>(index_of, box, row + xs, count, uL, vL, du, dv, runs, texture, mask, shown, shift);
-        else
-            g_jobs[jobs++] = {row + xs, count, uL, vL, du, dv, runs};
+            span_clamped<Blend>(dest.pixels + (size_t)r * dest.width, xs, xe, uL, vL, du, dv, texture, mask, shift);
+        else if (!samples_miss(bu, box.c0, box.c1) && !samples_miss(bv, box.r0, box.r1))
+            finish(r, xs, xe, uL, vL, du, dv);
     }
     run_lanes<Blend>(step_fn(), jobs, texture, mask, shift);
 }
