@@ -113,6 +113,22 @@ const uint64_t* glyph_ink(int glyph)
     return rows;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Lane j of entry b is all ones when bit j of b is set.
+struct NibbleTable {
+    alignas(16) uint32_t lanes[16][4];
+};
+constexpr NibbleTable make_nibble_table()
+{
+    NibbleTable t{};
+    for (int b = 0; b < 16; b++)
+        for (int j = 0; j < 4; j++) t.lanes[b][j] = (b >> j & 1) ? ~0u : 0u;
+    return t;
+}
+constexpr NibbleTable NibbleTable16 = make_nibble_table();
+constexpr const uint32_t (&NibbleLanes)[16][4] = NibbleTable16.lanes;
+#endif
+
 // The bits below n.
 inline uint64_t low_bits(int n)
 {
@@ -133,6 +149,26 @@ int glyph_at(const GlyphTable& table, int x, int y, int code, uint32_t colour)
         // Runs of ink, each a run of set bits, are written whole; only the visible columns are kept.
         const uint64_t* rows = glyph_ink(glyph);
         const uint64_t visible = k0 < k1 ? low_bits(k1) & ~low_bits(k0) : 0;
+#if defined(__x86_64__) || defined(__i386__)
+        // A glyph whose groups of four columns all lie inside the frame's row is written four pixels at a time,
+        // each pixel either the colour or itself.
+        const int groups = (e - s + 3) / 4;
+        if (x >= 0 && x + 4 * groups <= g_fb.width) {
+            const __m128i ink = _mm_set1_epi32((int)colour);
+            for (int r = 1; r <= GlyphRows; r++) {
+                const int Y = y + r;
+                uint64_t bits = rows[r];
+                if (Y < 0 || Y >= g_fb.height || bits == 0) continue;
+                uint32_t* dst = g_fb.pixels + Y * g_fb.width + x;
+                for (int g = 0; g < groups; g++, bits >>= 4) {
+                    const __m128i m = _mm_load_si128((const __m128i*)NibbleLanes[bits & 15]);
+                    __m128i* d = (__m128i*)(dst + 4 * g);
+                    _mm_storeu_si128(d, _mm_or_si128(_mm_andnot_si128(m, _mm_loadu_si128(d)), _mm_and_si128(m, ink)));
+                }
+            }
+            return x + (e - s);
+        }
+#endif
         for (int r = 1; r <= GlyphRows; r++) {
             int Y = y + r;
             uint64_t bits = rows[r] & visible;
