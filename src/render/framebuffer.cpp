@@ -10,10 +10,28 @@ uint32_t g_field_canvas[FieldWidth * FieldHeight];
 int g_camera_x;
 int g_camera_y;
 
-void put_pixel(int x, int y, uint32_t colour)
+namespace {
+struct PictureEpoch {
+    uint64_t counter;
+    uint64_t frame; // 0 outside a frame
+};
+PictureEpoch g_picture_epoch;
+} // namespace
+
+void picture_frame_begin()
 {
-    if (x < 0 || x >= g_fb.width || y < 0 || y >= g_fb.height) return;
-    g_fb.pixels[y * g_fb.width + x] = colour;
+    g_picture_epoch.frame = ++g_picture_epoch.counter;
+}
+
+void picture_frame_end()
+{
+    g_picture_epoch.frame = 0;
+}
+
+uint64_t picture_epoch()
+{
+    PictureEpoch& e = g_picture_epoch;
+    return e.frame != 0 ? e.frame : ++e.counter;
 }
 
 void camera_update()

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
 #include "world/messages.h"
@@ -19,7 +23,7 @@ constexpr int LastFontColumn = TextFontWidth - 1;
 constexpr int DigitCell = 32;
 constexpr int SeparatorCell = 10;
 constexpr int ScoreboardTop = 2;
-constexpr int ScoreLeftOffset = -173;  // from the window's centre column
+constexpr int ScoreLeftOffset = -173; // from the window's centre column
 constexpr int ClockLeftOffset = 7;
 constexpr uint32_t BlueScoreInk = 0x0000FF;
 constexpr uint32_t RedScoreInk = 0xFF0000;
@@ -34,11 +38,11 @@ constexpr uint32_t MessageColour = 0xA060A0;
 constexpr uint32_t PuckDotColour = 0xFFFF80;
 
 constexpr int MinimapLeft = 2;
-constexpr int MinimapBottomOffset = 105;  // the map's top row is height - 105
+constexpr int MinimapBottomOffset = 105; // the map's top row is height - 105
 constexpr int MinimapScale = 10;
 
 constexpr int MessageLeft = 216;
-constexpr int MessageTopOffset = 96;  // the oldest line's shadow is at height - 96
+constexpr int MessageTopOffset = 96; // the oldest line's shadow is at height - 96
 constexpr int MessageLineHeight = 12;
 static_assert((MessageSlots & (MessageSlots - 1)) == 0, "the ring index is masked");
 
@@ -62,40 +66,125 @@ int glyph_start(int code)
 }
 
 // Where each glyph starts and ends, worked out from the marker row once and again whenever that row is found
-// changed (a font reload, or a test painting its own), so a glyph costs a look-up instead of a walk.
+// changed (a font reload, or a test painting its own), so a glyph costs a look-up instead of a walk. Within a
+// frame the row is compared once (see picture_epoch), and each glyph's ink is read into bit rows on its first use.
 constexpr int GlyphCodes = 128;
+constexpr int MaxBitGlyph = 64; // wider glyphs (only a font painted by a test) are drawn from the strip itself
 struct GlyphTable {
     uint32_t markers[LastFontColumn];
     int start[GlyphCodes];
     int end[GlyphCodes];
     bool built = false;
+    uint64_t epoch = 0;                      // the marker row was last compared in this one
+    uint64_t ink_epoch[GlyphCodes] = {};     // ink[code] was read in this one
+    uint64_t ink[GlyphCodes][GlyphRows + 1]; // bit k of row r: column start + k has ink
 };
 GlyphTable g_glyphs;
 
-const GlyphTable& glyph_table()
+const GlyphTable& glyph_table(uint64_t epoch)
 {
     GlyphTable& t = g_glyphs;
+    if (t.built && t.epoch == epoch) return t;
+    t.epoch = epoch;
     if (t.built && memcmp(t.markers, TextFont, sizeof t.markers) == 0) return t;
     memcpy(t.markers, TextFont, sizeof t.markers);
     for (int code = 0; code < GlyphCodes; code++) {
         t.start[code] = glyph_start(code);
         t.end[code] = next_marker(t.start[code]);
+        t.ink_epoch[code] = 0;
     }
     t.built = true;
     return t;
 }
 
+const uint64_t* glyph_ink(int glyph)
+{
+    GlyphTable& t = g_glyphs;
+    uint64_t* rows = t.ink[glyph];
+    if (t.ink_epoch[glyph] == t.epoch) return rows;
+    const int s = t.start[glyph], w = t.end[glyph] - s;
+    for (int r = 1; r <= GlyphRows; r++) {
+        const uint32_t* ink = TextFont + r * TextFontWidth + s;
+        uint64_t bits = 0;
+        for (int k = 0; k < w; k++) bits |= (uint64_t)(ink[k] != 0) << k;
+        rows[r] = bits;
+    }
+    t.ink_epoch[glyph] = t.epoch;
+    return rows;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Lane j of entry b is all ones when bit j of b is set.
+struct NibbleTable {
+    alignas(16) uint32_t lanes[16][4];
+};
+constexpr NibbleTable make_nibble_table()
+{
+    NibbleTable t{};
+    for (int b = 0; b < 16; b++)
+        for (int j = 0; j < 4; j++) t.lanes[b][j] = (b >> j & 1) ? ~0u : 0u;
+    return t;
+}
+constexpr NibbleTable NibbleTable16 = make_nibble_table();
+constexpr const uint32_t (&NibbleLanes)[16][4] = NibbleTable16.lanes;
+#endif
+
+// The bits below n.
+inline uint64_t low_bits(int n)
+{
+    return n >= 64 ? ~0ull : (1ull << n) - 1;
+}
+
 // One glyph by the table; the caller has checked it against the marker row.
 int glyph_at(const GlyphTable& table, int x, int y, int code, uint32_t colour)
 {
-    const int glyph = std::max<int>((int8_t)code, 0);  // bytes 128-255 are negative and select glyph 0
+    const int glyph = std::max<int>((int8_t)code, 0); // bytes 128-255 are negative and select glyph 0
     const int s = table.start[glyph];
     const int e = table.end[glyph];
     // Whole glyph off the frame: nothing to visit.
     if (x >= g_fb.width || x + (e - s) <= 0 || y + 1 >= g_fb.height || y + GlyphRows < 0) return x + (e - s);
-    // Row by row: the font's rows lie 4 KB apart, so walking a column would fight over one cache set.
     int k0 = std::max(0, -x);
     int k1 = std::min(e - s, g_fb.width - x);
+    if (e - s <= MaxBitGlyph) {
+        // Runs of ink, each a run of set bits, are written whole; only the visible columns are kept.
+        const uint64_t* rows = glyph_ink(glyph);
+        const uint64_t visible = k0 < k1 ? low_bits(k1) & ~low_bits(k0) : 0;
+#if defined(__x86_64__) || defined(__i386__)
+        // A glyph whose groups of four columns all lie inside the frame's row is written four pixels at a time,
+        // each pixel either the colour or itself.
+        const int groups = (e - s + 3) / 4;
+        if (x >= 0 && x + 4 * groups <= g_fb.width) {
+            const __m128i ink = _mm_set1_epi32((int)colour);
+            for (int r = 1; r <= GlyphRows; r++) {
+                const int Y = y + r;
+                uint64_t bits = rows[r];
+                if (Y < 0 || Y >= g_fb.height || bits == 0) continue;
+                uint32_t* dst = g_fb.pixels + Y * g_fb.width + x;
+                for (int g = 0; g < groups; g++, bits >>= 4) {
+                    const __m128i m = _mm_load_si128((const __m128i*)NibbleLanes[bits & 15]);
+                    __m128i* d = (__m128i*)(dst + 4 * g);
+                    _mm_storeu_si128(d, _mm_or_si128(_mm_andnot_si128(m, _mm_loadu_si128(d)), _mm_and_si128(m, ink)));
+                }
+            }
+            return x + (e - s);
+        }
+#endif
+        for (int r = 1; r <= GlyphRows; r++) {
+            int Y = y + r;
+            uint64_t bits = rows[r] & visible;
+            if (Y < 0 || Y >= g_fb.height || bits == 0) continue;
+            uint32_t* dst = g_fb.pixels + Y * g_fb.width;
+            while (bits) {
+                const int a = __builtin_ctzll(bits);
+                const uint64_t rest = ~(bits >> a);
+                const int run = rest == 0 ? 64 - a : __builtin_ctzll(rest);
+                for (int c = x + a; c < x + a + run; c++) dst[c] = colour;
+                bits &= ~(low_bits(run) << a);
+            }
+        }
+        return x + (e - s);
+    }
+    // Row by row: the font's rows lie 4 KB apart, so walking a column would fight over one cache set.
     for (int r = 1; r <= GlyphRows; r++) {
         int Y = y + r;
         if (Y < 0 || Y >= g_fb.height || k0 >= k1) continue;
@@ -125,10 +214,22 @@ void draw_digit_cell(int left, int cell, uint32_t ink)
         if (y < 0 || y >= g_fb.height) continue;
         const uint32_t* src = DigitFont + (DigitCell - 1 - i) * DigitFontWidth + cell * DigitCell;
         uint32_t* dst = g_fb.pixels + y * g_fb.width;
-        for (int k = 0; k < DigitCell; k++) {
-            int x = left + k;
-            uint32_t p = src[k] & ink;
-            if (p != 0 && x >= 0 && x < g_fb.width) dst[x] = p;
+        // Only the columns inside the frame; a select instead of a branch on the ink.
+        const int k0 = std::max(0, -left), k1 = std::min(DigitCell, g_fb.width - left);
+        int k = k0;
+#if defined(__x86_64__) || defined(__i386__)
+        const __m128i ink4 = _mm_set1_epi32((int)ink), zero = _mm_setzero_si128();
+        for (; k + 4 <= k1; k += 4) {
+            const __m128i p = _mm_and_si128(_mm_loadu_si128((const __m128i*)(src + k)), ink4);
+            __m128i* d = (__m128i*)(dst + left + k);
+            const __m128i keep = _mm_cmpeq_epi32(p, zero);
+            _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(d), keep), p));
+        }
+#endif
+        for (; k < k1; k++) {
+            const uint32_t p = src[k] & ink;
+            const uint32_t keep = 0u - (uint32_t)(p == 0);
+            dst[left + k] = (dst[left + k] & keep) | p;
         }
     }
 }
@@ -154,16 +255,16 @@ void map_dot(double x, double y, uint32_t colour, bool large)
     draw_dot(mx, my, colour, large);
 }
 
-}  // namespace
+} // namespace
 
 int draw_glyph(int x, int y, int code, uint32_t colour)
 {
-    return glyph_at(glyph_table(), x, y, code, colour);
+    return glyph_at(glyph_table(picture_epoch()), x, y, code, colour);
 }
 
 void draw_text(int x, int y, const char* text, uint32_t colour)
 {
-    const GlyphTable& table = glyph_table();
+    const GlyphTable& table = glyph_table(picture_epoch());
     for (const char* c = text; *c != '\0'; c++) x = glyph_at(table, x, y, (unsigned char)*c, colour);
 }
 
@@ -221,7 +322,22 @@ void draw_minimap()
         uint32_t* row = g_fb.pixels + (top + r) * g_fb.width + MinimapLeft;
         const uint8_t* cells = MinimapMask + r * MinimapCols;
         // Ice cells keep a quarter more: the cell byte, 0 or not, becomes an all-or-nothing word.
-        for (int c = 0; c < c1; c++) {
+        int c = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        // Four pixels at a time, the same integer steps.
+        const __m128i half = _mm_set1_epi32(0x7F7F7F), quarter = _mm_set1_epi32(0x3F3F3F), zero = _mm_setzero_si128();
+        for (; c + 4 <= c1; c += 4) {
+            int four;
+            memcpy(&four, cells + c, sizeof four);
+            const __m128i bytes = _mm_cvtsi32_si128(four);
+            const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+            const __m128i water = _mm_cmpeq_epi32(words, zero);
+            const __m128i p = _mm_loadu_si128((const __m128i*)(row + c));
+            const __m128i kept = _mm_andnot_si128(water, _mm_and_si128(_mm_srli_epi32(p, 2), quarter));
+            _mm_storeu_si128((__m128i*)(row + c), _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(p, 1), half), kept));
+        }
+#endif
+        for (; c < c1; c++) {
             uint32_t p = row[c];
             uint32_t quarter = ((p >> 2) & 0x3F3F3F) & (0u - (uint32_t)(cells[c] != 0));
             row[c] = ((p >> 1) & 0x7F7F7F) + quarter;

@@ -121,12 +121,32 @@ Strip strip_of(const uint32_t* pixels, int width, int rows, int scale)
     return f;
 }
 
-Strip font_strip(HintFont font)
+Strip find_strip(HintFont font)
 {
     if (font == HintFont::Small) return strip_of(TextFont, TextFontWidth, TextFontHeight, 1);
     int scale = font == HintFont::Huge ? 2 : 1;
     if (big_font_loaded()) return strip_of(BigFont, BigFontWidth, BigFontHeight, scale);
     return strip_of(TextFont, TextFontWidth, TextFontHeight, 2 * scale);
+}
+
+// The overlay measures and draws its lines many times a frame; each font's strip is found once a frame.
+constexpr int HintFontCount = 3;
+struct KeptStrips {
+    uint64_t epoch[HintFontCount];
+    Strip strip[HintFontCount];
+};
+KeptStrips g_kept_strips;
+
+Strip font_strip(HintFont font)
+{
+    const int i = (int)font;
+    if (i < 0 || i >= HintFontCount) return find_strip(font);
+    const uint64_t epoch = picture_epoch();
+    if (g_kept_strips.epoch[i] != epoch) {
+        g_kept_strips.strip[i] = find_strip(font);
+        g_kept_strips.epoch[i] = epoch;
+    }
+    return g_kept_strips.strip[i];
 }
 
 // Bytes above 127 take glyph 0, as in the HUD's text.
@@ -152,7 +172,7 @@ int draw_strip_glyph(const Strip& f, int x, int y, int code, uint32_t colour)
 
 void draw_large_text(int x, int y, const char* text, HintFont font, uint32_t colour)
 {
-    Strip f = font_strip(font);
+    const Strip f = font_strip(font);
     for (const char* p = text; *p; p++) x = draw_strip_glyph(f, x, y, (unsigned char)*p, colour);
 }
 
@@ -481,7 +501,7 @@ bool boxes_overlap(const ScreenBox& a, const ScreenBox& b)
 
 int hint_text_width(const char* text, HintFont font)
 {
-    Strip f = font_strip(font);
+    const Strip f = font_strip(font);
     int w = 0;
     for (const char* p = text; *p; p++) {
         int s, e;
@@ -493,7 +513,7 @@ int hint_text_width(const char* text, HintFont font)
 
 int hint_text_height(HintFont font)
 {
-    Strip f = font_strip(font);
+    const Strip f = font_strip(font);
     return f.scale * (f.rows - 1) + 1;
 }
 

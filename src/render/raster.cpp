@@ -95,16 +95,31 @@ void span_clamped(uint32_t* row, int xs, int xe, double u, double v, float du, f
     }
 }
 
-// Whether every sample u + k·du, k = 1 … count, truncates into 0 … size − 1. Repeated addition of one step
-// is monotone, so the samples lie between the first and the last, and the last differs from
+// The least and greatest of the samples u + du and u + count·du. Repeated addition of one step is monotone, so
+// every sample u + k·du, k = 1 … count, lies between the first and the last, and the last differs from
 // u + count·du by far less than the margin.
-bool samples_inside(double u, float du, int count, int size)
+struct SampleBounds {
+    double lo, hi;
+};
+
+inline SampleBounds sample_bounds(double u, float du, int count)
 {
-    double first = u + du;
-    double last = u + (double)count * du;
-    double lo = first < last ? first : last;
-    double hi = first < last ? last : first;
-    return count <= MaxProvenSpan && lo >= TexelMargin && hi <= size - TexelMargin;
+    const double first = u + du;
+    const double last = u + (double)count * du;
+    return first < last ? SampleBounds{first, last} : SampleBounds{last, first};
+}
+
+// Whether every sample truncates into 0 … size − 1.
+inline bool samples_inside(const SampleBounds& b, int count, int size)
+{
+    return count <= MaxProvenSpan && b.lo >= TexelMargin && b.hi <= size - TexelMargin;
+}
+
+// Whether no sample of a row inside the image can truncate into lo … hi: all lie below lo, or at hi + 1 and
+// above. Such a row samples only transparent texels around an opaque rectangle, and leaves its pixels alone.
+inline bool samples_miss(const SampleBounds& b, int lo, int hi)
+{
+    return b.hi + TexelMargin < (double)lo || b.lo - TexelMargin >= (double)hi + 1.0;
 }
 
 // Steps below this sample each texel for several pixels in a row, which are then written as one run.
@@ -323,7 +338,7 @@ template <bool Blend> void run_lanes(StepFn step, int n, const uint32_t* texture
 // a 24-bit mantissa times k < 2^29, exact too. Such a row's samples are independent of one another, so they
 // are computed side by side along the row, and the part of the row that cannot reach an opaque texel is
 // found directly instead of being stepped through.
-double float_ulp(float x)
+__attribute__((always_inline)) inline double float_ulp(float x)
 {
     if (x == 0.0f) return INFINITY;
     uint32_t bits;
@@ -337,7 +352,7 @@ double float_ulp(float x)
     return ulp;
 }
 
-bool closed_form_exact(float u, float du, int count)
+__attribute__((always_inline)) inline bool closed_form_exact(float u, float du, int count)
 {
     if (count > MaxProvenSpan) return false;
     const double gu = float_ulp(u), gd = float_ulp(du);
@@ -390,6 +405,91 @@ TexelBox opaque_box(const uint32_t* mask, int shift)
         box.c1 = c;
     }
     return box;
+}
+
+// A frame draws few masks many times: each one's rectangle is scanned once a frame (see picture_epoch).
+constexpr int KeptBoxCount = 32;
+struct KeptBox {
+    const uint32_t* mask;
+    int shift;
+    uint64_t epoch;
+    TexelBox box;
+};
+struct KeptBoxes {
+    KeptBox entry[KeptBoxCount];
+    int next;
+};
+KeptBoxes g_kept_boxes;
+
+TexelBox opaque_box_kept(const uint32_t* mask, int shift)
+{
+    const uint64_t epoch = picture_epoch();
+    for (const KeptBox& k : g_kept_boxes.entry)
+        if (k.epoch == epoch && k.mask == mask && k.shift == shift) return k.box;
+    KeptBox& k = g_kept_boxes.entry[g_kept_boxes.next];
+    g_kept_boxes.next = (g_kept_boxes.next + 1) % KeptBoxCount;
+    k = {mask, shift, epoch, opaque_box(mask, shift)};
+    return k.box;
+}
+
+// A texture and its mask as one word a texel, for the gathering writer: the texel where the mask is opaque, else a
+// word no opaque texel holds, so one gather tells both. Kept once a frame like the rectangles, and only the
+// rectangle's texels are filled, since no sample outside it is read.
+constexpr int MaxShownShift = 6;
+constexpr int KeptShownCount = 24;
+constexpr uint32_t ShownTransparent = 0xFF000000; // the pictures' texels are 24-bit: none is this
+struct KeptShown {
+    const uint32_t* texture;
+    const uint32_t* mask;
+    int shift;
+    uint64_t epoch;
+    bool usable; // false when an opaque texel holds the transparent word
+    alignas(32) uint32_t texels[1 << (2 * MaxShownShift)];
+};
+struct KeptShownTable {
+    KeptShown entry[KeptShownCount];
+    int next;
+};
+KeptShownTable g_kept_shown;
+
+#ifdef SKARVEL_X86
+// Rows r0 … r1 whole, eight texels at a time (the rows are at least eight long here); false when an opaque
+// texel holds the transparent word.
+__attribute__((target("avx2"))) bool merge_rows(const uint32_t* texture, const uint32_t* mask, int shift, int r0,
+                                                int r1, uint32_t* merged)
+{
+    const __m256i one = _mm256_set1_epi32(1), clear = _mm256_set1_epi32((int)ShownTransparent);
+    __m256i clash = _mm256_setzero_si256();
+    for (int i = r0 << shift; i < (r1 + 1) << shift; i += 8) {
+        const __m256i t = _mm256_loadu_si256((const __m256i*)(texture + i));
+        const __m256i opaque =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_loadu_si256((const __m256i*)(mask + i)), one), one);
+        clash = _mm256_or_si256(clash, _mm256_and_si256(opaque, _mm256_cmpeq_epi32(t, clear)));
+        _mm256_store_si256((__m256i*)(merged + i), _mm256_blendv_epi8(clear, t, opaque));
+    }
+    return _mm256_testz_si256(clash, clash);
+}
+#endif
+
+// Null when the texture has an opaque texel equal to the transparent word, or is larger than the table holds.
+const uint32_t* shown_texels(const uint32_t* texture, const uint32_t* mask, int shift, const TexelBox& box)
+{
+#ifndef SKARVEL_X86
+    return nullptr;
+#endif
+    if (shift > MaxShownShift || shift < 3) return nullptr;
+    const uint64_t epoch = picture_epoch();
+    for (const KeptShown& k : g_kept_shown.entry)
+        if (k.epoch == epoch && k.texture == texture && k.mask == mask && k.shift == shift)
+            return k.usable ? k.texels : nullptr;
+    KeptShown& k = g_kept_shown.entry[g_kept_shown.next];
+    g_kept_shown.next = (g_kept_shown.next + 1) % KeptShownCount;
+    k.texture = texture;
+    k.mask = mask;
+    k.shift = shift;
+    k.epoch = epoch;
+    k.usable = merge_rows(texture, mask, shift, box.r0, box.r1, k.texels);
+    return k.usable ? k.texels : nullptr;
 }
 
 // The first sample k in 1 … count whose value satisfies a test that, along the row, turns from false to true
@@ -652,10 +752,106 @@ void span_closed_runs(uint32_t* out, int k0, int k1, double u, double v, double 
     }
 }
 
+#ifdef SKARVEL_X86
+// Samples k0 … k1 − 1 in closed form, eight at a time: the indices as index_avx2 computes them, then the mask's
+// words gathered. A group with no opaque texel leaves its pixels alone; the others gather only their opaque
+// texels and store all eight pixels, the transparent ones as they were. The last few go one by one.
+template <bool Blend>
+__attribute__((target("avx2"))) void span_gather_avx2(uint32_t* out, int k0, int k1, double u, double v, double du,
+                                                      double dv, const uint32_t* texture, const uint32_t* mask,
+                                                      int shift)
+{
+    const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
+    const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
+    const __m256d four = _mm256_set1_pd(4.0), eight = _mm256_set1_pd(8.0);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    const __m256i one = _mm256_set1_epi32(1), half = _mm256_set1_epi32((int)HalfChannels);
+    __m256d kk = _mm256_setr_pd(k0, k0 + 1.0, k0 + 2.0, k0 + 3.0);
+    int k = k0;
+    for (; k + 8 <= k1; k += 8) {
+        // Multiply, then add, as the scalar line: two roundings, nothing fused.
+        const __m256d kh = _mm256_add_pd(kk, four);
+        const __m128i iu0 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
+        const __m128i iu1 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kh, vdu)));
+        const __m128i iv0 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
+        const __m128i iv1 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kh, vdv)));
+        kk = _mm256_add_pd(kk, eight);
+        const __m256i t =
+            _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
+        const __m256i words = _mm256_i32gather_epi32((const int*)mask, t, 4);
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(words, one), one);
+        if (_mm256_testz_si256(opaque, opaque)) continue;
+        __m256i texel = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), (const int*)texture, t, opaque, 4);
+        uint32_t* p = out + (k - 1);
+        const __m256i dst = _mm256_loadu_si256((const __m256i*)p);
+        if constexpr (Blend)
+            texel = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(dst, 1), half),
+                                     _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
+        _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(dst, texel, opaque));
+    }
+    for (; k < k1; k++) {
+        const double kd = (double)k;
+        const int t = ((int)(v + kd * dv) << shift) + (int)(u + kd * du);
+        put_texel<Blend>(out[k - 1], texture[t], mask[t]);
+    }
+}
+
+// The same from the texels as shown_texels keeps them: one gather a group instead of two.
+template <bool Blend>
+__attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int k1, double u, double v, double du,
+                                                     double dv, const uint32_t* shown, int shift)
+{
+    const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
+    const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
+    const __m256d four = _mm256_set1_pd(4.0), eight = _mm256_set1_pd(8.0);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    const __m256i clear = _mm256_set1_epi32((int)ShownTransparent), half = _mm256_set1_epi32((int)HalfChannels);
+    __m256d kk = _mm256_setr_pd(k0, k0 + 1.0, k0 + 2.0, k0 + 3.0);
+    int k = k0;
+    for (; k + 8 <= k1; k += 8) {
+        const __m256d kh = _mm256_add_pd(kk, four);
+        const __m128i iu0 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
+        const __m128i iu1 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kh, vdu)));
+        const __m128i iv0 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
+        const __m128i iv1 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kh, vdv)));
+        kk = _mm256_add_pd(kk, eight);
+        const __m256i t =
+            _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
+        __m256i texel = _mm256_i32gather_epi32((const int*)shown, t, 4);
+        const __m256i transparent = _mm256_cmpeq_epi32(texel, clear);
+        uint32_t* p = out + (k - 1);
+        const __m256i dst = _mm256_loadu_si256((const __m256i*)p);
+        if constexpr (Blend)
+            texel = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(dst, 1), half),
+                                     _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
+        _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(texel, dst, transparent));
+    }
+    if (k >= k1) return;
+    // The last one to seven: the same group with the lanes past the row's end neither read nor written.
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(k1 - k), lane);
+    const __m256d kh = _mm256_add_pd(kk, four);
+    const __m128i iu0 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
+    const __m128i iu1 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kh, vdu)));
+    const __m128i iv0 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
+    const __m128i iv1 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kh, vdv)));
+    // Lanes past the end may hold any index; they are masked off before the gather.
+    const __m256i t = _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
+    __m256i texel = _mm256_mask_i32gather_epi32(clear, (const int*)shown, t, valid, 4);
+    const __m256i shows = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, clear), valid);
+    uint32_t* p = out + (k - 1);
+    const __m256i dst = _mm256_maskload_epi32((const int*)p, valid);
+    if constexpr (Blend)
+        texel = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(dst, 1), half),
+                                 _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
+    _mm256_maskstore_epi32((int*)p, shows, texel);
+}
+#endif
+
 // Only the samples that can reach the opaque rectangle are computed and written; the rest are transparent.
 template <bool Blend>
 void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count, double u, double v, double du,
-                 double dv, bool runs, const uint32_t* texture, const uint32_t* mask, int shift)
+                 double dv, bool runs, const uint32_t* texture, const uint32_t* mask, const uint32_t* shown, int shift)
 {
     // Every sample is inside the image, so a rectangle reaching its edges cuts nothing on that side.
     const int last = (1 << shift) - 1;
@@ -675,6 +871,15 @@ void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count
         span_closed_runs<Blend>(out, k0, k1, u, v, du, dv, texture, mask, shift);
         return;
     }
+#ifdef SKARVEL_X86
+    if (g_path == RasterPath::Avx2) {
+        if (shown)
+            span_shown_avx2<Blend>(out, k0, k1, u, v, du, dv, shown, shift);
+        else
+            span_gather_avx2<Blend>(out, k0, k1, u, v, du, dv, texture, mask, shift);
+        return;
+    }
+#endif
     alignas(32) int32_t index[RowBlock + 4];
     for (int k = k0; k < k1; k += RowBlock) {
         const int n = std::min(RowBlock, k1 - k);
@@ -686,6 +891,97 @@ void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count
     }
 }
 
+#ifdef SKARVEL_X86
+// Eight rows at a time, each as the row loop starts it: clipped to the destination, its steps, its columns, and
+// whether its samples stay inside the image and can reach the opaque rectangle. The same float and double
+// operations in the same order, lane by lane, so every value is the scalar one.
+struct RowStarts {
+    alignas(32) float u[8], v[8], du[8], dv[8];
+    alignas(32) int xs[8], xe[8];
+    int clamped;   // bit i: row r + i is drawn by the clamping loop
+    int candidate; // bit i: row r + i is inside the image and may reach the rectangle
+};
+
+// sample_bounds for four rows: first u + du, last u + count·du (multiply, then add).
+__attribute__((target("avx2"), always_inline)) inline void sample_bounds_avx2(__m128 value, __m128 step, __m256d n,
+                                                                              __m256d& lo, __m256d& hi)
+{
+    const __m256d x = _mm256_cvtps_pd(value), d = _mm256_cvtps_pd(step);
+    const __m256d first = _mm256_add_pd(x, d), last = _mm256_add_pd(x, _mm256_mul_pd(n, d));
+    const __m256d first_low = _mm256_cmp_pd(first, last, _CMP_LT_OQ);
+    lo = _mm256_blendv_pd(last, first, first_low);
+    hi = _mm256_blendv_pd(first, last, first_low);
+}
+
+__attribute__((target("avx2"))) void row_starts_avx2(int r, float width, int size, const TexelBox& box, RowStarts& out)
+{
+    __m256 L = _mm256_loadu_ps(g_spans.left_x + r), uL = _mm256_loadu_ps(g_spans.left_u + r);
+    __m256 vL = _mm256_loadu_ps(g_spans.left_v + r);
+    __m256 R = _mm256_loadu_ps(g_spans.right_x + r), uR = _mm256_loadu_ps(g_spans.right_u + r);
+    __m256 vR = _mm256_loadu_ps(g_spans.right_v + r);
+    const __m256 zero = _mm256_setzero_ps(), w = _mm256_set1_ps(width);
+    // Ordered compares: a row holding NaN fails R > L, as in the scalar loop.
+    __m256 ok = _mm256_cmp_ps(R, L, _CMP_GT_OQ);
+    const __m256 left_cut = _mm256_cmp_ps(L, zero, _CMP_LT_OQ);
+    {
+        const __m256 f = _mm256_div_ps(_mm256_xor_ps(L, _mm256_set1_ps(-0.0f)), _mm256_sub_ps(R, L));
+        uL = _mm256_blendv_ps(uL, _mm256_add_ps(uL, _mm256_mul_ps(_mm256_sub_ps(uR, uL), f)), left_cut);
+        vL = _mm256_blendv_ps(vL, _mm256_add_ps(vL, _mm256_mul_ps(_mm256_sub_ps(vR, vL), f)), left_cut);
+        L = _mm256_blendv_ps(L, zero, left_cut);
+    }
+    ok = _mm256_and_ps(ok, _mm256_cmp_ps(R, L, _CMP_GT_OQ));
+    const __m256 right_cut = _mm256_cmp_ps(R, w, _CMP_GT_OQ);
+    {
+        const __m256 f = _mm256_div_ps(_mm256_sub_ps(R, w), _mm256_sub_ps(R, L));
+        uR = _mm256_blendv_ps(uR, _mm256_sub_ps(uR, _mm256_mul_ps(_mm256_sub_ps(uR, uL), f)), right_cut);
+        vR = _mm256_blendv_ps(vR, _mm256_sub_ps(vR, _mm256_mul_ps(_mm256_sub_ps(vR, vL), f)), right_cut);
+        R = _mm256_blendv_ps(R, w, right_cut);
+    }
+    ok = _mm256_and_ps(ok, _mm256_cmp_ps(R, L, _CMP_GT_OQ));
+    const __m256 du = _mm256_div_ps(_mm256_sub_ps(uR, uL), _mm256_sub_ps(R, L));
+    const __m256 dv = _mm256_div_ps(_mm256_sub_ps(vR, vL), _mm256_sub_ps(R, L));
+    // Lanes already refused may convert to anything; they are masked below.
+    const __m256i xs = _mm256_cvttps_epi32(L), xe = _mm256_cvttps_epi32(R);
+    ok = _mm256_and_ps(ok, _mm256_castsi256_ps(_mm256_cmpgt_epi32(xe, xs)));
+    const __m256i count = _mm256_sub_epi32(xe, xs);
+    _mm256_store_ps(out.u, uL);
+    _mm256_store_ps(out.v, vL);
+    _mm256_store_ps(out.du, du);
+    _mm256_store_ps(out.dv, dv);
+    _mm256_store_si256((__m256i*)out.xs, xs);
+    _mm256_store_si256((__m256i*)out.xe, xe);
+    // The bounds in double, four rows a half.
+    const __m256d margin = _mm256_set1_pd(TexelMargin), top = _mm256_set1_pd(size - TexelMargin);
+    const __m256d c0 = _mm256_set1_pd(box.c0), c1 = _mm256_set1_pd(box.c1 + 1.0);
+    const __m256d r0 = _mm256_set1_pd(box.r0), r1 = _mm256_set1_pd(box.r1 + 1.0);
+    int inside_bits = 0, miss_bits = 0;
+    for (int h = 0; h < 2; h++) {
+        const __m256d n = _mm256_cvtepi32_pd(h ? _mm256_extracti128_si256(count, 1) : _mm256_castsi256_si128(count));
+        __m256d ulo, uhi, vlo, vhi;
+        sample_bounds_avx2(h ? _mm256_extractf128_ps(uL, 1) : _mm256_castps256_ps128(uL),
+                           h ? _mm256_extractf128_ps(du, 1) : _mm256_castps256_ps128(du), n, ulo, uhi);
+        sample_bounds_avx2(h ? _mm256_extractf128_ps(vL, 1) : _mm256_castps256_ps128(vL),
+                           h ? _mm256_extractf128_ps(dv, 1) : _mm256_castps256_ps128(dv), n, vlo, vhi);
+        const __m256d proven = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
+            _mm_cmpgt_epi32(_mm_set1_epi32(MaxProvenSpan + 1),
+                            h ? _mm256_extracti128_si256(count, 1) : _mm256_castsi256_si128(count))));
+        __m256d inside = _mm256_and_pd(
+            proven, _mm256_and_pd(_mm256_cmp_pd(ulo, margin, _CMP_GE_OQ), _mm256_cmp_pd(uhi, top, _CMP_LE_OQ)));
+        inside = _mm256_and_pd(
+            inside, _mm256_and_pd(_mm256_cmp_pd(vlo, margin, _CMP_GE_OQ), _mm256_cmp_pd(vhi, top, _CMP_LE_OQ)));
+        const __m256d miss = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(_mm256_add_pd(uhi, margin), c0, _CMP_LT_OQ),
+                                                       _mm256_cmp_pd(_mm256_sub_pd(ulo, margin), c1, _CMP_GE_OQ)),
+                                          _mm256_or_pd(_mm256_cmp_pd(_mm256_add_pd(vhi, margin), r0, _CMP_LT_OQ),
+                                                       _mm256_cmp_pd(_mm256_sub_pd(vlo, margin), r1, _CMP_GE_OQ)));
+        inside_bits |= _mm256_movemask_pd(inside) << (4 * h);
+        miss_bits |= _mm256_movemask_pd(miss) << (4 * h);
+    }
+    const int ok_bits = _mm256_movemask_ps(ok);
+    out.clamped = ok_bits & ~inside_bits;
+    out.candidate = ok_bits & inside_bits & ~miss_bits;
+}
+#endif
+
 template <bool Blend>
 void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const uint32_t* mask, int shift)
 {
@@ -695,7 +991,21 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     const float width = (float)dest.width;
     g_spans.span_top = dest.rows;
     g_spans.span_bottom = 0;
-    for (int r = 0; r < dest.rows; r++) {
+    // Only the rows the edges can reach are read: from the highest vertex's row to two below the lowest one's
+    // (an edge's last step ends less than one row below its end). A vertex that is not a number resets them all.
+    double y_min = g_polygon.y[0], y_max = g_polygon.y[0];
+    for (int i = 1; i < n; i++) {
+        y_min = g_polygon.y[i] < y_min ? g_polygon.y[i] : y_min;
+        y_max = g_polygon.y[i] > y_max ? g_polygon.y[i] : y_max;
+    }
+    int reset_top = 0, reset_bottom = dest.rows;
+    bool numbers = true;
+    for (int i = 0; i < n; i++) numbers = numbers && !std::isnan(g_polygon.y[i]);
+    if (numbers) {
+        reset_top = std::clamp(trunc_clamped(y_min) - 1, 0, dest.rows);
+        reset_bottom = std::clamp(trunc_clamped(y_max) + 2, reset_top, dest.rows);
+    }
+    for (int r = reset_top; r < reset_bottom; r++) {
         g_spans.left_x[r] = width;
         g_spans.right_x[r] = 0.0f;
     }
@@ -712,11 +1022,38 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     const int size = 1 << shift;
     int jobs = 0;
     if (top >= bottom) return;
-    const TexelBox box = opaque_box(mask, shift);
+    const TexelBox box = opaque_box_kept(mask, shift);
     if (box.c0 > box.c1) return; // nothing opaque: every pixel keeps its colour
     const IndexFn index_of = index_fn();
+    const uint32_t* shown = g_path == RasterPath::Avx2 ? shown_texels(texture, mask, shift, box) : nullptr;
 
-    for (int r = top; r < bottom; r++) {
+    // A started row inside the image that may reach the rectangle: closed form, or queued for the lanes.
+    auto finish = [&](int r, int xs, int xe, float uL, float vL, float du, float dv) {
+        uint32_t* row = dest.pixels + (size_t)r * dest.width;
+        const int count = xe - xs;
+        const bool runs = std::fabs(du) < RunStepLimit && std::fabs(dv) < RunStepLimit;
+        if (closed_form_exact(uL, du, count) && closed_form_exact(vL, dv, count))
+            span_closed<Blend>(index_of, box, row + xs, count, uL, vL, du, dv, runs, texture, mask, shown, shift);
+        else
+            g_jobs[jobs++] = {row + xs, count, uL, vL, du, dv, runs};
+    };
+    int r = top;
+#ifdef SKARVEL_X86
+    if (g_path == RasterPath::Avx2) {
+        RowStarts starts;
+        for (; r + 8 <= bottom; r += 8) {
+            row_starts_avx2(r, width, size, box, starts);
+            for (int i = 0; i < 8; i++) {
+                if (starts.clamped >> i & 1)
+                    span_clamped<Blend>(dest.pixels + (size_t)(r + i) * dest.width, starts.xs[i], starts.xe[i],
+                                        starts.u[i], starts.v[i], starts.du[i], starts.dv[i], texture, mask, shift);
+                else if (starts.candidate >> i & 1)
+                    finish(r + i, starts.xs[i], starts.xe[i], starts.u[i], starts.v[i], starts.du[i], starts.dv[i]);
+            }
+        }
+    }
+#endif
+    for (; r < bottom; r++) {
         float L = g_spans.left_x[r], uL = g_spans.left_u[r], vL = g_spans.left_v[r];
         float R = g_spans.right_x[r], uR = g_spans.right_u[r], vR = g_spans.right_v[r];
         // Written as !(R > L) so that a row holding NaN is skipped as well.
@@ -741,15 +1078,12 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
         int xe = (int)R;
         if (xs >= xe) continue;
 
-        uint32_t* row = dest.pixels + (size_t)r * dest.width;
-        int count = xe - xs;
-        const bool runs = std::fabs(du) < RunStepLimit && std::fabs(dv) < RunStepLimit;
-        if (!samples_inside(uL, du, count, size) || !samples_inside(vL, dv, count, size))
-            span_clamped<Blend>(row, xs, xe, uL, vL, du, dv, texture, mask, shift);
-        else if (closed_form_exact(uL, du, count) && closed_form_exact(vL, dv, count))
-            span_closed<Blend>(index_of, box, row + xs, count, uL, vL, du, dv, runs, texture, mask, shift);
-        else
-            g_jobs[jobs++] = {row + xs, count, uL, vL, du, dv, runs};
+        const int count = xe - xs;
+        const SampleBounds bu = sample_bounds(uL, du, count), bv = sample_bounds(vL, dv, count);
+        if (!samples_inside(bu, count, size) || !samples_inside(bv, count, size))
+            span_clamped<Blend>(dest.pixels + (size_t)r * dest.width, xs, xe, uL, vL, du, dv, texture, mask, shift);
+        else if (!samples_miss(bu, box.c0, box.c1) && !samples_miss(bv, box.r0, box.r1))
+            finish(r, xs, xe, uL, vL, du, dv);
     }
     run_lanes<Blend>(step_fn(), jobs, texture, mask, shift);
 }

@@ -16,17 +16,17 @@
 #include "render/overlay.h"
 #include "render/scene.h"
 #include "render/start_screen.h"
-#include "shell/lan.h"
 #include "shell/gamepad.h"
+#include "shell/lan.h"
 #include "shell/platform.h"
 #include "shell/screenshot.h"
 #include "shell/settings.h"
 #include "world/config.h"
 #include "world/data_files.h"
 #include "world/lobby_status.h"
+#include "world/messages.h"
 #include "world/start_screen.h"
 #include "world/text.h"
-#include "world/messages.h"
 #include "world/world.h"
 
 static bool s_window_open;
@@ -204,6 +204,8 @@ static void lobby_click(int code)
 
 void compose_frame()
 {
+    // The pictures are not changed from here to the frame's end, so facts worked out from them are kept.
+    picture_frame_begin();
     if (frame_prepare()) {
         surface_destroy();
         frame_surface_create(g_surface_flipped);
@@ -217,6 +219,7 @@ void compose_frame()
     // The hints go over the finished frame; the classic setting shows the frame as the core draws it.
     if (!g_config.classic) draw_overlay();
     g_input.click_pending = 0;
+    picture_frame_end();
 }
 
 void paint_frame()

@@ -61,19 +61,22 @@
 
 // Left shared on purpose: the pictures (loaded once, then only read); the constant tables; the stick's heading_trig,
 // a cache keyed by the exact heading bits, so any peer gets the same values; the tick's observer, set only by tools;
-// the tick's lane switch and lane copies of the players, read from the records at a tick's start and written
-// back at its end; the
-// driver's s_window_open, read only by program_run; the socket layer's backend, since the fabric serves everyone; and
-// the drawing's scratch and field picture (g_spans, g_polygon, g_field_canvas), which feed only pixels, never the match
-// or the link: an 8 MB swap per peer frame would cost seconds. The shell's s_join_lan, s_start_first and
-// s_settings_path are set once from the command line, and the start screen's pending key and Esc are never pressed by a
-// harness script; the screenshot request, surface flip note and controllers only the game's window feeds; the PNG
+// the tick's lane switch and lane copies of the players, read from the records at a tick's start and written back at
+// its end; the driver's s_window_open, read only by program_run; the socket layer's backend, since the fabric serves
+// everyone; and the drawing's scratch and field picture (g_spans, g_polygon, g_field_canvas), which feed only pixels,
+// never the match or the link: an 8 MB swap per peer frame would cost seconds. The shell's s_join_lan, s_start_first
+// and s_settings_path are set once from the command line, and the start screen's pending key and Esc are never pressed
+// by a harness script; the screenshot request, surface flip note and controllers only the game's window feeds; the PNG
 // writer's tables are never written. Likewise the drawing's glyph table (built from the font), span jobs and chosen
-// rasteriser path, and the tools' switch for frames that skip their pixels.
+// rasteriser path, the masks' rectangles, the textures merged with their masks, the overlay's font strips and the
+// frame count they are kept by (facts of the shared pictures), and the tools' switch for frames that skip their
+// pixels.
 const char* const SharedRecords[] = {
     "(anonymous namespace)::g_glyphs", "(anonymous namespace)::g_jobs", "(anonymous namespace)::g_path",
-    "g_draw_picture", "BitmapCatalogue", "BotLevelNames", "BloodImage", "BloodMask", "DigitFont", "BigFont",
-    "ItemImages", "MinimapMask", "PlayerFrames", "PowerUpEffects", "PuckImage", "PuckMask", "SoundFiles", "TextFont",
+    "(anonymous namespace)::g_kept_boxes", "(anonymous namespace)::g_kept_shown",
+    "(anonymous namespace)::g_kept_strips", "(anonymous namespace)::g_picture_epoch", "g_draw_picture",
+    "BitmapCatalogue", "BotLevelNames", "BloodImage", "BloodMask", "DigitFont", "BigFont", "ItemImages", "MinimapMask",
+    "PlayerFrames", "PowerUpEffects", "PuckImage", "PuckMask", "SoundFiles", "TextFont",
     "(anonymous namespace)::TeamHeadings", "(anonymous namespace)::BotNames", "(anonymous namespace)::PowerUpLines",
     "(anonymous namespace)::heading_trig", "(anonymous namespace)::ms_observer", "(anonymous namespace)::tick_lanes",
     "(anonymous namespace)::g_lanes", "skaters_step(int, bool*)::before", "skaters_step(int, bool*)::after",

@@ -19,7 +19,7 @@ constexpr uint32_t Ink = 0xABCDEF;
 
 // A frame of the smallest window size over a plain background, with the fonts and map table restored after.
 class Hud : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         std::copy(std::begin(TextFont), std::end(TextFont), saved_text_.begin());
@@ -55,7 +55,7 @@ protected:
 };
 
 struct GlyphCase {
-    std::vector<int> markers;  // marked columns of row 0
+    std::vector<int> markers; // marked columns of row 0
     int code;
     int width;
 };
@@ -67,14 +67,13 @@ TEST_F(Hud, GlyphWidthsFollowTheMarkerRowAndStayInsideTheStrip)
     for (int c = 1; c < TextFontWidth; c++) every.push_back(c);
     const std::vector<int> edge = {5, 1022, 1023};
     const GlyphCase cases[] = {
-        {sparse, 0, 3}, {sparse, 1, 4}, {sparse, 2, 1}, {sparse, 3, 12},
-        {sparse, 4, 1003},  // the last marker's glyph runs to where the search gives up
-        {sparse, 5, 1},     // past the last marker: one column at the strip's end
-        {sparse, 127, 1},
-        {sparse, 200, 3},  // bytes 128-255 select glyph 0
-        {sparse, 255, 3},
-        {every, 1, 1},     {every, 17, 1},    {every, 127, 1},
-        {edge, 1, 1017},   {edge, 2, 1},      {edge, 3, 1},     {edge, 100, 1},
+        {sparse, 0, 3},   {sparse, 1, 4},   {sparse, 2, 1}, {sparse, 3, 12}, {sparse, 4, 1003}, // the last marker's
+                                                                                                // glyph runs to where
+                                                                                                // the search gives up
+        {sparse, 5, 1},                     // past the last marker: one column at the strip's end
+        {sparse, 127, 1}, {sparse, 200, 3}, // bytes 128-255 select glyph 0
+        {sparse, 255, 3}, {every, 1, 1},    {every, 17, 1}, {every, 127, 1}, {edge, 1, 1017},   {edge, 2, 1},
+        {edge, 3, 1},     {edge, 100, 1},
     };
     for (const GlyphCase& c : cases) {
         std::fill(std::begin(TextFont), std::end(TextFont), 0u);
@@ -93,20 +92,20 @@ TEST_F(Hud, GlyphRowsOneToTwelveAreDrawnBelowTheTextY)
 {
     std::fill(std::begin(TextFont), std::end(TextFont), 0u);
     for (int column : {3, 7}) TextFont[column] = 1;
-    TextFont[1 * TextFontWidth + 3] = 0xFF;   // glyph 1, its first column, top row
-    TextFont[12 * TextFontWidth + 6] = 0xFF;  // its last column, bottom row
+    TextFont[1 * TextFontWidth + 3] = 0xFF;  // glyph 1, its first column, top row
+    TextFont[12 * TextFontWidth + 6] = 0xFF; // its last column, bottom row
     EXPECT_EQ(draw_glyph(100, 50, 1, Ink), 104);
     EXPECT_EQ(at(100, 51), Ink);
     EXPECT_EQ(at(103, 62), Ink);
     EXPECT_EQ(at(101, 51), Background);
-    EXPECT_TRUE(row_untouched(50));  // the marker row is never ink
+    EXPECT_TRUE(row_untouched(50)); // the marker row is never ink
     EXPECT_TRUE(row_untouched(63));
 }
 
 TEST_F(Hud, TextIsClippedPerPixelAtEveryEdge)
 {
     probe::install_font();
-    draw_text(-20, 100, "abc", Ink);  // 24 columns from x = -20: only the third glyph's last 4 show
+    draw_text(-20, 100, "abc", Ink); // 24 columns from x = -20: only the third glyph's last 4 show
     std::vector<int> ink = probe::ink_of(W + 40, H, 20, 100, "abc");
     int shown = 0;
     for (int i : ink) {
@@ -126,11 +125,51 @@ TEST_F(Hud, TextIsClippedPerPixelAtEveryEdge)
     EXPECT_EQ(at(W - 3, H - 5), Ink);
 }
 
+// Every width up to the widest the glyph rows hold and one past it, each drawn half off every edge: the pixels
+// are the font's ink cell by cell, as a plain walk of the strip finds it.
+TEST_F(Hud, GlyphsOfEveryWidthShowTheirInkExactlyWhereverTheyAreCut)
+{
+    std::fill(std::begin(TextFont), std::end(TextFont), 0u);
+    const int widths[] = {1, 2, 7, 10, 31, 32, 33, 63, 64, 65, 90};
+    std::vector<int> starts;
+    int column = 1;
+    for (int w : widths) {
+        starts.push_back(column);
+        TextFont[column] = 1;
+        column += w;
+    }
+    TextFont[column] = 1; // closes the last glyph
+    uint32_t seed = 12345;
+    for (int r = 1; r < TextFontHeight; r++)
+        for (int c = 1; c < column; c++) {
+            seed = seed * 1103515245u + 12345u;
+            // Every value a picture may hold counts as ink unless it is zero.
+            TextFont[r * TextFontWidth + c] = (seed >> 16) % 3 == 0 ? 0u : (seed >> 8);
+        }
+    for (int g = 0; g < (int)std::size(widths); g++) {
+        const int w = widths[g], code = g + 1;
+        const int places[][2] = {{-w / 2, 40}, {W - w / 2, 40}, {100, -6}, {100, H - 6}, {-w + 1, H - 2}, {200, 200}};
+        for (const auto& at_xy : places) {
+            const int x = at_xy[0], y = at_xy[1];
+            pixels_.assign((size_t)W * H, Background);
+            EXPECT_EQ(draw_glyph(x, y, code, Ink), x + w);
+            std::vector<uint32_t> expected((size_t)W * H, Background);
+            for (int r = 1; r <= 12; r++)
+                for (int k = 0; k < w; k++) {
+                    const int X = x + k, Y = y + r;
+                    if (X >= 0 && X < W && Y >= 0 && Y < H && TextFont[r * TextFontWidth + starts[g] + k] != 0)
+                        expected[(size_t)Y * W + X] = Ink;
+                }
+            EXPECT_TRUE(pixels_ == expected) << "width " << w << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(Hud, AByteAbove127DrawsGlyphZero)
 {
     probe::install_font();
     std::vector<int> glyph0 = probe::ink_of(W, H, 50, 50, "\x80");
-    draw_text(50, 50, "\xC8", Ink);  // 200
+    draw_text(50, 50, "\xC8", Ink); // 200
     int inked = 0;
     for (size_t i = 0; i < pixels_.size(); i++) inked += pixels_[i] == Ink;
     EXPECT_EQ(inked, (int)glyph0.size());
@@ -165,11 +204,9 @@ struct ScoreCase {
 };
 
 const ScoreCase ScoreCases[] = {
-    {0, 0, 1200000, {0, 0, 10, 0, 0}, {2, 0, 10, 0, 0}},
-    {0, 0, 59999, {0, 0, 10, 0, 0}, {0, 0, 10, 5, 9}},
-    {0, 0, 999, {0, 0, 10, 0, 0}, {0, 0, 10, 0, 0}},
-    {7, 12, 754321, {0, 7, 10, 1, 2}, {1, 2, 10, 3, 4}},
-    {150, 100, -1, {9, 9, 10, 9, 9}, {0, 0, 10, 0, 0}},  // shown as 99 and 00:00
+    {0, 0, 1200000, {0, 0, 10, 0, 0}, {2, 0, 10, 0, 0}},    {0, 0, 59999, {0, 0, 10, 0, 0}, {0, 0, 10, 5, 9}},
+    {0, 0, 999, {0, 0, 10, 0, 0}, {0, 0, 10, 0, 0}},        {7, 12, 754321, {0, 7, 10, 1, 2}, {1, 2, 10, 3, 4}},
+    {150, 100, -1, {9, 9, 10, 9, 9}, {0, 0, 10, 0, 0}}, // shown as 99 and 00:00
     {-4, 99, -1200000, {0, 0, 10, 9, 9}, {0, 0, 10, 0, 0}},
 };
 
@@ -217,14 +254,14 @@ TEST_F(Hud, MinimapDarkensByCellAndDrawsDots)
     g_players[1].position_code = 3;
     g_players[2].x = 1500.0;
     g_players[2].y = 200.0;
-    g_players[2].position_code = -1;  // no position shows as RED
+    g_players[2].position_code = -1; // no position shows as RED
     g_players[2].invisibility_ms = 5000;
     g_pucks[0].x = 2047.9;
     g_pucks[0].y = 1023.9;
     draw_minimap();
 
     EXPECT_EQ(at(62, H - 105 + 50), 0x404040u);  // dark cell: half
-    EXPECT_EQ(at(100, H - 105 + 20), 0x606060u);  // ice: three quarters
+    EXPECT_EQ(at(100, H - 105 + 20), 0x606060u); // ice: three quarters
     EXPECT_EQ(at(1, H - 50), 0x808080u);
     EXPECT_EQ(at(207, H - 50), 0x808080u);
     EXPECT_EQ(at(100, H - 106 - 1), 0x808080u);
@@ -241,8 +278,8 @@ TEST_F(Hud, MinimapDarkensByCellAndDrawsDots)
     for (int x = 102; x <= 104; x++) {
         for (int y = my - 2; y <= my; y++) EXPECT_EQ(at(x, y), 0xFF6060u);
     }
-    EXPECT_EQ(at(152, 20 + H - 105), 0xFF6060u);   // invisible players are on the map
-    EXPECT_EQ(at(207, 102 + H - 105), 0xFFFF80u);  // the puck
+    EXPECT_EQ(at(152, 20 + H - 105), 0xFF6060u);  // invisible players are on the map
+    EXPECT_EQ(at(207, 102 + H - 105), 0xFFFF80u); // the puck
     EXPECT_EQ(at(206, 101 + H - 105), 0xFFFF80u);
 }
 
@@ -293,7 +330,7 @@ TEST_F(Hud, PeriodAndFrameRateTextsAreFormattedInTheirCorners)
     draw_fps_text();
     EXPECT_TRUE(probe::shows_text(pixels_.data(), W, H, W - 81, 2, "period: 2", 0x2050C0));
     EXPECT_TRUE(probe::shows_text(pixels_.data(), W, H, 3, 2, "437 fps", 0x00C000));
-    EXPECT_EQ(at(4 + 8 * 3 + 7, 3 + 12), ShadowColour);  // the shadow's row-12 pixel of the space
+    EXPECT_EQ(at(4 + 8 * 3 + 7, 3 + 12), ShadowColour); // the shadow's row-12 pixel of the space
 }
 
-}  // namespace
+} // namespace

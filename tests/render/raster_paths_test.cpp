@@ -111,6 +111,11 @@ class RasterPaths : public testing::Test {
         texture_.resize((size_t)size * size);
         mask_.assign((size_t)size * size, 0);
         for (uint32_t& t : texture_) t = rng();
+        // Now and then texels hold 0xFF000000, a word the pictures never do, which one writer keeps for
+        // transparency: such textures must still be drawn exactly.
+        if (rng() % 5 == 0)
+            for (uint32_t& t : texture_)
+                if (rng() % 4 == 0) t = 0xFF000000u;
         std::uniform_int_distribution<int> pos(0, size - 1);
         int r0 = pos(rng), c0 = pos(rng);
         int r1 = std::min(size - 1, r0 + size / 4), c1 = std::min(size - 1, c0 + size / 3);
@@ -223,6 +228,10 @@ TEST_F(RasterPaths, RandomSpritesMatchTheRowStepperOnEveryPath)
         const int cx = x(rng), cy = y(rng), frame = (int)(rng() % PlayerFrameCount), item = 2 * (int)(rng() % 7);
         const double a = angle(rng), k = scale(rng);
         const bool player = round % 2 == 0;
+        // Every other pair of rounds inside a frame, where what is worked out from a picture is kept from one
+        // path's draw to the next.
+        const bool in_frame = round % 4 >= 2;
+        if (in_frame) picture_frame_begin();
         bool first = true;
         for (RasterPath path : paths_) {
             ASSERT_TRUE(raster_set_path(path));
@@ -243,6 +252,7 @@ TEST_F(RasterPaths, RandomSpritesMatchTheRowStepperOnEveryPath)
             }
             ASSERT_TRUE(got == expected) << "round " << round << ", path " << (int)path;
         }
+        if (in_frame) picture_frame_end();
     }
     std::copy(players.begin(), players.end(), PlayerFrames);
     std::copy(items.begin(), items.end(), ItemImages);
