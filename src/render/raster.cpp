@@ -756,6 +756,20 @@ void span_closed_runs(uint32_t* out, int k0, int k1, double u, double v, double 
 // Samples k0 … k1 − 1 in closed form, eight at a time: the indices as index_avx2 computes them, then the mask's
 // words gathered. A group with no opaque texel leaves its pixels alone; the others gather only their opaque
 // texels and store all eight pixels, the transparent ones as they were. The last few go one by one.
+// The texel indices of eight samples from kk (samples k … k + 3) on, (v << shift) + u, and kk moved on by eight.
+// Multiply, then add, as the scalar line: two roundings, nothing fused.
+__attribute__((target("avx2"), always_inline)) inline __m256i texel_indices8(__m256d& kk, __m256d vu, __m256d vv,
+                                                                          __m256d vdu, __m256d vdv, __m128i by)
+{
+    const __m256d kh = _mm256_add_pd(kk, _mm256_set1_pd(4.0));
+    const __m128i iu0 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
+    const __m128i iu1 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kh, vdu)));
+    const __m128i iv0 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
+    const __m128i iv1 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kh, vdv)));
+    kk = _mm256_add_pd(kk, _mm256_set1_pd(8.0));
+    return _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
+}
+
 template <bool Blend>
 __attribute__((target("avx2"))) void span_gather_avx2(uint32_t* out, int k0, int k1, double u, double v, double du,
                                                       double dv, const uint32_t* texture, const uint32_t* mask,
@@ -763,21 +777,12 @@ __attribute__((target("avx2"))) void span_gather_avx2(uint32_t* out, int k0, int
 {
     const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
     const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
-    const __m256d four = _mm256_set1_pd(4.0), eight = _mm256_set1_pd(8.0);
     const __m128i by = _mm_cvtsi32_si128(shift);
     const __m256i one = _mm256_set1_epi32(1), half = _mm256_set1_epi32((int)HalfChannels);
     __m256d kk = _mm256_setr_pd(k0, k0 + 1.0, k0 + 2.0, k0 + 3.0);
     int k = k0;
     for (; k + 8 <= k1; k += 8) {
-        // Multiply, then add, as the scalar line: two roundings, nothing fused.
-        const __m256d kh = _mm256_add_pd(kk, four);
-        const __m128i iu0 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
-        const __m128i iu1 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kh, vdu)));
-        const __m128i iv0 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
-        const __m128i iv1 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kh, vdv)));
-        kk = _mm256_add_pd(kk, eight);
-        const __m256i t =
-            _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
+        const __m256i t = texel_indices8(kk, vu, vv, vdu, vdv, by);
         const __m256i words = _mm256_i32gather_epi32((const int*)mask, t, 4);
         const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(words, one), one);
         if (_mm256_testz_si256(opaque, opaque)) continue;
@@ -803,20 +808,12 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
 {
     const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
     const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
-    const __m256d four = _mm256_set1_pd(4.0), eight = _mm256_set1_pd(8.0);
     const __m128i by = _mm_cvtsi32_si128(shift);
     const __m256i clear = _mm256_set1_epi32((int)ShownTransparent), half = _mm256_set1_epi32((int)HalfChannels);
     __m256d kk = _mm256_setr_pd(k0, k0 + 1.0, k0 + 2.0, k0 + 3.0);
     int k = k0;
     for (; k + 8 <= k1; k += 8) {
-        const __m256d kh = _mm256_add_pd(kk, four);
-        const __m128i iu0 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
-        const __m128i iu1 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kh, vdu)));
-        const __m128i iv0 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
-        const __m128i iv1 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kh, vdv)));
-        kk = _mm256_add_pd(kk, eight);
-        const __m256i t =
-            _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
+        const __m256i t = texel_indices8(kk, vu, vv, vdu, vdv, by);
         __m256i texel = _mm256_i32gather_epi32((const int*)shown, t, 4);
         const __m256i transparent = _mm256_cmpeq_epi32(texel, clear);
         uint32_t* p = out + (k - 1);
@@ -830,13 +827,8 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
     // The last one to seven: the same group with the lanes past the row's end neither read nor written.
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(k1 - k), lane);
-    const __m256d kh = _mm256_add_pd(kk, four);
-    const __m128i iu0 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)));
-    const __m128i iu1 = _mm256_cvttpd_epi32(_mm256_add_pd(vu, _mm256_mul_pd(kh, vdu)));
-    const __m128i iv0 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)));
-    const __m128i iv1 = _mm256_cvttpd_epi32(_mm256_add_pd(vv, _mm256_mul_pd(kh, vdv)));
     // Lanes past the end may hold any index; they are masked off before the gather.
-    const __m256i t = _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
+    const __m256i t = texel_indices8(kk, vu, vv, vdu, vdv, by);
     __m256i texel = _mm256_mask_i32gather_epi32(clear, (const int*)shown, t, valid, 4);
     const __m256i shows = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, clear), valid);
     uint32_t* p = out + (k - 1);
