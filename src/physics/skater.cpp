@@ -360,6 +360,22 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     return (r.x0 < x) & (x < r.x1) & (r.y0 < y) & (y < r.y1);
 }
 
+// The record's sound and timers beside their rows in the lanes.
+struct TimerField {
+    int32_t Player::*record;
+    int32_t (SkaterLanes::*lanes)[MaxPlayers];
+};
+constexpr TimerField TimerFields[] = {
+    {&Player::sound_event, &SkaterLanes::sound},
+    {&Player::baseball_ms, &SkaterLanes::bat},
+    {&Player::axe_ms, &SkaterLanes::axe},
+    {&Player::mirror_ms, &SkaterLanes::mirror},
+    {&Player::network_ms, &SkaterLanes::network},
+    {&Player::invisibility_ms, &SkaterLanes::invisibility},
+    {&Player::baseball_swing_ms, &SkaterLanes::bat_swing},
+    {&Player::axe_swing_ms, &SkaterLanes::axe_swing},
+};
+
 // Lane k of group g is counted when 4g + k is below the count.
 [[gnu::target("avx2"), gnu::always_inline]] inline M4 counted_lanes(int g, int count)
 {
@@ -381,12 +397,12 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         const int k0 = 4 * g;
         const __m128i hp = _mm_load_si128((const __m128i*)&in.health[k0]);
         const __m128i control = _mm_load_si128((const __m128i*)&in.control[k0]);
-        const __m128i keeper = lanes32(ld4(in.keeper + k0));
+        const __m128i keeper = lanes32(ld4(in.fixed.keeper + k0));
         const __m128i regen = _mm_andnot_si128(keeper, _mm_cmpgt_epi32(_mm_set1_epi32(HealthFull), hp));
         const __m128i hp2 = _mm_sub_epi32(hp, regen);
         up[g] = (M4)_mm256_cvtepi32_epi64(_mm_cmpgt_epi32(hp2, _mm_set1_epi32(-1)));
         carry[g] = (M4)_mm256_cvtepi32_epi64(_mm_cmpgt_epi32(control, _mm_setzero_si128()));
-        const D4 target = (D4)_mm256_load_pd(&in.target[k0]);
+        const D4 target = (D4)_mm256_load_pd(&in.fixed.target[k0]);
 
         x[g] = (D4)_mm256_load_pd(&in.x[k0]);
         y[g] = (D4)_mm256_load_pd(&in.y[k0]);
@@ -419,7 +435,7 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
 
         // The turn reads only the heading and the keys, so it is decided before anything moves.
         D4 dg = target - heading[g];
-        turn[g] = up[g] & (M4)_mm256_load_si256((const __m256i*)&in.turns[k0]) & (magnitude(dg) < MaxTurnOffset);
+        turn[g] = up[g] & (M4)_mm256_load_si256((const __m256i*)&in.fixed.turns[k0]) & (magnitude(dg) < MaxTurnOffset);
         dg = dg > HalfTurn ? dg - WholeTurn : dg - 0.0;
         rare[g] |= turn[g] & (dg > HalfTurn);
         dg = dg < -HalfTurn ? dg + WholeTurn : dg + -0.0;
@@ -431,8 +447,8 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     uint32_t rare_slots = 0;
     for (int g = 0; g < groups; g++) {
         const int k0 = 4 * g;
-        const D4 a = (D4)_mm256_load_pd(&in.accel[k0]);
-        const D4 limit = (D4)_mm256_load_pd(&in.limit[k0]);
+        const D4 a = (D4)_mm256_load_pd(&in.fixed.accel[k0]);
+        const D4 limit = (D4)_mm256_load_pd(&in.fixed.limit[k0]);
         D4 u = vx[g], v = vy[g];
 
         const D4 w = (D4)_mm256_sqrt_pd((__m256d)(u * u + v * v));
@@ -443,10 +459,10 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         u = slides ? u * share : u;
         v = slides ? v * share : v;
 
-        u = (up[g] & ld4(in.left + k0) & (u > -limit)) ? u - a : u;
-        u = (up[g] & ld4(in.right + k0) & (u < limit)) ? u + a : u;
-        v = (up[g] & ld4(in.upward + k0) & (v > -limit)) ? v - a : v;
-        v = (up[g] & ld4(in.down + k0) & (v < limit)) ? v + a : v;
+        u = (up[g] & ld4(in.fixed.left + k0) & (u > -limit)) ? u - a : u;
+        u = (up[g] & ld4(in.fixed.right + k0) & (u < limit)) ? u + a : u;
+        v = (up[g] & ld4(in.fixed.upward + k0) & (v > -limit)) ? v - a : v;
+        v = (up[g] & ld4(in.fixed.down + k0) & (v < limit)) ? v + a : v;
 
         if (gravity_left) u = u > -limit ? u - GravityDrift : u;
         if (gravity_right) u = u < limit ? u + GravityDrift : u;
@@ -457,7 +473,7 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         _mm256_store_pd(&out.heading[k0],
                         (__m256d)(turn[g] ? heading[g] + (TurnRate < m ? TurnRate + D4{} : m) : heading[g]));
 
-        const M4 moving = ld4(in.moving + k0);
+        const M4 moving = ld4(in.fixed.moving + k0);
         D4 s = moving ? stride[g] + StrideRate : StrideStanding + D4{};
         s = s >= StrideCycle ? s - StrideCycle : s;
         _mm256_store_pd(&out.stride[k0], (__m256d)((up[g] & (stride[g] < StrideCycle)) ? s : stride[g]));
@@ -474,8 +490,8 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
     uint32_t hitting = 0;
     for (int k0 = 0; k0 < 4 * groups; k0 += 8) {
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i pressed = _mm256_cmpeq_epi32(_mm256_and_si256(ld8(in.bits + k0), _mm256_set1_epi32(InputSwing)),
-                                                   _mm256_set1_epi32(InputSwing));
+        const __m256i pressed = _mm256_cmpeq_epi32(
+            _mm256_and_si256(ld8(in.fixed.bits + k0), _mm256_set1_epi32(InputSwing)), _mm256_set1_epi32(InputSwing));
         __m256i bat = ld8(in.bat + k0), bat_swing = ld8(in.bat_swing + k0), axe = ld8(in.axe + k0),
                 axe_swing = ld8(in.axe_swing + k0);
         const __m256i started = _mm256_or_si256(swing8(pressed, bat, bat_swing), swing8(pressed, axe, axe_swing));
@@ -533,8 +549,8 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
         const __m128i l0 = _mm_unpacklo_epi32(b0, b1), l1 = _mm_unpacklo_epi32(b2, b3), q0 = _mm_unpackhi_epi32(b0, b1),
                       q1 = _mm_unpackhi_epi32(b2, b3);
         const __m128i bits = _mm_unpacklo_epi64(l0, l1), code = _mm_unpackhi_epi64(l0, l1);
-        _mm_store_si128((__m128i*)&s.bits[k0], bits);
-        _mm_store_si128((__m128i*)&s.code[k0], code);
+        _mm_store_si128((__m128i*)&s.fixed.bits[k0], bits);
+        _mm_store_si128((__m128i*)&s.fixed.code[k0], code);
         // Keepers are the codes whose role, code / 2, is 3: 6 and 7 (−7 / 2 is −3).
         const __m128i keeper = _mm_or_si128(_mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper)),
                                             _mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper + 1)));
@@ -548,21 +564,23 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
             _mm_or_si128(_mm_or_si128(_mm_and_si128(ku, _mm_set1_epi32(1)), _mm_and_si128(kd, _mm_set1_epi32(2))),
                          _mm_or_si128(_mm_and_si128(kl, _mm_set1_epi32(4)), _mm_and_si128(kr, _mm_set1_epi32(8))));
         const __m128i turns = _mm_or_si128(_mm_xor_si128(ku, kd), _mm_xor_si128(kl, kr));
-        _mm256_store_si256((__m256i*)&s.keeper[k0], _mm256_cvtepi32_epi64(keeper));
-        _mm256_store_si256((__m256i*)&s.left[k0], _mm256_cvtepi32_epi64(kl));
-        _mm256_store_si256((__m256i*)&s.right[k0], _mm256_cvtepi32_epi64(kr));
-        _mm256_store_si256((__m256i*)&s.upward[k0], _mm256_cvtepi32_epi64(ku));
-        _mm256_store_si256((__m256i*)&s.down[k0], _mm256_cvtepi32_epi64(kd));
-        _mm256_store_si256((__m256i*)&s.moving[k0],
+        _mm256_store_si256((__m256i*)&s.fixed.keeper[k0], _mm256_cvtepi32_epi64(keeper));
+        _mm256_store_si256((__m256i*)&s.fixed.left[k0], _mm256_cvtepi32_epi64(kl));
+        _mm256_store_si256((__m256i*)&s.fixed.right[k0], _mm256_cvtepi32_epi64(kr));
+        _mm256_store_si256((__m256i*)&s.fixed.upward[k0], _mm256_cvtepi32_epi64(ku));
+        _mm256_store_si256((__m256i*)&s.fixed.down[k0], _mm256_cvtepi32_epi64(kd));
+        _mm256_store_si256((__m256i*)&s.fixed.moving[k0],
                            _mm256_cvtepi32_epi64(_mm_or_si128(_mm_or_si128(ku, kd), _mm_or_si128(kl, kr))));
-        _mm256_store_si256((__m256i*)&s.turns[k0], _mm256_cvtepi32_epi64(turns));
+        _mm256_store_si256((__m256i*)&s.fixed.turns[k0], _mm256_cvtepi32_epi64(turns));
         const M4 keeper64 = (M4)_mm256_cvtepi32_epi64(keeper);
-        _mm256_store_pd(&s.accel[k0], (__m256d)(keeper64 ? SkaterKinds[1].accel + D4{} : SkaterKinds[0].accel + D4{}));
-        _mm256_store_pd(&s.limit[k0], (__m256d)(keeper64 ? SkaterKinds[1].limit + D4{} : SkaterKinds[0].limit + D4{}));
+        _mm256_store_pd(&s.fixed.accel[k0],
+                        (__m256d)(keeper64 ? SkaterKinds[1].accel + D4{} : SkaterKinds[0].accel + D4{}));
+        _mm256_store_pd(&s.fixed.limit[k0],
+                        (__m256d)(keeper64 ? SkaterKinds[1].limit + D4{} : SkaterKinds[0].limit + D4{}));
         // The direction's eighth of a turn by a byte shuffle: each index's upper bytes are 0 and pick entry 0, which
         // is 0, so every lane holds its own entry. Then t × EighthTurn as the turn does it.
         const __m128i eighths = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)TargetEighths), index);
-        _mm256_store_pd(&s.target[k0], (__m256d)((D4)_mm256_cvtepi32_pd(eighths) * EighthTurn));
+        _mm256_store_pd(&s.fixed.target[k0], (__m256d)((D4)_mm256_cvtepi32_pd(eighths) * EighthTurn));
         _mm_store_si128((__m128i*)&s.health[k0], _mm_unpacklo_epi64(q0, q1));
         // The 16-bit puck control, sign-extended from the low half of its 32-bit cell.
         _mm_store_si128((__m128i*)&s.control[k0], _mm_srai_epi32(_mm_slli_epi32(_mm_unpackhi_epi64(q0, q1), 16), 16));
@@ -579,34 +597,14 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
                       h2 = _mm_loadu_pd(&p[2].heading), h3 = _mm_loadu_pd(&p[3].heading);
         _mm256_store_pd(&s.heading[k0], _mm256_set_m128d(_mm_unpacklo_pd(h2, h3), _mm_unpacklo_pd(h0, h1)));
         _mm256_store_pd(&s.stride[k0], _mm256_set_m128d(_mm_unpackhi_pd(h2, h3), _mm_unpackhi_pd(h0, h1)));
-        for (int k = k0; k < k0 + 4; k++) {
-            const Player& q = g_players[k];
-            s.sound[k] = q.sound_event;
-            s.bat[k] = q.baseball_ms;
-            s.axe[k] = q.axe_ms;
-            s.mirror[k] = q.mirror_ms;
-            s.network[k] = q.network_ms;
-            s.invisibility[k] = q.invisibility_ms;
-            s.bat_swing[k] = q.baseball_swing_ms;
-            s.axe_swing[k] = q.axe_swing_ms;
-        }
+        for (int k = k0; k < k0 + 4; k++)
+            for (const TimerField& t : TimerFields) (s.*t.lanes)[k] = g_players[k].*t.record;
     }
 }
 
 void skater_lanes_share_fixed(const SkaterLanes& from, SkaterLanes& to)
 {
-    memcpy(to.bits, from.bits, sizeof to.bits);
-    memcpy(to.code, from.code, sizeof to.code);
-    memcpy(to.target, from.target, sizeof to.target);
-    memcpy(to.accel, from.accel, sizeof to.accel);
-    memcpy(to.limit, from.limit, sizeof to.limit);
-    memcpy(to.left, from.left, sizeof to.left);
-    memcpy(to.right, from.right, sizeof to.right);
-    memcpy(to.upward, from.upward, sizeof to.upward);
-    memcpy(to.down, from.down, sizeof to.down);
-    memcpy(to.moving, from.moving, sizeof to.moving);
-    memcpy(to.turns, from.turns, sizeof to.turns);
-    memcpy(to.keeper, from.keeper, sizeof to.keeper);
+    to.fixed = from.fixed;
 }
 
 [[gnu::target("avx2")]] void skater_lanes_store(const SkaterLanes& s, uint32_t slots)
@@ -632,15 +630,7 @@ void skater_lanes_share_fixed(const SkaterLanes& from, SkaterLanes& to)
             _mm_storeu_pd(&q.heading, turned[k]);
             q.health = s.health[k0 + k];
             q.puck_control = (int16_t)s.control[k0 + k];
-            const int i = k0 + k;
-            q.sound_event = s.sound[i];
-            q.baseball_ms = s.bat[i];
-            q.axe_ms = s.axe[i];
-            q.mirror_ms = s.mirror[i];
-            q.network_ms = s.network[i];
-            q.invisibility_ms = s.invisibility[i];
-            q.baseball_swing_ms = s.bat_swing[i];
-            q.axe_swing_ms = s.axe_swing[i];
+            for (const TimerField& t : TimerFields) q.*t.record = (s.*t.lanes)[k0 + k];
         }
     }
 }

@@ -10,14 +10,17 @@
 struct alignas(32) SkaterLanes {
     alignas(32) double x[MaxPlayers], y[MaxPlayers], vx[MaxPlayers], vy[MaxPlayers];
     alignas(32) double heading[MaxPlayers], stride[MaxPlayers];
-    alignas(32) int32_t bits[MaxPlayers], code[MaxPlayers], health[MaxPlayers], control[MaxPlayers];
+    alignas(32) int32_t health[MaxPlayers], control[MaxPlayers];
     alignas(32) int32_t sound[MaxPlayers], bat[MaxPlayers], axe[MaxPlayers], mirror[MaxPlayers];
     alignas(32) int32_t network[MaxPlayers], invisibility[MaxPlayers], bat_swing[MaxPlayers], axe_swing[MaxPlayers];
-    // Fixed through a tick, worked out once from bits and codes: the keys' heading, the kind's push and top speed,
-    // and lane masks (all bits set for yes) of the keys, whether they turn, and keepers.
-    alignas(32) double target[MaxPlayers], accel[MaxPlayers], limit[MaxPlayers];
-    alignas(32) int64_t left[MaxPlayers], right[MaxPlayers], upward[MaxPlayers], down[MaxPlayers];
-    alignas(32) int64_t moving[MaxPlayers], turns[MaxPlayers], keeper[MaxPlayers];
+    // Fixed through a tick: bits and codes, and worked out once from them the keys' heading, the kind's push and top
+    // speed, and lane masks (all bits set for yes) of the keys, whether they turn, and keepers.
+    struct Fixed {
+        alignas(32) int32_t bits[MaxPlayers], code[MaxPlayers];
+        alignas(32) double target[MaxPlayers], accel[MaxPlayers], limit[MaxPlayers];
+        alignas(32) int64_t left[MaxPlayers], right[MaxPlayers], upward[MaxPlayers], down[MaxPlayers];
+        alignas(32) int64_t moving[MaxPlayers], turns[MaxPlayers], keeper[MaxPlayers];
+    } fixed;
     // The slots whose bat or axe swing is at its hit, after the last step.
     uint32_t hitting;
     int count;

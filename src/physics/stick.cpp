@@ -196,7 +196,7 @@ void weapon_pass()
     const D4 px = (D4)_mm256_set1_pd(puck.x), py = (D4)_mm256_set1_pd(puck.y);
     for (int g = 0; g < (n + 3) / 4; g++) {
         const int k0 = 4 * g;
-        const __m128i code = _mm_load_si128((const __m128i*)&s.code[k0]);
+        const __m128i code = _mm_load_si128((const __m128i*)&s.fixed.code[k0]);
         const __m128i health = _mm_load_si128((const __m128i*)&s.health[k0]);
         __m128i pc = _mm_load_si128((const __m128i*)&s.control[k0]);
         const __m128i keeper = _mm_or_si128(_mm_cmpeq_epi32(code, _mm_set1_epi32(2 * RoleKeeper)),
@@ -238,7 +238,7 @@ void weapon_pass()
         const BladePoint b = blade_from(s.x[i], s.y[i], t.s, t.c);
         puck.x = b.x;
         puck.y = b.y;
-        if ((s.bits[i] & (InputShoot | InputSoftShot)) && s.health[i] > 0 && !in_goal_area(puck.x, puck.y))
+        if ((s.fixed.bits[i] & (InputShoot | InputSoftShot)) && s.health[i] > 0 && !in_goal_area(puck.x, puck.y))
             return false;
     }
     return (s.hitting & counted) == 0;
