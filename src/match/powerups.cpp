@@ -93,35 +93,20 @@ uint32_t in_reach_bits(const Reach& r, const Positions& at)
 }
 
 #ifdef SKARVEL_TICK_LANES
-
-// The same positions four slots a register, read one double at a time: a table written a double at a time and read
-// a pair at a time would wait on the store buffer at every pair.
-struct LanePositions {
-    D4 xs[MaxPlayers / 4], ys[MaxPlayers / 4];
-};
-
-[[gnu::target("avx2")]] void lane_positions(LanePositions& at)
+// Each of `count` players against all four squares at once, with the pickups' own four comparisons. The positions
+// are read one double at a time: a table written a double at a time and read a pair at a time would wait on the
+// store buffer at every pair.
+[[gnu::target("avx2")]] bool none_in_squares(const double* xs, const double* ys, int count, const PickupSquares& q)
 {
-    const int n = g_match.player_count;
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto x = [n, nan](int k) { return k < n ? g_players[k].x : nan; };
-    const auto y = [n, nan](int k) { return k < n ? g_players[k].y : nan; };
-    for (int g = 0; g < MaxPlayers / 4; g++) {
-        const int k = 4 * g;
-        at.xs[g] = (D4)_mm256_set_pd(x(k + 3), x(k + 2), x(k + 1), x(k));
-        at.ys[g] = (D4)_mm256_set_pd(y(k + 3), y(k + 2), y(k + 1), y(k));
+    static_assert(MaxPowerUps == 4, "one register holds the squares");
+    const D4 x0 = (D4)_mm256_load_pd(q.x0), x1 = (D4)_mm256_load_pd(q.x1), y0 = (D4)_mm256_load_pd(q.y0),
+             y1 = (D4)_mm256_load_pd(q.y1);
+    M4 any = {0, 0, 0, 0};
+    for (int k = 0; k < count; k++) {
+        const D4 x = (D4)_mm256_broadcast_sd(&xs[k]), y = (D4)_mm256_broadcast_sd(&ys[k]);
+        any |= (x0 < x) & (x < x1) & (y0 < y) & (y < y1);
     }
-}
-
-[[gnu::target("avx2")]] uint32_t in_reach_lanes(const Reach& r, const LanePositions& at)
-{
-    uint32_t bits = 0;
-    for (int g = 0; g < MaxPlayers / 4; g++) {
-        const D4 x = at.xs[g], y = at.ys[g];
-        const auto in = (r.x0 < x) & (x < r.x1) & (r.y0 < y) & (y < r.y1);
-        bits |= (uint32_t)_mm256_movemask_pd((__m256d)in) << (4 * g);
-    }
-    return bits;
+    return _mm256_testz_si256((__m256i)any, (__m256i)any);
 }
 #endif
 
@@ -142,18 +127,9 @@ void pickup_squares(PickupSquares& q)
     }
 }
 
-// Each counted player against all four squares at once, with the pickups' own four comparisons.
-[[gnu::target("avx2")]] bool pickups_lanes_none(const SkaterLanes& s, const PickupSquares& q)
+bool pickups_lanes_none(const SkaterLanes& s, const PickupSquares& q)
 {
-    static_assert(MaxPowerUps == 4, "one register holds the squares");
-    const D4 x0 = (D4)_mm256_load_pd(q.x0), x1 = (D4)_mm256_load_pd(q.x1), y0 = (D4)_mm256_load_pd(q.y0),
-             y1 = (D4)_mm256_load_pd(q.y1);
-    M4 any = {0, 0, 0, 0};
-    for (int k = 0; k < s.count; k++) {
-        const D4 x = (D4)_mm256_broadcast_sd(&s.x[k]), y = (D4)_mm256_broadcast_sd(&s.y[k]);
-        any |= (x0 < x) & (x < x1) & (y0 < y) & (y < y1);
-    }
-    return _mm256_testz_si256((__m256i)any, (__m256i)any);
+    return none_in_squares(s.x, s.y, s.count, q);
 }
 #endif
 
@@ -238,15 +214,17 @@ void powerup_pickups()
     PowerUpList& list = g_spawner.list;
     if (list.count <= 0) return;
 #ifdef SKARVEL_TICK_LANES
+    // Most milliseconds nobody is in reach of anything.
     if (lanes_on()) {
-        LanePositions at;
-        lane_positions(at);
-        for (int j = 0; j < list.count; j++) {
-            const uint32_t hits = in_reach_lanes(reach_of(*list.items[j]), at);
-            if (hits == 0) continue;
-            take_item(j, std::bit_width(hits) - 1);
+        const int n = std::clamp(g_match.player_count, 0, MaxPlayers);
+        double xs[MaxPlayers], ys[MaxPlayers];
+        for (int k = 0; k < n; k++) {
+            xs[k] = g_players[k].x;
+            ys[k] = g_players[k].y;
         }
-        return;
+        PickupSquares squares;
+        pickup_squares(squares);
+        if (none_in_squares(xs, ys, n, squares)) return;
     }
 #endif
     Positions at;
