@@ -139,13 +139,20 @@ void phase_actions()
     }
 }
 
-// Wide arithmetic, so an extreme clock_step from the settings cannot overflow the clock.
-void clock_run()
+// The clock after a step, in wide arithmetic, so an extreme clock_step from the settings cannot overflow it.
+int32_t clock_after_step()
 {
     int64_t c = (int64_t)g_match.clock_ms - g_config.clock_step;
     if (c < INT32_MIN) c = INT32_MIN;
     if (c > INT32_MAX) c = INT32_MAX;
-    g_match.clock_ms = (int32_t)c;
+    return (int32_t)c;
+}
+
+// Written as "not >= 0" so that a NaN is caught too.
+void puck_guard(Puck& puck)
+{
+    if (!(puck.x >= 0)) puck.x = 0;
+    if (!(puck.y >= 0)) puck.y = 0;
 }
 
 void live_play()
@@ -156,11 +163,8 @@ void live_play()
     skaters_step(g_match.player_count, &apart);
     body_contact_step(apart);
     stick_step();
-    clock_run();
-    // Written as "not >= 0" so that a NaN is caught too.
-    Puck& puck = g_pucks[0];
-    if (!(puck.x >= 0)) puck.x = 0;
-    if (!(puck.y >= 0)) puck.y = 0;
+    g_match.clock_ms = clock_after_step();
+    puck_guard(g_pucks[0]);
 }
 
 } // namespace
@@ -250,15 +254,14 @@ bool lane_millisecond(const SkaterLanes& now, SkaterLanes& next, const PickupSqu
     if (skater_lanes_step(now, next) != 0) return false;
     if (!skater_lanes_apart(next)) return false;
     if (!stick_lanes_quiet(next, puck)) return false;
-    const int64_t clock = (int64_t)g_match.clock_ms - g_config.clock_step;
+    const int32_t clock = clock_after_step();
     // The period's end, which follows a clock at 0 or below while the phase timer is 0.
     if (clock <= 0) return false;
     if (!pickups_lanes_none(next, squares)) return false;
 
     g_spawner.countdown_ms = g_spawner.countdown_ms - 1;
-    g_match.clock_ms = clock > INT32_MAX ? INT32_MAX : (int32_t)clock;
-    if (!(puck.x >= 0)) puck.x = 0;
-    if (!(puck.y >= 0)) puck.y = 0;
+    g_match.clock_ms = clock;
+    puck_guard(puck);
     g_pucks[0] = puck;
     gravity_countdown();
     return true;
