@@ -1,11 +1,11 @@
 // The match tick's sample of seeded random matches through skarvel-tickproof: each match's hash against the
 // recorded one, and every byte of the records but padding shown to reach that hash.
-#include <sys/wait.h>
-
-#include <cstdio>
+#include <chrono>
 #include <future>
+#include <sstream>
 
 #include "golden/golden.h"
+#include "support/process.h"
 
 namespace {
 
@@ -14,32 +14,17 @@ constexpr long long SampleCount = 200;
 constexpr long long SampleMs = 20000;
 constexpr const char* TickFile = "tick.txt";
 
-struct ToolRun {
-    std::string out;
-    int status = -1;
-};
-
-ToolRun run_tool(const std::string& args)
+// The tool to its end, or killed after a limit far beyond its few seconds, so a hang fails here instead of stalling
+// the run.
+process::Result run_tool(const std::string& args)
 {
-    ToolRun r;
-    FILE* pipe = popen((std::string(SKARVEL_RUN_DIR "/skarvel-tickproof ") + args).c_str(), "r");
-    if (!pipe) return r;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-    int st = pclose(pipe);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    std::vector<std::string> argv = {SKARVEL_RUN_DIR "/skarvel-tickproof"};
+    std::istringstream words(args);
+    for (std::string w; words >> w;) argv.push_back(w);
+    return process::run(argv, {}, std::chrono::minutes(5));
 }
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+using process::lines_of;
 
 std::string header()
 {
@@ -77,7 +62,7 @@ TEST(TickGolden, SampleMatchesKeepTheirHashes)
     // on the matches played before it in the same process would show here.
     const long long cuts[] = {SampleFirst, SampleFirst + 37, SampleFirst + 38, SampleFirst + 131,
                               SampleFirst + SampleCount};
-    std::vector<std::future<ToolRun>> runs;
+    std::vector<std::future<process::Result>> runs;
     for (int k = 0; k < 4; k++) {
         std::string args = "--first " + std::to_string(cuts[k]) + " --count " + std::to_string(cuts[k + 1] - cuts[k]) +
                            " --ms-per-match " + std::to_string(SampleMs);
@@ -86,8 +71,8 @@ TEST(TickGolden, SampleMatchesKeepTheirHashes)
     std::vector<std::pair<std::string, std::string>> found; // seed, hash in seed order
     std::vector<std::string> summaries;
     for (auto& r : runs) {
-        ToolRun run = r.get();
-        ASSERT_EQ(run.status, 0) << run.out;
+        const process::Result run = r.get();
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
         for (const std::string& line : lines_of(run.out)) {
             if (line.rfind("# matches=", 0) == 0) {
                 summaries.push_back(line);
@@ -145,8 +130,8 @@ constexpr int ItemPadding = 4;
 TEST(TickProof, EveryRecordByteButPaddingReachesTheHash)
 {
     // Each byte flipped alone, for the hash only, at millisecond 30: the seeds were picked with power-ups lying.
-    ToolRun run = run_tool("--check-bytes --first 4 --count 2 --ms-per-match 60");
-    ASSERT_EQ(run.status, 0) << run.out;
+    const process::Result run = run_tool("--check-bytes --first 4 --count 2 --ms-per-match 60");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
     std::map<unsigned long long, std::map<int, int>> padding_seen; // seed, padding row, regions that showed it
     std::map<unsigned long long, long long> unseen_bytes, reported;
     int items = 0;
