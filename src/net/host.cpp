@@ -290,6 +290,18 @@ static void name_printable(char* name, size_t cap)
     }
 }
 
+// A join's names cut to printable characters; one without a nick is refused (when the client understands
+// refusals) and not taken.
+static bool names_accepted(JoinMsg& join, bool marked, NetAddress from)
+{
+    name_printable(join.names.name_a, sizeof join.names.name_a);
+    name_printable(join.names.name_b, sizeof join.names.name_b);
+    name_printable(join.names.nick, sizeof join.names.nick);
+    if (join.names.nick[0] != '\0') return true;
+    if (marked) refuse(from, RefusalBadName);
+    return false;
+}
+
 static void handle_join(const uint8_t* bytes, int len, NetAddress from)
 {
     JoinMsg join;
@@ -302,13 +314,7 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
         send_lobby_list_to(held);
         return;
     }
-    name_printable(join.names.name_a, sizeof join.names.name_a);
-    name_printable(join.names.name_b, sizeof join.names.name_b);
-    name_printable(join.names.nick, sizeof join.names.nick);
-    if (join.names.nick[0] == '\0') {
-        if (marked) refuse(from, RefusalBadName);
-        return;
-    }
+    if (!names_accepted(join, marked, from)) return;
     // A client of ours learns its slot from our answer and may fill a hole; one that speaks only the
     // plain messages takes its slot from the count, so it always goes at the end.
     int k = -1;
@@ -605,13 +611,7 @@ static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
         send_start_lists(held);
         return;
     }
-    name_printable(join.names.name_a, sizeof join.names.name_a);
-    name_printable(join.names.name_b, sizeof join.names.name_b);
-    name_printable(join.names.nick, sizeof join.names.nick);
-    if (join.names.nick[0] == '\0') {
-        if (marked) refuse(from, RefusalBadName);
-        return;
-    }
+    if (!names_accepted(join, marked, from)) return;
     int k = rejoin_slot(join.names.nick);
     if (k < 0) {
         if (marked) refuse(from, RefusalMatchRunning);
