@@ -588,12 +588,14 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
     bot_seat(3, BotNormal, 0);
     struct Case {
         const char* nick;
-        int slot; // -1: refused
+        int slot;        // -1: refused
+        uint8_t refusal; // why, when refused
     } cases[] = {
-        {"Ann", 1}, // its own slot, silent
-        {"Bo", 2},  // its own slot, left (the leaver's nick still counts after the renaming)
-        {"Zed", 3}, // no slot of its own, none left: the computer's
-        {"Yan", -1},
+        {"", -1, RefusalBadName}, // free slots wait, but not for a join without a nick
+        {"Ann", 1, 0},            // its own slot, silent
+        {"Bo", 2, 0},             // its own slot, left (the leaver's nick still counts after the renaming)
+        {"Zed", 3, 0},            // no slot of its own, none left: the computer's
+        {"Yan", -1, RefusalMatchRunning},
     };
     std::vector<std::unique_ptr<Peer>> joiners;
     for (const Case& c : cases) {
@@ -608,7 +610,7 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
         }
         ASSERT_FALSE(got.empty()) << c.nick;
         if (c.slot < 0) {
-            EXPECT_EQ(got[0], (Bytes{WireRefusal, RefusalMatchRunning})) << c.nick;
+            EXPECT_EQ(got[0], (Bytes{WireRefusal, c.refusal})) << c.nick;
             continue;
         }
         EXPECT_STREQ(g_players[c.slot].nick, c.nick);
@@ -625,7 +627,7 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
     }
     // Its first input brings it in: "Ann is back." on the host and in the next step's texts.
     Bytes input{'k', 1, 0};
-    ASSERT_TRUE(joiners[0]->send(g_host.port, input));
+    ASSERT_TRUE(joiners[1]->send(g_host.port, input));
     messages_reset();
     host_game_step();
     EXPECT_STREQ(g_messages.text[0], "Ann is back.");
