@@ -1,6 +1,6 @@
 // Fuzzes our client's match against a host of ours through its receive loop: the token on every datagram,
 // our block after the snapshot, and the seat that comes again in the match.
-#include "fuzz_socket.h"
+#include "client_fuzz.h"
 #include "net/client.h"
 #include "world/config.h"
 #include "world/messages.h"
@@ -34,16 +34,7 @@ static void check_world(uint32_t token, uint32_t acked)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    world_reset();
-    config_defaults();
-    messages_reset();
-    client_link_reset();
-    fuzz_socket_install();
-    text_copy(g_config.host_name, "127.0.0.1");
-    client_start();
-    g_fuzz_socket.sent.clear();
-    g_link.client_in_game = 1;
-    g_client.last_heard_ms = g_fuzz_socket.now_ms;
+    client_fuzz_start_in_match();
     g_client.host_ours = 1;
     // The first byte: the player count (counts the records cannot hold too) and whether the seat's token
     // came in the lobby; the second: our slot.

@@ -1,6 +1,6 @@
 // Fuzzes the client's match through its receive loop: snapshots, announcements and shutdowns queue on
 // the socket between frames, and each frame's step sends the input and acts on what waits.
-#include "fuzz_socket.h"
+#include "client_fuzz.h"
 #include "net/client.h"
 #include "world/config.h"
 #include "world/messages.h"
@@ -31,16 +31,7 @@ static void check_world()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    world_reset();
-    config_defaults();
-    messages_reset();
-    client_link_reset();
-    fuzz_socket_install();
-    text_copy(g_config.host_name, "127.0.0.1");
-    client_start();
-    g_fuzz_socket.sent.clear();
-    g_link.client_in_game = 1;
-    g_client.last_heard_ms = g_fuzz_socket.now_ms;
+    client_fuzz_start_in_match();
     // Includes counts the records cannot hold. The client sits in one of the slots a host gives out.
     g_match.player_count = size > 0 ? data[0] % 20 : 4;
     g_match.local_player = size > 1 ? 1 + data[1] % (MaxPlayers - 1) : 1;

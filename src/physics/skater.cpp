@@ -311,7 +311,7 @@ static_assert(offsetof(Player, position_code) == offsetof(Player, input_bits) + 
 {
     const D4 speed = magnitude(v) * ImpactDamagePerSpeed;
     odd |= c & ~(speed < 1e9);
-    const __m128i damage = _mm_and_si128(_mm256_cvttpd_epi32((__m256d)(c & (speed < 1e9) ? speed : D4{})), skater);
+    const __m128i damage = _mm_and_si128(_mm256_cvttpd_epi32((__m256d)((c & (speed < 1e9)) ? speed : D4{})), skater);
     const __m128i after = _mm_sub_epi32(health, damage);
     const __m128i fall =
         _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), health), _mm_cmpgt_epi32(_mm_setzero_si128(), after));

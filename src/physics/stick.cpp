@@ -192,7 +192,7 @@ void weapon_pass()
 [[gnu::target("avx2")]] bool stick_lanes_quiet(SkaterLanes& s, Puck& puck)
 {
     const int n = s.count;
-    uint32_t kicks_any = 0, near = 0, keepers = 0;
+    uint32_t kicks_any = 0, near = 0;
     const D4 px = (D4)_mm256_set1_pd(puck.x), py = (D4)_mm256_set1_pd(puck.y);
     for (int g = 0; g < (n + 3) / 4; g++) {
         const int k0 = 4 * g;
@@ -219,7 +219,6 @@ void weapon_pass()
         const int take_bits = _mm_movemask_ps(_mm_castsi128_ps(may_take));
         kicks_any |= (uint32_t)(keeper_bits & _mm256_movemask_pd((__m256d)kicks)) << k0;
         near |= (uint32_t)(take_bits & ~_mm256_movemask_pd((__m256d)ruled_out)) << k0;
-        keepers |= (uint32_t)keeper_bits << k0;
     }
     const uint32_t counted = (1u << n) - 1;
     if (kicks_any & counted) return false;

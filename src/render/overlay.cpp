@@ -26,7 +26,6 @@ constexpr int BannerPhaseAbove = 9000;
 // Sprite, weapon in hand and health bar lie within this reach of the player's point; the label sits above.
 constexpr int PlayerReach = 66;
 
-constexpr int SmallLineHeight = 15;
 constexpr int PanelPad = 5;
 constexpr int SideMargin = 4;
 constexpr int TopBelowHud = 40;

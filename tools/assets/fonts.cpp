@@ -150,7 +150,7 @@ void text_strip(uint32_t* font)
         for (Glyph& g : glyphs) g = Glyph{};
         pixel_glyphs(glyphs);
     }
-    glyphs[' '].width = std::max(glyphs[' '].width, MinSpaceWidth);
+    glyphs[(unsigned char)' '].width = std::max(glyphs[(unsigned char)' '].width, MinSpaceWidth);
     // Control codes draw nothing and take one column.
     for (int c = 1; c < FirstPrintable; c++) glyphs[c].width = ControlWidth;
     glyphs[LastCode].width = ControlWidth;
