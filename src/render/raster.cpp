@@ -366,43 +366,44 @@ constexpr int MaxScannedShift = 7;
 
 struct TexelBox {
     int c0, c1, r0, r1; // inclusive; c0 > c1 when no texel is opaque
+    // The opaque texels' extremes along the diagonals, c + r in s0 … s1 and c − r in d0 … d1: with the
+    // rectangle, an octagon round them that a diagonal sprite (a bat, an axe) fills far better.
+    int s0, s1, d0, d1;
 };
 
 TexelBox opaque_box(const uint32_t* mask, int shift)
 {
     const int size = 1 << shift;
-    if (shift > MaxScannedShift) return {0, size - 1, 0, size - 1};
-    TexelBox box = {size, -1, size, -1};
-    alignas(16) uint32_t columns[1 << MaxScannedShift] = {};
+    if (shift > MaxScannedShift) return {0, size - 1, 0, size - 1, 0, 2 * size - 2, 1 - size, size - 1};
+    TexelBox box = {size, -1, size, -1, 2 * size, -1, size, -size};
+    // Each row's opaque texels as bits, two words for the widest mask scanned.
+    uint64_t columns[2] = {0, 0};
     for (int r = 0; r < size; r++) {
         const uint32_t* row = mask + (r << shift);
-        uint32_t any = 0;
+        uint64_t bits[2] = {0, 0};
         int c = 0;
 #ifdef SKARVEL_X86
-        __m128i seen = _mm_setzero_si128();
         for (; c + 4 <= size; c += 4) {
-            const __m128i m = _mm_loadu_si128((const __m128i*)(row + c));
-            __m128i* col = (__m128i*)(columns + c);
-            _mm_store_si128(col, _mm_or_si128(_mm_load_si128(col), m));
-            seen = _mm_or_si128(seen, m);
+            const __m128i m = _mm_slli_epi32(_mm_loadu_si128((const __m128i*)(row + c)), 31);
+            bits[c >> 6] |= (uint64_t)_mm_movemask_ps(_mm_castsi128_ps(m)) << (c & 63);
         }
-        seen = _mm_or_si128(seen, _mm_shuffle_epi32(seen, 0x4E));
-        seen = _mm_or_si128(seen, _mm_shuffle_epi32(seen, 0xB1));
-        any = (uint32_t)_mm_cvtsi128_si32(seen);
 #endif
-        for (; c < size; c++) {
-            columns[c] |= row[c];
-            any |= row[c];
-        }
-        if (any & 1) {
-            if (box.r0 > r) box.r0 = r;
-            box.r1 = r;
-        }
+        for (; c < size; c++) bits[c >> 6] |= (uint64_t)(row[c] & 1) << (c & 63);
+        if (!(bits[0] | bits[1])) continue;
+        columns[0] |= bits[0];
+        columns[1] |= bits[1];
+        const int first = bits[0] ? __builtin_ctzll(bits[0]) : 64 + __builtin_ctzll(bits[1]);
+        const int last = bits[1] ? 127 - __builtin_clzll(bits[1]) : 63 - __builtin_clzll(bits[0]);
+        if (box.r0 > r) box.r0 = r;
+        box.r1 = r;
+        box.s0 = std::min(box.s0, first + r);
+        box.s1 = std::max(box.s1, last + r);
+        box.d0 = std::min(box.d0, first - r);
+        box.d1 = std::max(box.d1, last - r);
     }
-    for (int c = 0; c < size; c++) {
-        if (!(columns[c] & 1)) continue;
-        if (box.c0 > c) box.c0 = c;
-        box.c1 = c;
+    if (columns[0] | columns[1]) {
+        box.c0 = columns[0] ? __builtin_ctzll(columns[0]) : 64 + __builtin_ctzll(columns[1]);
+        box.c1 = columns[1] ? 127 - __builtin_clzll(columns[1]) : 63 - __builtin_clzll(columns[0]);
     }
     return box;
 }
@@ -434,7 +435,7 @@ TexelBox opaque_box_kept(const uint32_t* mask, int shift)
 
 // A texture and its mask as one word a texel, for the gathering writer: the texel where the mask is opaque, else a
 // word no opaque texel holds, so one gather tells both. Kept once a frame like the rectangles, and only the
-// rectangle's texels are filled, since no sample outside it is read.
+// whole image is filled, since a row's samples are cut to the opaque octagon only within a sample either side.
 constexpr int MaxShownShift = 6;
 constexpr int KeptShownCount = 24;
 constexpr uint32_t ShownTransparent = 0xFF000000; // the pictures' texels are 24-bit: none is this
@@ -472,7 +473,7 @@ __attribute__((target("avx2"))) bool merge_rows(const uint32_t* texture, const u
 #endif
 
 // Null when the texture has an opaque texel equal to the transparent word, or is larger than the table holds.
-const uint32_t* shown_texels(const uint32_t* texture, const uint32_t* mask, int shift, const TexelBox& box)
+const uint32_t* shown_texels(const uint32_t* texture, const uint32_t* mask, int shift)
 {
 #ifndef SKARVEL_X86
     return nullptr;
@@ -488,7 +489,7 @@ const uint32_t* shown_texels(const uint32_t* texture, const uint32_t* mask, int 
     k.mask = mask;
     k.shift = shift;
     k.epoch = epoch;
-    k.usable = merge_rows(texture, mask, shift, box.r0, box.r1, k.texels);
+    k.usable = merge_rows(texture, mask, shift, 0, (1 << shift) - 1, k.texels);
     return k.usable ? k.texels : nullptr;
 }
 
@@ -840,11 +841,54 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
 }
 #endif
 
+// Samples k0 … k1 − 1 of a closed-form row (u + k·du, v + k·dv, k from 1 to count) that may fall inside the
+// opaque octagon, and perhaps one more either side. The row's samples lie on a line, so those inside form one
+// run, found by solving the four pairs of bounds for k in four lanes at once. A sample in texel (c, r) has
+// u in [c, c + 1), v in [r, r + 1), u + v in [c + r, c + r + 2) and u − v in (c − r − 1, c − r + 1); the bounds
+// are widened by the margin, far more than the rounding of u + v, u − v and the quotients, and a sample is
+// added at each end, so every sample left out lies outside the octagon and hits a transparent texel.
+__attribute__((target("avx2"))) inline void samples_near_avx2(const TexelBox& box, double u, double v, double du,
+                                                              double dv, int count, int* k0, int* k1)
+{
+    const __m256d x = _mm256_setr_pd(u, v, u + v, u - v), d = _mm256_setr_pd(du, dv, du + dv, du - dv);
+    const __m256d lo = _mm256_setr_pd(box.c0 - TexelMargin, box.r0 - TexelMargin, box.s0 - TexelMargin,
+                                      box.d0 - 1.0 - TexelMargin);
+    const __m256d hi = _mm256_setr_pd(box.c1 + 1.0 + TexelMargin, box.r1 + 1.0 + TexelMargin,
+                                      box.s1 + 2.0 + TexelMargin, box.d1 + 1.0 + TexelMargin);
+    const __m256d zero = _mm256_setzero_pd(), none = _mm256_set1_pd(-INFINITY), all = _mm256_set1_pd(INFINITY);
+    const __m256d still = _mm256_cmp_pd(d, zero, _CMP_EQ_OQ), rising = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
+    // A lane that does not move keeps every sample or none; its quotients (infinite or not a number) are unused.
+    const __m256d kept = _mm256_and_pd(_mm256_cmp_pd(x, lo, _CMP_GE_OQ), _mm256_cmp_pd(x, hi, _CMP_LT_OQ));
+    const __m256d per = _mm256_div_pd(_mm256_set1_pd(1.0), d);
+    const __m256d at_lo = _mm256_mul_pd(_mm256_sub_pd(lo, x), per), at_hi = _mm256_mul_pd(_mm256_sub_pd(hi, x), per);
+    __m256d first = _mm256_blendv_pd(at_hi, at_lo, rising), last = _mm256_blendv_pd(at_lo, at_hi, rising);
+    first = _mm256_blendv_pd(first, _mm256_blendv_pd(all, none, kept), still);
+    last = _mm256_blendv_pd(last, _mm256_blendv_pd(none, all, kept), still);
+    __m128d f = _mm_max_pd(_mm256_castpd256_pd128(first), _mm256_extractf128_pd(first, 1));
+    __m128d l = _mm_min_pd(_mm256_castpd256_pd128(last), _mm256_extractf128_pd(last, 1));
+    f = _mm_max_sd(f, _mm_unpackhi_pd(f, f));
+    l = _mm_min_sd(l, _mm_unpackhi_pd(l, l));
+    // Clamped before converting, so neither infinity nor a huge quotient reaches the integer conversion.
+    const double n = (double)count + 1.0;
+    const double a = std::clamp(std::floor(_mm_cvtsd_f64(f)), 1.0, n);
+    const double b = std::clamp(std::floor(_mm_cvtsd_f64(l)) + 2.0, 1.0, n);
+    *k0 = (int)a;
+    *k1 = (int)b;
+}
+
 // Only the samples that can reach the opaque rectangle are computed and written; the rest are transparent.
 template <bool Blend>
 void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count, double u, double v, double du,
                  double dv, bool runs, const uint32_t* texture, const uint32_t* mask, const uint32_t* shown, int shift)
 {
+#ifdef SKARVEL_X86
+    if (shown && !runs && g_path == RasterPath::Avx2) {
+        int k0, k1;
+        samples_near_avx2(box, u, v, du, dv, count, &k0, &k1);
+        span_shown_avx2<Blend>(out, k0, k1, u, v, du, dv, shown, shift);
+        return;
+    }
+#endif
     // Every sample is inside the image, so a rectangle reaching its edges cuts nothing on that side.
     const int last = (1 << shift) - 1;
     int a0 = 1, a1 = count + 1, b0 = 1, b1 = count + 1;
@@ -892,6 +936,10 @@ struct RowStarts {
     alignas(32) int xs[8], xe[8];
     int clamped;   // bit i: row r + i is drawn by the clamping loop
     int candidate; // bit i: row r + i is inside the image and may reach the rectangle
+    // From row_cuts_avx2: bit i, row r + i is a closed-form row of single samples, whose samples k0 … k1 − 1
+    // are the only ones that may be opaque (see samples_near_avx2).
+    int direct;
+    alignas(32) int k0[8], k1[8];
 };
 
 // sample_bounds for four rows: first u + du, last u + count·du (multiply, then add).
@@ -972,6 +1020,82 @@ __attribute__((target("avx2"))) void row_starts_avx2(int r, float width, int siz
     out.clamped = ok_bits & ~inside_bits;
     out.candidate = ok_bits & inside_bits & ~miss_bits;
 }
+
+// For four rows as a double each: the float's ulp (see float_ulp), infinite for zero.
+__attribute__((target("avx2"), always_inline)) inline __m256d float_ulp_avx2(__m128 x)
+{
+    const __m128i field = _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(x), 23), _mm_set1_epi32(0xFF));
+    const __m128i normal = _mm_add_epi32(field, _mm_set1_epi32(1023 - 150));
+    const __m128i exponent = _mm_blendv_epi8(normal, _mm_set1_epi32(1023 - 149),
+                                             _mm_cmpeq_epi32(field, _mm_setzero_si128()));
+    const __m256d ulp = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(exponent), 52));
+    const __m256d zero = _mm256_cmp_pd(_mm256_cvtps_pd(x), _mm256_setzero_pd(), _CMP_EQ_OQ);
+    return _mm256_blendv_pd(ulp, _mm256_set1_pd(INFINITY), zero);
+}
+
+// closed_form_exact for four rows.
+__attribute__((target("avx2"), always_inline)) inline __m256d closed_form_avx2(__m128 x, __m128 step, __m256d n)
+{
+    const __m256d g = _mm256_min_pd(float_ulp_avx2(x), float_ulp_avx2(step));
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m256d reach = _mm256_add_pd(_mm256_cvtps_pd(_mm_andnot_ps(sign, x)),
+                                        _mm256_mul_pd(n, _mm256_cvtps_pd(_mm_andnot_ps(sign, step))));
+    return _mm256_cmp_pd(reach, _mm256_mul_pd(g, _mm256_set1_pd(0x1p52)), _CMP_LT_OQ);
+}
+
+// One of the octagon's four pairs of bounds for four rows: where x + k·d enters and leaves lo … hi, widened
+// into first and last over the pairs so far. A row whose d is zero keeps every sample or none.
+__attribute__((target("avx2"), always_inline)) inline void octagon_pair(__m256d x, __m256d d, double lo, double hi,
+                                                                     __m256d& first, __m256d& last)
+{
+    const __m256d vlo = _mm256_set1_pd(lo), vhi = _mm256_set1_pd(hi), zero = _mm256_setzero_pd();
+    const __m256d none = _mm256_set1_pd(-INFINITY), all = _mm256_set1_pd(INFINITY);
+    const __m256d still = _mm256_cmp_pd(d, zero, _CMP_EQ_OQ), rising = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
+    const __m256d kept = _mm256_and_pd(_mm256_cmp_pd(x, vlo, _CMP_GE_OQ), _mm256_cmp_pd(x, vhi, _CMP_LT_OQ));
+    const __m256d per = _mm256_div_pd(_mm256_set1_pd(1.0), d);
+    const __m256d at_lo = _mm256_mul_pd(_mm256_sub_pd(vlo, x), per), at_hi = _mm256_mul_pd(_mm256_sub_pd(vhi, x), per);
+    __m256d f = _mm256_blendv_pd(at_hi, at_lo, rising), l = _mm256_blendv_pd(at_lo, at_hi, rising);
+    f = _mm256_blendv_pd(f, _mm256_blendv_pd(all, none, kept), still);
+    l = _mm256_blendv_pd(l, _mm256_blendv_pd(none, all, kept), still);
+    first = _mm256_max_pd(first, f);
+    last = _mm256_min_pd(last, l);
+}
+
+// The candidate rows that go straight to span_shown_avx2, and their samples' run inside the opaque octagon:
+// samples_near_avx2 for eight rows, four at a time, with closed_form_exact and the run test beside it.
+__attribute__((target("avx2"))) void row_cuts_avx2(const TexelBox& box, RowStarts& rows)
+{
+    const double m = TexelMargin;
+    int direct = 0;
+    for (int h = 0; h < 2; h++) {
+        const __m128 u = _mm_load_ps(rows.u + 4 * h), v = _mm_load_ps(rows.v + 4 * h);
+        const __m128 du = _mm_load_ps(rows.du + 4 * h), dv = _mm_load_ps(rows.dv + 4 * h);
+        const __m128i count = _mm_sub_epi32(_mm_load_si128((const __m128i*)(rows.xe + 4 * h)),
+                                            _mm_load_si128((const __m128i*)(rows.xs + 4 * h)));
+        const __m256d n = _mm256_cvtepi32_pd(count);
+        const __m128 limit = _mm_set1_ps(RunStepLimit), sign = _mm_set1_ps(-0.0f);
+        const __m128 runs = _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, du), limit),
+                                       _mm_cmplt_ps(_mm_andnot_ps(sign, dv), limit));
+        const __m256d closed = _mm256_and_pd(closed_form_avx2(u, du, n), closed_form_avx2(v, dv, n));
+        direct |= (_mm256_movemask_pd(closed) & ~_mm_movemask_ps(runs) & 0xF) << (4 * h);
+        const __m256d xu = _mm256_cvtps_pd(u), xv = _mm256_cvtps_pd(v);
+        const __m256d du2 = _mm256_cvtps_pd(du), dv2 = _mm256_cvtps_pd(dv);
+        __m256d first = _mm256_set1_pd(-INFINITY), last = _mm256_set1_pd(INFINITY);
+        octagon_pair(xu, du2, box.c0 - m, box.c1 + 1.0 + m, first, last);
+        octagon_pair(xv, dv2, box.r0 - m, box.r1 + 1.0 + m, first, last);
+        octagon_pair(_mm256_add_pd(xu, xv), _mm256_add_pd(du2, dv2), box.s0 - m, box.s1 + 2.0 + m, first, last);
+        octagon_pair(_mm256_sub_pd(xu, xv), _mm256_sub_pd(du2, dv2), box.d0 - 1.0 - m, box.d1 + 1.0 + m, first,
+                     last);
+        // Clamped before converting, so neither infinity nor a huge quotient reaches the integer conversion.
+        const __m256d one = _mm256_set1_pd(1.0), end = _mm256_add_pd(n, one);
+        const __m256d a = _mm256_min_pd(_mm256_max_pd(_mm256_floor_pd(first), one), end);
+        const __m256d b =
+            _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(_mm256_floor_pd(last), _mm256_set1_pd(2.0)), one), end);
+        _mm_store_si128((__m128i*)(rows.k0 + 4 * h), _mm256_cvttpd_epi32(a));
+        _mm_store_si128((__m128i*)(rows.k1 + 4 * h), _mm256_cvttpd_epi32(b));
+    }
+    rows.direct = direct & rows.candidate;
+}
 #endif
 
 template <bool Blend>
@@ -1017,7 +1141,7 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     const TexelBox box = opaque_box_kept(mask, shift);
     if (box.c0 > box.c1) return; // nothing opaque: every pixel keeps its colour
     const IndexFn index_of = index_fn();
-    const uint32_t* shown = g_path == RasterPath::Avx2 ? shown_texels(texture, mask, shift, box) : nullptr;
+    const uint32_t* shown = g_path == RasterPath::Avx2 ? shown_texels(texture, mask, shift) : nullptr;
 
     // A started row inside the image that may reach the rectangle: closed form, or queued for the lanes.
     auto finish = [&](int r, int xs, int xe, float uL, float vL, float du, float dv) {
@@ -1035,8 +1159,15 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
         RowStarts starts;
         for (; r + 8 <= bottom; r += 8) {
             row_starts_avx2(r, width, size, box, starts);
+            starts.direct = 0;
+            if (shown && starts.candidate) row_cuts_avx2(box, starts);
             for (int i = 0; i < 8; i++) {
-                if (starts.clamped >> i & 1)
+                if (starts.direct >> i & 1) {
+                    if (starts.k0[i] < starts.k1[i])
+                        span_shown_avx2<Blend>(dest.pixels + (size_t)(r + i) * dest.width + starts.xs[i],
+                                               starts.k0[i], starts.k1[i], starts.u[i], starts.v[i], starts.du[i],
+                                               starts.dv[i], shown, shift);
+                } else if (starts.clamped >> i & 1)
                     span_clamped<Blend>(dest.pixels + (size_t)(r + i) * dest.width, starts.xs[i], starts.xe[i],
                                         starts.u[i], starts.v[i], starts.du[i], starts.dv[i], texture, mask, shift);
                 else if (starts.candidate >> i & 1)

@@ -104,7 +104,8 @@ class RasterPaths : public testing::Test {
     }
 
     // A random texture, and a mask of the given kind: 0 scattered, 1 a small opaque patch, 2 all opaque,
-    // 3 all transparent.
+    // 3 all transparent, 4 and 5 a thin band along one diagonal or the other (as a bat or an axe lies),
+    // 6 one opaque texel.
     void make_images(std::mt19937& rng, int shift, int kind)
     {
         const int size = 1 << shift;
@@ -119,6 +120,7 @@ class RasterPaths : public testing::Test {
         std::uniform_int_distribution<int> pos(0, size - 1);
         int r0 = pos(rng), c0 = pos(rng);
         int r1 = std::min(size - 1, r0 + size / 4), c1 = std::min(size - 1, c0 + size / 3);
+        const int band = (int)(rng() % 3), across = pos(rng) - size / 2;
         for (int r = 0; r < size; r++) {
             for (int c = 0; c < size; c++) {
                 uint32_t& m = mask_[(size_t)r * size + c];
@@ -127,6 +129,9 @@ class RasterPaths : public testing::Test {
                 if (kind == 1) m = noise | (r >= r0 && r <= r1 && c >= c0 && c <= c1 && (rng() & 3) != 0);
                 if (kind == 2) m = noise | 1u;
                 if (kind == 3) m = noise;
+                if (kind == 4) m = noise | (std::abs(c - r - across) <= band && r >= r0 / 2);
+                if (kind == 5) m = noise | (std::abs(c + r - size + 1 - across) <= band && c <= c1);
+                if (kind == 6) m = noise | (r == r0 && c == c0);
             }
         }
     }
@@ -167,10 +172,10 @@ TEST_F(RasterPaths, RandomQuadsFillExactlyAsTheRowStepperOnEveryPath)
     std::mt19937 rng(20261221);
     std::vector<uint32_t> background(Width * Height), expected, got;
     for (uint32_t& p : background) p = rng();
-    for (int round = 0; round < 600; round++) {
+    for (int round = 0; round < 1400; round++) {
         constexpr int Shifts[4] = {4, 6, 6, 8};
         const int shift = Shifts[round % 4];
-        make_images(rng, shift, (round / 4) % 4);
+        make_images(rng, shift, (round / 4) % 7);
         make_quad(rng, Width, Height, shift);
         const PolygonVertices quad = g_polygon;
         const int n = round % 7 == 0 ? 3 : 4; // triangles too
@@ -191,8 +196,8 @@ TEST_F(RasterPaths, RandomDecalsBlendExactlyAsTheRowStepperOnEveryPath)
 {
     std::mt19937 rng(7);
     std::vector<uint32_t> start(g_field_canvas, g_field_canvas + FieldWidth * FieldHeight), expected;
-    for (int round = 0; round < 24; round++) {
-        make_images(rng, 6, round % 3);
+    for (int round = 0; round < 42; round++) {
+        make_images(rng, 6, round % 7);
         make_quad(rng, FieldWidth, FieldHeight, 6);
         const PolygonVertices quad = g_polygon;
         expected.assign(g_field_canvas, g_field_canvas + FieldWidth * FieldHeight);
