@@ -805,7 +805,8 @@ __attribute__((target("avx2"))) void span_gather_avx2(uint32_t* out, int k0, int
 // The same from the texels as shown_texels keeps them: one gather a group instead of two.
 template <bool Blend>
 __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int k1, double u, double v, double du,
-                                                     double dv, const uint32_t* shown, int shift)
+                                                     double dv, const uint32_t* shown, int shift,
+                                                     const uint32_t* end = nullptr)
 {
     const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
     const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
@@ -833,11 +834,17 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
     __m256i texel = _mm256_mask_i32gather_epi32(clear, (const int*)shown, t, valid, 4);
     const __m256i shows = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, clear), valid);
     uint32_t* p = out + (k - 1);
-    const __m256i dst = _mm256_maskload_epi32((const int*)p, valid);
+    // Where the eight pixels lie inside the picture (end is one past its last), those past the row's end are
+    // read and written back as they were: plainer than a masked store, and the same bytes.
+    const bool whole = end && end - p >= 8;
+    const __m256i dst = whole ? _mm256_loadu_si256((const __m256i*)p) : _mm256_maskload_epi32((const int*)p, valid);
     if constexpr (Blend)
         texel = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(dst, 1), half),
                                  _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
-    _mm256_maskstore_epi32((int*)p, shows, texel);
+    if (whole)
+        _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(dst, texel, shows));
+    else
+        _mm256_maskstore_epi32((int*)p, shows, texel);
 }
 #endif
 
@@ -1142,6 +1149,7 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     if (box.c0 > box.c1) return; // nothing opaque: every pixel keeps its colour
     const IndexFn index_of = index_fn();
     const uint32_t* shown = g_path == RasterPath::Avx2 ? shown_texels(texture, mask, shift) : nullptr;
+    const uint32_t* picture_end = dest.pixels + (size_t)dest.rows * dest.width;
 
     // A started row inside the image that may reach the rectangle: closed form, or queued for the lanes.
     auto finish = [&](int r, int xs, int xe, float uL, float vL, float du, float dv) {
@@ -1166,7 +1174,7 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
                     if (starts.k0[i] < starts.k1[i])
                         span_shown_avx2<Blend>(dest.pixels + (size_t)(r + i) * dest.width + starts.xs[i],
                                                starts.k0[i], starts.k1[i], starts.u[i], starts.v[i], starts.du[i],
-                                               starts.dv[i], shown, shift);
+                                               starts.dv[i], shown, shift, picture_end);
                 } else if (starts.clamped >> i & 1)
                     span_clamped<Blend>(dest.pixels + (size_t)(r + i) * dest.width, starts.xs[i], starts.xe[i],
                                         starts.u[i], starts.v[i], starts.du[i], starts.dv[i], texture, mask, shift);
