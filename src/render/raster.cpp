@@ -371,13 +371,41 @@ struct TexelBox {
     int s0, s1, d0, d1;
 };
 
+// The rectangle and octagon of the opaque texels, built a row of bits at a time (two words for the widest
+// mask scanned).
+struct BoxBuilder {
+    TexelBox box;
+    uint64_t columns[2] = {0, 0};
+    explicit BoxBuilder(int size) : box{size, -1, size, -1, 2 * size, -1, size, -size} {}
+    void row(int r, uint64_t low, uint64_t high)
+    {
+        if (!(low | high)) return;
+        columns[0] |= low;
+        columns[1] |= high;
+        const int first = low ? __builtin_ctzll(low) : 64 + __builtin_ctzll(high);
+        const int last = high ? 127 - __builtin_clzll(high) : 63 - __builtin_clzll(low);
+        if (box.r0 > r) box.r0 = r;
+        box.r1 = r;
+        box.s0 = std::min(box.s0, first + r);
+        box.s1 = std::max(box.s1, last + r);
+        box.d0 = std::min(box.d0, first - r);
+        box.d1 = std::max(box.d1, last - r);
+    }
+    TexelBox done()
+    {
+        if (columns[0] | columns[1]) {
+            box.c0 = columns[0] ? __builtin_ctzll(columns[0]) : 64 + __builtin_ctzll(columns[1]);
+            box.c1 = columns[1] ? 127 - __builtin_clzll(columns[1]) : 63 - __builtin_clzll(columns[0]);
+        }
+        return box;
+    }
+};
+
 TexelBox opaque_box(const uint32_t* mask, int shift)
 {
     const int size = 1 << shift;
     if (shift > MaxScannedShift) return {0, size - 1, 0, size - 1, 0, 2 * size - 2, 1 - size, size - 1};
-    TexelBox box = {size, -1, size, -1, 2 * size, -1, size, -size};
-    // Each row's opaque texels as bits, two words for the widest mask scanned.
-    uint64_t columns[2] = {0, 0};
+    BoxBuilder builder(size);
     for (int r = 0; r < size; r++) {
         const uint32_t* row = mask + (r << shift);
         uint64_t bits[2] = {0, 0};
@@ -389,23 +417,9 @@ TexelBox opaque_box(const uint32_t* mask, int shift)
         }
 #endif
         for (; c < size; c++) bits[c >> 6] |= (uint64_t)(row[c] & 1) << (c & 63);
-        if (!(bits[0] | bits[1])) continue;
-        columns[0] |= bits[0];
-        columns[1] |= bits[1];
-        const int first = bits[0] ? __builtin_ctzll(bits[0]) : 64 + __builtin_ctzll(bits[1]);
-        const int last = bits[1] ? 127 - __builtin_clzll(bits[1]) : 63 - __builtin_clzll(bits[0]);
-        if (box.r0 > r) box.r0 = r;
-        box.r1 = r;
-        box.s0 = std::min(box.s0, first + r);
-        box.s1 = std::max(box.s1, last + r);
-        box.d0 = std::min(box.d0, first - r);
-        box.d1 = std::max(box.d1, last - r);
+        builder.row(r, bits[0], bits[1]);
     }
-    if (columns[0] | columns[1]) {
-        box.c0 = columns[0] ? __builtin_ctzll(columns[0]) : 64 + __builtin_ctzll(columns[1]);
-        box.c1 = columns[1] ? 127 - __builtin_clzll(columns[1]) : 63 - __builtin_clzll(columns[0]);
-    }
-    return box;
+    return builder.done();
 }
 
 // A frame draws few masks many times: each one's rectangle is scanned once a frame (see picture_epoch).
@@ -445,6 +459,7 @@ struct KeptShown {
     int shift;
     uint64_t epoch;
     bool usable; // false when an opaque texel holds the transparent word
+    TexelBox box; // the mask's, found in the same pass
     alignas(32) uint32_t texels[1 << (2 * MaxShownShift)];
 };
 struct KeptShownTable {
@@ -454,26 +469,35 @@ struct KeptShownTable {
 KeptShownTable g_kept_shown;
 
 #ifdef SKARVEL_X86
-// Rows r0 … r1 whole, eight texels at a time (the rows are at least eight long here); false when an opaque
-// texel holds the transparent word.
-__attribute__((target("avx2"))) bool merge_rows(const uint32_t* texture, const uint32_t* mask, int shift, int r0,
-                                                int r1, uint32_t* merged)
+// The whole image, eight texels at a time (the rows are at least eight long here), and the mask's rectangle
+// and octagon; false when an opaque texel holds the transparent word.
+__attribute__((target("avx2"))) bool merge_image(const uint32_t* texture, const uint32_t* mask, int shift,
+                                                 uint32_t* merged, TexelBox& box)
 {
-    const __m256i one = _mm256_set1_epi32(1), clear = _mm256_set1_epi32((int)ShownTransparent);
+    const __m256i clear = _mm256_set1_epi32((int)ShownTransparent);
     __m256i clash = _mm256_setzero_si256();
-    for (int i = r0 << shift; i < (r1 + 1) << shift; i += 8) {
-        const __m256i t = _mm256_loadu_si256((const __m256i*)(texture + i));
-        const __m256i opaque =
-            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_loadu_si256((const __m256i*)(mask + i)), one), one);
-        clash = _mm256_or_si256(clash, _mm256_and_si256(opaque, _mm256_cmpeq_epi32(t, clear)));
-        _mm256_store_si256((__m256i*)(merged + i), _mm256_blendv_epi8(clear, t, opaque));
+    const int size = 1 << shift;
+    BoxBuilder builder(size);
+    for (int r = 0; r < size; r++) {
+        uint64_t bits = 0;
+        for (int c = 0; c < size; c += 8) {
+            const int i = (r << shift) + c;
+            const __m256i t = _mm256_loadu_si256((const __m256i*)(texture + i));
+            const __m256i opaque =
+                _mm256_srai_epi32(_mm256_slli_epi32(_mm256_loadu_si256((const __m256i*)(mask + i)), 31), 31);
+            clash = _mm256_or_si256(clash, _mm256_and_si256(opaque, _mm256_cmpeq_epi32(t, clear)));
+            _mm256_store_si256((__m256i*)(merged + i), _mm256_blendv_epi8(clear, t, opaque));
+            bits |= (uint64_t)_mm256_movemask_ps(_mm256_castsi256_ps(opaque)) << c;
+        }
+        builder.row(r, bits, 0);
     }
+    box = builder.done();
     return _mm256_testz_si256(clash, clash);
 }
 #endif
 
 // Null when the texture has an opaque texel equal to the transparent word, or is larger than the table holds.
-const uint32_t* shown_texels(const uint32_t* texture, const uint32_t* mask, int shift)
+const KeptShown* shown_texels(const uint32_t* texture, const uint32_t* mask, int shift)
 {
 #ifndef SKARVEL_X86
     return nullptr;
@@ -482,15 +506,15 @@ const uint32_t* shown_texels(const uint32_t* texture, const uint32_t* mask, int 
     const uint64_t epoch = picture_epoch();
     for (const KeptShown& k : g_kept_shown.entry)
         if (k.epoch == epoch && k.texture == texture && k.mask == mask && k.shift == shift)
-            return k.usable ? k.texels : nullptr;
+            return k.usable ? &k : nullptr;
     KeptShown& k = g_kept_shown.entry[g_kept_shown.next];
     g_kept_shown.next = (g_kept_shown.next + 1) % KeptShownCount;
     k.texture = texture;
     k.mask = mask;
     k.shift = shift;
     k.epoch = epoch;
-    k.usable = merge_rows(texture, mask, shift, 0, (1 << shift) - 1, k.texels);
-    return k.usable ? k.texels : nullptr;
+    k.usable = merge_image(texture, mask, shift, k.texels, k.box);
+    return k.usable ? &k : nullptr;
 }
 
 // The first sample k in 1 … count whose value satisfies a test that, along the row, turns from false to true
@@ -1145,10 +1169,10 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     const int size = 1 << shift;
     int jobs = 0;
     if (top >= bottom) return;
-    const TexelBox box = opaque_box_kept(mask, shift);
+    const KeptShown* shown = g_path == RasterPath::Avx2 ? shown_texels(texture, mask, shift) : nullptr;
+    const TexelBox box = shown ? shown->box : opaque_box_kept(mask, shift);
     if (box.c0 > box.c1) return; // nothing opaque: every pixel keeps its colour
     const IndexFn index_of = index_fn();
-    const uint32_t* shown = g_path == RasterPath::Avx2 ? shown_texels(texture, mask, shift) : nullptr;
     const uint32_t* picture_end = dest.pixels + (size_t)dest.rows * dest.width;
 
     // A started row inside the image that may reach the rectangle: closed form, or queued for the lanes.
@@ -1157,7 +1181,8 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
         const int count = xe - xs;
         const bool runs = std::fabs(du) < RunStepLimit && std::fabs(dv) < RunStepLimit;
         if (closed_form_exact(uL, du, count) && closed_form_exact(vL, dv, count))
-            span_closed<Blend>(index_of, box, row + xs, count, uL, vL, du, dv, runs, texture, mask, shown, shift);
+            span_closed<Blend>(index_of, box, row + xs, count, uL, vL, du, dv, runs, texture, mask,
+                               shown ? shown->texels : nullptr, shift);
         else
             g_jobs[jobs++] = {row + xs, count, uL, vL, du, dv, runs};
     };
@@ -1174,7 +1199,7 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
                     if (starts.k0[i] < starts.k1[i])
                         span_shown_avx2<Blend>(dest.pixels + (size_t)(r + i) * dest.width + starts.xs[i],
                                                starts.k0[i], starts.k1[i], starts.u[i], starts.v[i], starts.du[i],
-                                               starts.dv[i], shown, shift, picture_end);
+                                               starts.dv[i], shown->texels, shift, picture_end);
                 } else if (starts.clamped >> i & 1)
                     span_clamped<Blend>(dest.pixels + (size_t)(r + i) * dest.width, starts.xs[i], starts.xe[i],
                                         starts.u[i], starts.v[i], starts.du[i], starts.dv[i], texture, mask, shift);
