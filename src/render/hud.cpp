@@ -5,11 +5,12 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
+#include "render/raster.h"
 #include "world/messages.h"
 #include "world/text.h"
 #include "world/world.h"
@@ -135,6 +136,29 @@ inline uint64_t low_bits(int n)
     return n >= 64 ? ~0ull : (1ull << n) - 1;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// A glyph's rows eight pixels at a time: each group of columns with ink is read, its inked pixels set to the
+// colour, and written back; groups without ink are not touched.
+__attribute__((target("avx2"))) void glyph_rows_avx2(const uint64_t* rows, int x, int y, int groups, uint32_t colour)
+{
+    const __m256i ink = _mm256_set1_epi32((int)colour);
+    const __m256i lane_bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    for (int r = 1; r <= GlyphRows; r++) {
+        const int Y = y + r;
+        uint64_t bits = rows[r];
+        if (Y < 0 || Y >= g_fb.height || bits == 0) continue;
+        uint32_t* dst = g_fb.pixels + Y * g_fb.width + x;
+        for (int g = 0; g < groups; g++, bits >>= 8) {
+            if ((bits & 0xFF) == 0) continue;
+            const __m256i m = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32((int)(bits & 0xFF)), lane_bit),
+                                                 lane_bit);
+            __m256i* d = (__m256i*)(dst + 8 * g);
+            _mm256_storeu_si256(d, _mm256_blendv_epi8(_mm256_loadu_si256(d), ink, m));
+        }
+    }
+}
+#endif
+
 // One glyph by the table; the caller has checked it against the marker row.
 int glyph_at(const GlyphTable& table, int x, int y, int code, uint32_t colour)
 {
@@ -152,6 +176,10 @@ int glyph_at(const GlyphTable& table, int x, int y, int code, uint32_t colour)
 #if defined(__x86_64__) || defined(__i386__)
         // A glyph whose groups of four columns all lie inside the frame's row is written four pixels at a time,
         // each pixel either the colour or itself.
+        if (raster_path() == RasterPath::Avx2 && x >= 0 && x + 8 * ((e - s + 7) / 8) <= g_fb.width) {
+            glyph_rows_avx2(rows, x, y, (e - s + 7) / 8, colour);
+            return x + (e - s);
+        }
         const int groups = (e - s + 3) / 4;
         if (x >= 0 && x + 4 * groups <= g_fb.width) {
             const __m128i ink = _mm_set1_epi32((int)colour);
