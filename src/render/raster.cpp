@@ -829,8 +829,7 @@ __attribute__((target("avx2"))) void span_gather_avx2(uint32_t* out, int k0, int
 // The same from the texels as shown_texels keeps them: one gather a group instead of two.
 template <bool Blend>
 __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int k1, double u, double v, double du,
-                                                     double dv, const uint32_t* shown, int shift,
-                                                     const uint32_t* end = nullptr)
+                                                     double dv, const uint32_t* shown, int shift)
 {
     const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
     const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
@@ -849,26 +848,14 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
                                      _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
         _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(texel, dst, transparent));
     }
-    if (k >= k1) return;
-    // The last one to seven: the same group with the lanes past the row's end neither read nor written.
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(k1 - k), lane);
-    // Lanes past the end may hold any index; they are masked off before the gather.
-    const __m256i t = texel_indices8(kk, vu, vv, vdu, vdv, by);
-    __m256i texel = _mm256_mask_i32gather_epi32(clear, (const int*)shown, t, valid, 4);
-    const __m256i shows = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, clear), valid);
-    uint32_t* p = out + (k - 1);
-    // Where the eight pixels lie inside the picture (end is one past its last), those past the row's end are
-    // read and written back as they were: plainer than a masked store, and the same bytes.
-    const bool whole = end && end - p >= 8;
-    const __m256i dst = whole ? _mm256_loadu_si256((const __m256i*)p) : _mm256_maskload_epi32((const int*)p, valid);
-    if constexpr (Blend)
-        texel = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(dst, 1), half),
-                                 _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
-    if (whole)
-        _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(dst, texel, shows));
-    else
-        _mm256_maskstore_epi32((int*)p, shows, texel);
+    // The last one to seven one by one: cheaper than a gather, most of whose lanes would lie past the end.
+    for (; k < k1; k++) {
+        const double kd = (double)k;
+        const uint32_t texel = shown[((int)(v + kd * dv) << shift) + (int)(u + kd * du)];
+        uint32_t& pixel = out[k - 1];
+        const uint32_t drawn = Blend ? ((pixel >> 1) & HalfChannels) + ((texel >> 1) & HalfChannels) : texel;
+        pixel = texel == ShownTransparent ? pixel : drawn;
+    }
 }
 #endif
 
@@ -1052,86 +1039,87 @@ __attribute__((target("avx2"))) void row_starts_avx2(int r, float width, int siz
     out.candidate = ok_bits & inside_bits & ~miss_bits;
 }
 
-// For four rows as a double each: the float's ulp (see float_ulp), infinite for zero.
-__attribute__((target("avx2"), always_inline)) inline __m256d float_ulp_avx2(__m128 x)
+// closed_form_exact for eight rows, in float and leaning to no: the threshold g·2^52 is built as a float,
+// 2^(field − 98) from the smaller operand's exponent field (zero gives infinity, and fields past 225 are held
+// there, which only lowers it), and the reach |x| + count·|step| is raised by 2^-20 over its own rounding. A
+// row refused here when it is exact only goes the longer way, through span_closed, which checks again.
+__attribute__((target("avx2"), always_inline)) inline __m256 exact_limit8(__m256 value)
 {
-    const __m128i field = _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(x), 23), _mm_set1_epi32(0xFF));
-    const __m128i normal = _mm_add_epi32(field, _mm_set1_epi32(1023 - 150));
-    const __m128i exponent = _mm_blendv_epi8(normal, _mm_set1_epi32(1023 - 149),
-                                             _mm_cmpeq_epi32(field, _mm_setzero_si128()));
-    const __m256d ulp = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(exponent), 52));
-    const __m256d zero = _mm256_cmp_pd(_mm256_cvtps_pd(x), _mm256_setzero_pd(), _CMP_EQ_OQ);
-    return _mm256_blendv_pd(ulp, _mm256_set1_pd(INFINITY), zero);
+    __m256i field = _mm256_and_si256(_mm256_srli_epi32(_mm256_castps_si256(value), 23), _mm256_set1_epi32(0xFF));
+    field = _mm256_min_epi32(_mm256_max_epi32(field, _mm256_set1_epi32(1)), _mm256_set1_epi32(225));
+    const __m256 power = _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(field, _mm256_set1_epi32(29)), 23));
+    const __m256 zero = _mm256_cmp_ps(value, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    return _mm256_blendv_ps(power, _mm256_set1_ps(INFINITY), zero);
 }
 
-// closed_form_exact for four rows.
-__attribute__((target("avx2"), always_inline)) inline __m256d closed_form_avx2(__m128 x, __m128 step, __m256d n)
+__attribute__((target("avx2"), always_inline)) inline __m256 closed_form8(__m256 x, __m256 step, __m256 n)
 {
-    const __m256d g = _mm256_min_pd(float_ulp_avx2(x), float_ulp_avx2(step));
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m256d reach = _mm256_add_pd(_mm256_cvtps_pd(_mm_andnot_ps(sign, x)),
-                                        _mm256_mul_pd(n, _mm256_cvtps_pd(_mm_andnot_ps(sign, step))));
-    return _mm256_cmp_pd(reach, _mm256_mul_pd(g, _mm256_set1_pd(0x1p52)), _CMP_LT_OQ);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 limit = _mm256_min_ps(exact_limit8(x), exact_limit8(step));
+    const __m256 reach = _mm256_add_ps(_mm256_andnot_ps(sign, x), _mm256_mul_ps(n, _mm256_andnot_ps(sign, step)));
+    return _mm256_cmp_ps(_mm256_mul_ps(reach, _mm256_set1_ps(1.0f + 0x1p-20f)), limit, _CMP_LT_OQ);
 }
 
-// One of the octagon's four pairs of bounds for four rows: where x + k·d enters and leaves lo … hi, widened
-// into first and last over the pairs so far. A row whose d is zero keeps every sample or none.
-__attribute__((target("avx2"), always_inline)) inline void octagon_pair(__m256d x, __m256d d, double lo, double hi,
-                                                                     __m256d& first, __m256d& last)
+// One of the octagon's four pairs of bounds for eight rows: where x + k·d enters and leaves lo … hi, narrowing
+// first and last over the pairs so far. A row whose d is below 2^-60 moves less than 2^-40 over its samples,
+// far inside the margin, so it keeps every sample or none by where it starts.
+__attribute__((target("avx2"), always_inline)) inline void octagon_pair8(__m256 x, __m256 d, float lo, float hi,
+                                                                      __m256& first, __m256& last)
 {
-    const __m256d vlo = _mm256_set1_pd(lo), vhi = _mm256_set1_pd(hi), zero = _mm256_setzero_pd();
-    const __m256d none = _mm256_set1_pd(-INFINITY), all = _mm256_set1_pd(INFINITY);
-    const __m256d still = _mm256_cmp_pd(d, zero, _CMP_EQ_OQ), rising = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
-    const __m256d kept = _mm256_and_pd(_mm256_cmp_pd(x, vlo, _CMP_GE_OQ), _mm256_cmp_pd(x, vhi, _CMP_LT_OQ));
-    const __m256d per = _mm256_div_pd(_mm256_set1_pd(1.0), d);
-    const __m256d at_lo = _mm256_mul_pd(_mm256_sub_pd(vlo, x), per), at_hi = _mm256_mul_pd(_mm256_sub_pd(vhi, x), per);
-    __m256d f = _mm256_blendv_pd(at_hi, at_lo, rising), l = _mm256_blendv_pd(at_lo, at_hi, rising);
-    f = _mm256_blendv_pd(f, _mm256_blendv_pd(all, none, kept), still);
-    l = _mm256_blendv_pd(l, _mm256_blendv_pd(none, all, kept), still);
-    first = _mm256_max_pd(first, f);
-    last = _mm256_min_pd(last, l);
+    const __m256 vlo = _mm256_set1_ps(lo), vhi = _mm256_set1_ps(hi), zero = _mm256_setzero_ps();
+    const __m256 none = _mm256_set1_ps(-INFINITY), all = _mm256_set1_ps(INFINITY);
+    const __m256 still = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), d), _mm256_set1_ps(0x1p-60f), _CMP_LT_OQ);
+    const __m256 rising = _mm256_cmp_ps(d, zero, _CMP_GT_OQ);
+    const __m256 kept = _mm256_and_ps(_mm256_cmp_ps(x, vlo, _CMP_GE_OQ), _mm256_cmp_ps(x, vhi, _CMP_LT_OQ));
+    // Still lanes divide by a tiny or zero d; whatever that gives is replaced below.
+    const __m256 per = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_blendv_ps(d, _mm256_set1_ps(1.0f), still));
+    const __m256 at_lo = _mm256_mul_ps(_mm256_sub_ps(vlo, x), per), at_hi = _mm256_mul_ps(_mm256_sub_ps(vhi, x), per);
+    __m256 f = _mm256_blendv_ps(at_hi, at_lo, rising), l = _mm256_blendv_ps(at_lo, at_hi, rising);
+    f = _mm256_blendv_ps(f, _mm256_blendv_ps(all, none, kept), still);
+    l = _mm256_blendv_ps(l, _mm256_blendv_ps(none, all, kept), still);
+    first = _mm256_max_ps(first, f);
+    last = _mm256_min_ps(last, l);
 }
 
-// The candidate rows that go straight to span_shown_avx2, and their samples' run inside the opaque octagon:
-// samples_near_avx2 for eight rows, four at a time, with closed_form_exact and the run test beside it.
+// The candidate rows that go straight to span_shown_avx2, and the run of their samples inside the opaque
+// octagon (see samples_near_avx2), eight rows at once in float. The bounds carry the margin, which covers the
+// rounding of u + v and u − v (below 2^-16 here); the quotients' rounding, a few parts in 2^24, is covered by
+// widening each end by 2^-20 of itself, and each end is then taken to the whole sample outward.
 __attribute__((target("avx2"))) void row_cuts_avx2(const TexelBox& box, RowStarts& rows)
 {
-    const double m = TexelMargin;
-    int direct = 0;
-    for (int h = 0; h < 2; h++) {
-        const __m128 u = _mm_load_ps(rows.u + 4 * h), v = _mm_load_ps(rows.v + 4 * h);
-        const __m128 du = _mm_load_ps(rows.du + 4 * h), dv = _mm_load_ps(rows.dv + 4 * h);
-        const __m128i count = _mm_sub_epi32(_mm_load_si128((const __m128i*)(rows.xe + 4 * h)),
-                                            _mm_load_si128((const __m128i*)(rows.xs + 4 * h)));
-        const __m256d n = _mm256_cvtepi32_pd(count);
-        const __m128 limit = _mm_set1_ps(RunStepLimit), sign = _mm_set1_ps(-0.0f);
-        const __m128 runs = _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, du), limit),
-                                       _mm_cmplt_ps(_mm_andnot_ps(sign, dv), limit));
-        const __m256d closed = _mm256_and_pd(closed_form_avx2(u, du, n), closed_form_avx2(v, dv, n));
-        direct |= (_mm256_movemask_pd(closed) & ~_mm_movemask_ps(runs) & 0xF) << (4 * h);
-        const __m256d xu = _mm256_cvtps_pd(u), xv = _mm256_cvtps_pd(v);
-        const __m256d du2 = _mm256_cvtps_pd(du), dv2 = _mm256_cvtps_pd(dv);
-        __m256d first = _mm256_set1_pd(-INFINITY), last = _mm256_set1_pd(INFINITY);
-        octagon_pair(xu, du2, box.c0 - m, box.c1 + 1.0 + m, first, last);
-        octagon_pair(xv, dv2, box.r0 - m, box.r1 + 1.0 + m, first, last);
-        octagon_pair(_mm256_add_pd(xu, xv), _mm256_add_pd(du2, dv2), box.s0 - m, box.s1 + 2.0 + m, first, last);
-        octagon_pair(_mm256_sub_pd(xu, xv), _mm256_sub_pd(du2, dv2), box.d0 - 1.0 - m, box.d1 + 1.0 + m, first,
-                     last);
-        // Clamped before converting, so neither infinity nor a huge quotient reaches the integer conversion.
-        const __m256d one = _mm256_set1_pd(1.0), end = _mm256_add_pd(n, one);
-        const __m256d a = _mm256_min_pd(_mm256_max_pd(_mm256_floor_pd(first), one), end);
-        const __m256d b =
-            _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(_mm256_floor_pd(last), _mm256_set1_pd(2.0)), one), end);
-        _mm_store_si128((__m128i*)(rows.k0 + 4 * h), _mm256_cvttpd_epi32(a));
-        _mm_store_si128((__m128i*)(rows.k1 + 4 * h), _mm256_cvttpd_epi32(b));
-    }
-    rows.direct = direct & rows.candidate;
+    const float m = (float)TexelMargin;
+    const __m256 u = _mm256_load_ps(rows.u), v = _mm256_load_ps(rows.v);
+    const __m256 du = _mm256_load_ps(rows.du), dv = _mm256_load_ps(rows.dv);
+    const __m256i count = _mm256_sub_epi32(_mm256_load_si256((const __m256i*)rows.xe),
+                                           _mm256_load_si256((const __m256i*)rows.xs));
+    const __m256 n = _mm256_cvtepi32_ps(count); // candidates are at most MaxProvenSpan long: exact
+    const __m256 sign = _mm256_set1_ps(-0.0f), limit = _mm256_set1_ps(RunStepLimit);
+    const __m256 runs = _mm256_and_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, du), limit, _CMP_LT_OQ),
+                                      _mm256_cmp_ps(_mm256_andnot_ps(sign, dv), limit, _CMP_LT_OQ));
+    const __m256 closed = _mm256_and_ps(closed_form8(u, du, n), closed_form8(v, dv, n));
+    rows.direct = _mm256_movemask_ps(_mm256_andnot_ps(runs, closed)) & rows.candidate;
+    if (!rows.direct) return;
+    __m256 first = _mm256_set1_ps(-INFINITY), last = _mm256_set1_ps(INFINITY);
+    octagon_pair8(u, du, box.c0 - m, box.c1 + 1.0f + m, first, last);
+    octagon_pair8(v, dv, box.r0 - m, box.r1 + 1.0f + m, first, last);
+    octagon_pair8(_mm256_add_ps(u, v), _mm256_add_ps(du, dv), box.s0 - m, box.s1 + 2.0f + m, first, last);
+    octagon_pair8(_mm256_sub_ps(u, v), _mm256_sub_ps(du, dv), box.d0 - 1.0f - m, box.d1 + 1.0f + m, first, last);
+    const __m256 slack = _mm256_set1_ps(0x1p-20f);
+    first = _mm256_sub_ps(first, _mm256_mul_ps(_mm256_andnot_ps(sign, first), slack));
+    last = _mm256_add_ps(last, _mm256_mul_ps(_mm256_andnot_ps(sign, last), slack));
+    // Clamped before converting, so neither infinity nor a huge quotient reaches the integer conversion.
+    const __m256 one = _mm256_set1_ps(1.0f), end = _mm256_add_ps(n, one);
+    const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_floor_ps(first), one), end);
+    const __m256 b = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_floor_ps(last), one), one), end);
+    _mm256_store_si256((__m256i*)rows.k0, _mm256_cvttps_epi32(a));
+    _mm256_store_si256((__m256i*)rows.k1, _mm256_cvttps_epi32(b));
 }
 #endif
 
 template <bool Blend>
 void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const uint32_t* mask, int shift)
 {
+
     if (n < 1 || n > MaxPolygonVertices || !dest.pixels || dest.width <= 0 || dest.rows <= 0) return;
     if (shift < 0 || shift > MaxTextureShift) return;
 
@@ -1173,7 +1161,6 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     const TexelBox box = shown ? shown->box : opaque_box_kept(mask, shift);
     if (box.c0 > box.c1) return; // nothing opaque: every pixel keeps its colour
     const IndexFn index_of = index_fn();
-    const uint32_t* picture_end = dest.pixels + (size_t)dest.rows * dest.width;
 
     // A started row inside the image that may reach the rectangle: closed form, or queued for the lanes.
     auto finish = [&](int r, int xs, int xe, float uL, float vL, float du, float dv) {
@@ -1190,8 +1177,15 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
 #ifdef SKARVEL_X86
     if (g_path == RasterPath::Avx2) {
         RowStarts starts;
-        for (; r + 8 <= bottom; r += 8) {
+        // The last block may reach past the polygon's rows (the tables' rows there are stale): those lanes are
+        // dropped.
+        for (; r < bottom && r + 8 <= SpanRows; r += 8) {
             row_starts_avx2(r, width, size, box, starts);
+            if (bottom - r < 8) {
+                const int rows = (1 << (bottom - r)) - 1;
+                starts.clamped &= rows;
+                starts.candidate &= rows;
+            }
             starts.direct = 0;
             if (shown && starts.candidate) row_cuts_avx2(box, starts);
             for (int i = 0; i < 8; i++) {
@@ -1199,7 +1193,7 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
                     if (starts.k0[i] < starts.k1[i])
                         span_shown_avx2<Blend>(dest.pixels + (size_t)(r + i) * dest.width + starts.xs[i],
                                                starts.k0[i], starts.k1[i], starts.u[i], starts.v[i], starts.du[i],
-                                               starts.dv[i], shown->texels, shift, picture_end);
+                                               starts.dv[i], shown->texels, shift);
                 } else if (starts.clamped >> i & 1)
                     span_clamped<Blend>(dest.pixels + (size_t)(r + i) * dest.width, starts.xs[i], starts.xe[i],
                                         starts.u[i], starts.v[i], starts.du[i], starts.dv[i], texture, mask, shift);
