@@ -1238,6 +1238,53 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     run_lanes<Blend>(step_fn(), jobs, texture, mask, shift);
 }
 
+#ifdef SKARVEL_X86
+// start + k·step for the eight k of k0 and k1 (multiply, then add), as floats.
+__attribute__((target("avx2"), always_inline)) inline __m256 edge_values8(__m256d k0, __m256d k1, __m256d start,
+                                                                       __m256d step)
+{
+    return _mm256_set_m128(_mm256_cvtpd_ps(_mm256_add_pd(start, _mm256_mul_pd(k1, step))),
+                           _mm256_cvtpd_ps(_mm256_add_pd(start, _mm256_mul_pd(k0, step))));
+}
+
+// An edge's rows in closed form, eight at a time: where every running sum of the loop below is exact (see
+// closed_form_exact), its k-th values are start + k·step, and from a start at y ≥ 0 the rows follow one
+// another. Gives the y the loop would end on; the start's y when the sums are not proven, for the loop to
+// step through.
+__attribute__((target("avx2"))) double walk_rows_avx2(const EdgeEnd& s, float dx, float du, float dv, float ye,
+                                                      float* table_x, float* table_u, float* table_v)
+{
+    const double y0 = s.y;
+    // The steps the loop would take: the first n with y0 + n not below ye, from an estimate settled exactly.
+    const double span = (double)ye - y0;
+    int n = span > 0.0 ? (int)std::min(span, (double)(2 * SpanRows)) : 0;
+    while (n > 0 && !(y0 + (double)(n - 1) < ye)) n--;
+    while (y0 + (double)n < ye) n++;
+    if (n == 0) return y0;
+    if (!closed_form_exact(s.y, 1.0f, n) || !closed_form_exact(s.x, dx, n) || !closed_form_exact(s.u, du, n) ||
+        !closed_form_exact(s.v, dv, n))
+        return y0;
+    const int first = (int)y0;
+    const __m256d x0 = _mm256_set1_pd(s.x), u0 = _mm256_set1_pd(s.u), v0 = _mm256_set1_pd(s.v);
+    const __m256d sx = _mm256_set1_pd(dx), su = _mm256_set1_pd(du), sv = _mm256_set1_pd(dv);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256d k0 = _mm256_setr_pd(k, k + 1.0, k + 2.0, k + 3.0);
+        const __m256d k1 = _mm256_add_pd(k0, _mm256_set1_pd(4.0));
+        _mm256_storeu_ps(table_x + first + k, edge_values8(k0, k1, x0, sx));
+        _mm256_storeu_ps(table_u + first + k, edge_values8(k0, k1, u0, su));
+        _mm256_storeu_ps(table_v + first + k, edge_values8(k0, k1, v0, sv));
+    }
+    for (; k < n; k++) {
+        const double kd = (double)k;
+        table_x[first + k] = (float)((double)s.x + kd * (double)dx);
+        table_u[first + k] = (float)((double)s.u + kd * (double)du);
+        table_v[first + k] = (float)((double)s.v + kd * (double)dv);
+    }
+    return y0 + (double)n;
+}
+#endif
+
 } // namespace
 
 void walk_edge(const EdgeEnd& first, const EdgeEnd& second, float row_limit)
@@ -1275,6 +1322,10 @@ void walk_edge(const EdgeEnd& first, const EdgeEnd& second, float row_limit)
         u += k * du;
         v += k * dv;
     }
+#ifdef SKARVEL_X86
+    else if (g_path == RasterPath::Avx2 && y >= 0.0)
+        y = walk_rows_avx2(s, dx, du, dv, ye, table_x, table_u, table_v);
+#endif
     while (y < ye) {
         int row = (int)y;
         if (row >= 0) {

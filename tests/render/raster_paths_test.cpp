@@ -30,11 +30,15 @@ void reference_polygon(uint32_t* pixels, int width, int rows, int n, const uint3
         g_spans.left_x[r] = w;
         g_spans.right_x[r] = 0.0f;
     }
+    // The edges stepped by the plain code, whatever path is chosen.
+    const RasterPath chosen = raster_path();
+    raster_set_path(RasterPath::Portable);
     for (int i = 0; i < n; i++) {
         int j = (i + 1) % n;
         walk_edge({g_polygon.x[i], g_polygon.y[i], g_polygon.u[i], g_polygon.v[i]},
                   {g_polygon.x[j], g_polygon.y[j], g_polygon.u[j], g_polygon.v[j]}, (float)rows);
     }
+    raster_set_path(chosen);
     const int top = std::max(g_spans.span_top, 0), bottom = std::min(g_spans.span_bottom, rows);
     const int last = (1 << shift) - 1;
     auto texel = [&](double a) { return !(a >= 0.0) ? 0 : a >= last ? last : (int)a; };
@@ -188,6 +192,64 @@ TEST_F(RasterPaths, RandomQuadsFillExactlyAsTheRowStepperOnEveryPath)
             g_polygon = quad;
             fill_polygon(n, texture_.data(), mask_.data(), shift);
             ASSERT_TRUE(got == expected) << "round " << round << ", path " << (int)path;
+        }
+    }
+}
+
+// Edges on their own: every path stores the same rows, bit for bit, and the same first and last row, for edges
+// starting above, on and below row 0, steep and nearly flat, long and a fraction of a row, ending past the
+// tables or the caller's limit, and with coordinates whose running sums round.
+TEST_F(RasterPaths, RandomEdgesStoreTheSameRowsOnEveryPath)
+{
+    std::mt19937 rng(314);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto pick = [&](float lo, float hi) { return lo + (hi - lo) * unit(rng); };
+    const std::vector<float> untouched(SpanRows, -7.5f);
+    for (int round = 0; round < 3000; round++) {
+        EdgeEnd a{pick(-300.0f, 1300.0f), pick(-40.0f, 900.0f), pick(0.0f, 64.0f), pick(0.0f, 64.0f)};
+        EdgeEnd b{pick(-300.0f, 1300.0f), a.y + pick(-600.0f, 600.0f), pick(0.0f, 64.0f), pick(0.0f, 64.0f)};
+        switch (round % 6) {
+        case 0: b.y = a.y + pick(0.0f, 0.9f); break; // within one row
+        case 1: // whole rows
+            a.y = (float)(int)a.y;
+            b.y = a.y + (float)(rng() % 90);
+            break;
+        case 2: // x one ulp apart over many rows: a step so fine that the running sums round
+            b.x = std::nextafter(a.x, 1e9f);
+            b.y = a.y + pick(200.0f, 800.0f);
+            break;
+        case 3: b.y = pick(3900.0f, 5000.0f); break; // past the tables
+        case 4: // the same for u
+            a.u = pick(8.0f, 64.0f);
+            b.u = std::nextafter(a.u, 0.0f);
+            b.y = a.y + pick(200.0f, 800.0f);
+            break;
+        default: break;
+        }
+        const float limit = round % 5 == 0 ? pick(10.0f, 800.0f) : 724.0f;
+        std::vector<float> expected[6];
+        int expected_top = 0, expected_bottom = 0;
+        bool first = true;
+        for (RasterPath path : paths_) {
+            ASSERT_TRUE(raster_set_path(path));
+            float* tables[6] = {g_spans.left_x, g_spans.left_u, g_spans.left_v,
+                                g_spans.right_x, g_spans.right_u, g_spans.right_v};
+            for (float* t : tables) std::copy(untouched.begin(), untouched.end(), t);
+            g_spans.span_top = SpanRows;
+            g_spans.span_bottom = 0;
+            walk_edge(a, b, limit);
+            if (first) {
+                for (int i = 0; i < 6; i++) expected[i].assign(tables[i], tables[i] + SpanRows);
+                expected_top = g_spans.span_top;
+                expected_bottom = g_spans.span_bottom;
+                first = false;
+                continue;
+            }
+            for (int i = 0; i < 6; i++)
+                ASSERT_EQ(0, memcmp(tables[i], expected[i].data(), SpanRows * sizeof(float)))
+                    << "round " << round << ", path " << (int)path << ", table " << i;
+            ASSERT_EQ(expected_top, g_spans.span_top) << "round " << round;
+            ASSERT_EQ(expected_bottom, g_spans.span_bottom) << "round " << round;
         }
     }
 }
