@@ -233,6 +233,54 @@ int glyph_at(const GlyphTable& table, int x, int y, int code, uint32_t colour)
     return x + (e - s);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// A glyph's shadow and colour in one pass over its rows, eight pixels at a time from column x − 1: in each
+// group the shadow's ink, then the colour's over it.
+__attribute__((target("avx2"))) void glyph_pair_rows_avx2(const uint64_t* rows, int x, int y, int dy, int groups,
+                                                          uint32_t colour)
+{
+    const __m256i shadow_ink = _mm256_set1_epi32((int)ShadowColour), colour_ink = _mm256_set1_epi32((int)colour);
+    const __m256i lane_bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    for (int Y = y + 1 + std::min(dy, 0); Y <= y + GlyphRows + std::max(dy, 0); Y++) {
+        if (Y < 0 || Y >= g_fb.height) continue;
+        const int rs = Y - y, rc = Y - y - dy;
+        // Column x − 1 is bit 0: the shadow's ink one bit up, the colour's as it is.
+        uint64_t shadow = rs >= 1 && rs <= GlyphRows ? rows[rs] << 1 : 0;
+        uint64_t ink = rc >= 1 && rc <= GlyphRows ? rows[rc] : 0;
+        if ((shadow | ink) == 0) continue;
+        uint32_t* dst = g_fb.pixels + Y * g_fb.width + x - 1;
+        for (int g = 0; g < groups; g++, shadow >>= 8, ink >>= 8) {
+            if (((shadow | ink) & 0xFF) == 0) continue;
+            const __m256i ms = _mm256_cmpeq_epi32(
+                _mm256_and_si256(_mm256_set1_epi32((int)(shadow & 0xFF)), lane_bit), lane_bit);
+            const __m256i mc =
+                _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32((int)(ink & 0xFF)), lane_bit), lane_bit);
+            __m256i* d = (__m256i*)(dst + 8 * g);
+            const __m256i shaded = _mm256_blendv_epi8(_mm256_loadu_si256(d), shadow_ink, ms);
+            _mm256_storeu_si256(d, _mm256_blendv_epi8(shaded, colour_ink, mc));
+        }
+    }
+}
+#endif
+
+// One glyph's shadow at (x, y) and its colour at (x − 1, y + dy); the caller has checked the table.
+int glyph_pair_at(const GlyphTable& table, int x, int y, int dy, int code, uint32_t colour)
+{
+    const int glyph = std::max<int>((int8_t)code, 0);
+    const int w = table.end[glyph] - table.start[glyph];
+#if defined(__x86_64__) || defined(__i386__)
+    // Both in one pass where the glyph's columns, and the one before them, lie inside the frame's rows.
+    const int groups = (w + 1 + 7) / 8;
+    if (raster_path() == RasterPath::Avx2 && w < MaxBitGlyph && x >= 1 && x - 1 + 8 * groups <= g_fb.width) {
+        glyph_pair_rows_avx2(glyph_ink(glyph), x, y, dy, groups, colour);
+        return x + w;
+    }
+#endif
+    glyph_at(table, x, y, code, ShadowColour);
+    glyph_at(table, x - 1, y + dy, code, colour);
+    return x + w;
+}
+
 // One 32 x 32 cell of the digit font, its last file row at the top; only ink that survives the AND is written.
 void draw_digit_cell(int left, int cell, uint32_t ink)
 {
@@ -296,17 +344,24 @@ void draw_text(int x, int y, const char* text, uint32_t colour)
     for (const char* c = text; *c != '\0'; c++) x = glyph_at(table, x, y, (unsigned char)*c, colour);
 }
 
+// The shadow, then the colour a column left and dy rows down, glyph by glyph instead of text by text: the same
+// pixels, since a glyph's colour ends a column short of the next glyph, where that one's shadow starts, and
+// every later colour lies over every earlier shadow as before.
+void draw_shadowed_pair(int x, int y, int dy, const char* text, uint32_t colour)
+{
+    const GlyphTable& table = glyph_table(picture_epoch());
+    for (const char* c = text; *c != '\0'; c++) x = glyph_pair_at(table, x, y, dy, (unsigned char)*c, colour);
+}
+
 void draw_shadowed_text(int x, int y, const char* text, uint32_t colour, int colour_dy)
 {
-    draw_text(x, y, text, ShadowColour);
-    draw_text(x - 1, y + colour_dy, text, colour);
+    draw_shadowed_pair(x, y, colour_dy, text, colour);
 }
 
 void draw_label(int x, int y, const char* text, uint32_t colour)
 {
     int n = (int)strlen(text);
-    draw_text(x - 5 * n, y - 32, text, ShadowColour);
-    draw_text(x - 5 * n - 1, y - 33, text, colour);
+    draw_shadowed_pair(x - 5 * n, y - 32, -1, text, colour);
 }
 
 void draw_scoreboard()

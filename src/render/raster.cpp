@@ -981,7 +981,8 @@ __attribute__((target("avx2"))) void row_starts_avx2(int r, float width, int siz
     // Ordered compares: a row holding NaN fails R > L, as in the scalar loop.
     __m256 ok = _mm256_cmp_ps(R, L, _CMP_GT_OQ);
     const __m256 left_cut = _mm256_cmp_ps(L, zero, _CMP_LT_OQ);
-    {
+    // Most blocks lie inside the picture: the cuts' divisions are skipped when no row needs one.
+    if (_mm256_movemask_ps(left_cut)) {
         const __m256 f = _mm256_div_ps(_mm256_xor_ps(L, _mm256_set1_ps(-0.0f)), _mm256_sub_ps(R, L));
         uL = _mm256_blendv_ps(uL, _mm256_add_ps(uL, _mm256_mul_ps(_mm256_sub_ps(uR, uL), f)), left_cut);
         vL = _mm256_blendv_ps(vL, _mm256_add_ps(vL, _mm256_mul_ps(_mm256_sub_ps(vR, vL), f)), left_cut);
@@ -989,7 +990,7 @@ __attribute__((target("avx2"))) void row_starts_avx2(int r, float width, int siz
     }
     ok = _mm256_and_ps(ok, _mm256_cmp_ps(R, L, _CMP_GT_OQ));
     const __m256 right_cut = _mm256_cmp_ps(R, w, _CMP_GT_OQ);
-    {
+    if (_mm256_movemask_ps(right_cut)) {
         const __m256 f = _mm256_div_ps(_mm256_sub_ps(R, w), _mm256_sub_ps(R, L));
         uR = _mm256_blendv_ps(uR, _mm256_sub_ps(uR, _mm256_mul_ps(_mm256_sub_ps(uR, uL), f)), right_cut);
         vR = _mm256_blendv_ps(vR, _mm256_sub_ps(vR, _mm256_mul_ps(_mm256_sub_ps(vR, vL), f)), right_cut);

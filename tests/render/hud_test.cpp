@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
 #include "render/hud.h"
+#include "render/raster.h"
 #include "render/text_probe.h"
 #include "world/messages.h"
 #include "world/text.h"
@@ -162,6 +165,55 @@ TEST_F(Hud, GlyphsOfEveryWidthShowTheirInkExactlyWhereverTheyAreCut)
                 }
             EXPECT_TRUE(pixels_ == expected) << "width " << w << " at " << x << "," << y;
         }
+    }
+}
+
+// A shadowed text and a label are drawn glyph by glyph, shadow and colour together: the pixels must be those of
+// the shadow's whole pass followed by the colour's, on every path, for glyphs of every width (the widest drawn
+// from the strip), over a busy background, cut at every edge.
+TEST_F(Hud, ShadowedTextLeavesThePixelsOfAShadowPassAndAColourPass)
+{
+    std::fill(std::begin(TextFont), std::end(TextFont), 0u);
+    const int widths[] = {1, 2, 5, 7, 8, 9, 10, 15, 16, 31, 62, 63, 64, 70};
+    int column = 1;
+    for (int w : widths) {
+        TextFont[column] = 1;
+        column += w;
+    }
+    TextFont[column] = 1;
+    std::mt19937 rng(77);
+    for (int r = 1; r < TextFontHeight; r++)
+        for (int c = 1; c < column; c++) TextFont[r * TextFontWidth + c] = rng() % 3 == 0 ? 0u : rng() | 1u;
+    std::vector<uint32_t> background((size_t)W * H);
+    for (uint32_t& p : background) p = rng();
+    const RasterPath chosen = raster_path();
+    for (int round = 0; round < 400; round++) {
+        char text[12];
+        const int n = 1 + (int)(rng() % 10);
+        for (int i = 0; i < n; i++) text[i] = (char)(1 + rng() % std::size(widths));
+        text[n] = '\0';
+        if (round % 9 == 0) text[0] = (char)0xC8; // glyph 0
+        const int x = (int)(rng() % (W + 200)) - 100, y = (int)(rng() % (H + 40)) - 20, dy = round % 2 ? 1 : -1;
+        const bool label = round % 5 == 0;
+        // The reference: the two passes, one after the other.
+        std::vector<uint32_t> expected = background;
+        pixels_ = expected;
+        g_fb = {pixels_.data(), W, H};
+        const int lx = x - 5 * n, ly = y - 32;
+        draw_text(label ? lx : x, label ? ly : y, text, ShadowColour);
+        draw_text(label ? lx - 1 : x - 1, label ? ly - 1 : y + dy, text, Ink);
+        expected = pixels_;
+        for (RasterPath path : {RasterPath::Portable, RasterPath::Sse2, RasterPath::Avx2}) {
+            if (!raster_set_path(path)) continue;
+            pixels_ = background;
+            g_fb = {pixels_.data(), W, H};
+            if (label)
+                draw_label(x, y, text, Ink);
+            else
+                draw_shadowed_text(x, y, text, Ink, dy);
+            ASSERT_TRUE(pixels_ == expected) << "round " << round << ", path " << (int)path;
+        }
+        raster_set_path(chosen);
     }
 }
 
