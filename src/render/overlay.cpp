@@ -160,12 +160,21 @@ int draw_strip_glyph(const Strip& f, int x, int y, int code, uint32_t colour)
 {
     int s, e;
     glyph_span(f, code, &s, &e);
-    for (int k = 0; k < e - s; k++)
-        for (int r = 1; r < f.rows; r++)
-            if (f.pixels[r * f.width + s + k] != 0)
-                for (int dy = 0; dy < f.scale; dy++)
-                    for (int dx = 0; dx < f.scale; dx++)
-                        overlay_put(x + f.scale * k + dx, y + f.scale * (r - 1) + dy + 1, colour);
+    // Row by row along the strip (its rows lie far apart), each inked texel a scale × scale square; every write
+    // is the same colour, so the order is free; each square is cut to the frame.
+    for (int r = 1; r < f.rows; r++) {
+        const uint32_t* ink = f.pixels + r * f.width + s;
+        for (int dy = 0; dy < f.scale; dy++) {
+            const int Y = y + f.scale * (r - 1) + dy + 1;
+            if (Y < 0 || Y >= g_fb.height) continue;
+            uint32_t* row = g_fb.pixels + (size_t)framebuffer_row(Y) * g_fb.width;
+            for (int k = 0; k < e - s; k++) {
+                if (ink[k] == 0) continue;
+                const int a = std::max(0, x + f.scale * k), b = std::min(g_fb.width, x + f.scale * (k + 1));
+                for (int X = a; X < b; X++) row[X] = colour;
+            }
+        }
+    }
     return x + f.scale * (e - s);
 }
 
@@ -179,11 +188,10 @@ void darken(const ScreenBox& b)
 {
     int x0 = std::max(0, b.x), x1 = std::min(g_fb.width, b.x + b.w);
     int y0 = std::max(0, b.y), y1 = std::min(g_fb.height, b.y + b.h);
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) {
-            uint32_t& p = g_fb.pixels[framebuffer_row(y) * g_fb.width + x];
-            p = (p >> 1) & 0x7F7F7F;
-        }
+    for (int y = y0; y < y1; y++) {
+        uint32_t* row = g_fb.pixels + (size_t)framebuffer_row(y) * g_fb.width;
+        for (int x = x0; x < x1; x++) row[x] = (row[x] >> 1) & 0x7F7F7F;
+    }
 }
 
 // Two pixels wide, inside the box.
@@ -492,6 +500,11 @@ void plan_lobby(OverlayPlan& plan)
 }
 
 } // namespace
+
+void draw_hint_text(int x, int y, const char* text, HintFont font, uint32_t colour)
+{
+    draw_large_text(x, y, text, font, colour);
+}
 
 bool boxes_overlap(const ScreenBox& a, const ScreenBox& b)
 {

@@ -49,4 +49,6 @@ void overlay_plan(OverlayPlan* plan);
 void draw_overlay();
 
 int hint_text_width(const char* text, HintFont font);
+// A line in a hint font at (x, y) of the window as shown, cut to the frame.
+void draw_hint_text(int x, int y, const char* text, HintFont font, uint32_t colour);
 int hint_text_height(HintFont font);

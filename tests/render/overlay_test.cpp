@@ -377,6 +377,43 @@ TEST_F(OverlayTest, CountdownSitsInTheUpperPartWhenThePlayerLeavesItFree)
 class OverlayFrame : public FrameTest {};
 
 // The frame the driver made, compared with the core's two drawing halves run again over the same records.
+// Hint text cut by the frame's edges is the same text drawn whole in a larger frame, cropped; and while the
+// mirror is on, its rows come out in reverse order.
+TEST_F(OverlayTest, HintTextIsCutPixelExactlyAndUprightUnderTheMirror)
+{
+    constexpr int Big = 1400, BigH = 400, Pad = 300, W = 640, H = 200;
+    const char* text = "Goal! 3:2 - Skater7 (ABCxyz)";
+    for (HintFont font : {HintFont::Small, HintFont::Big, HintFont::Huge}) {
+        const int tw = hint_text_width(text, font), th = hint_text_height(font);
+        const int places[][2] = {{-tw / 2, 10}, {W - tw / 2, 20}, {30, -th / 2}, {40, H - th / 2}, {-5, -5}, {50, 60}};
+        for (const auto& xy : places) {
+            for (bool flipped : {false, true}) {
+                // The whole line in a frame with room round it.
+                std::vector<uint32_t> whole((size_t)Big * BigH, 0x101010);
+                g_surface_flipped = false;
+                g_fb = {whole.data(), Big, BigH};
+                draw_hint_text(Pad, Pad / 4, text, font, 0xFFEE00);
+                std::vector<uint32_t> frame((size_t)W * H, 0x101010);
+                g_surface_flipped = flipped;
+                g_fb = {frame.data(), W, H};
+                draw_hint_text(xy[0], xy[1], text, font, 0xFFEE00);
+                g_surface_flipped = false;
+                for (int y = 0; y < H; y++)
+                    for (int x = 0; x < W; x++) {
+                        const int bx = x - xy[0] + Pad, by = y - xy[1] + Pad / 4;
+                        const uint32_t want = bx >= 0 && bx < Big && by >= 0 && by < BigH
+                                                  ? whole[(size_t)by * Big + bx]
+                                                  : 0x101010u;
+                        const int row = flipped ? H - 1 - y : y;
+                        ASSERT_EQ(frame[(size_t)row * W + x], want)
+                            << "font " << (int)font << " at " << xy[0] << "," << xy[1] << (flipped ? " flipped" : "")
+                            << ", pixel " << x << "," << y;
+                    }
+            }
+        }
+    }
+}
+
 std::vector<uint32_t> core_frame()
 {
     draw_frame_to_click();
