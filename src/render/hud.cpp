@@ -395,6 +395,25 @@ void draw_fps_text()
     draw_shadowed_text(4, 3, text, FpsColour, -1);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels of a minimap row at a time, as the loops below; gives how far it got.
+static __attribute__((target("avx2"))) int minimap_row_avx2(uint32_t* row, const uint8_t* cells, int count)
+{
+    const __m256i half = _mm256_set1_epi32(0x7F7F7F), quarter = _mm256_set1_epi32(0x3F3F3F);
+    const __m256i zero = _mm256_setzero_si256();
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+        long long eight;
+        memcpy(&eight, cells + c, sizeof eight);
+        const __m256i water = _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight)), zero);
+        const __m256i p = _mm256_loadu_si256((const __m256i*)(row + c));
+        const __m256i kept = _mm256_andnot_si256(water, _mm256_and_si256(_mm256_srli_epi32(p, 2), quarter));
+        _mm256_storeu_si256((__m256i*)(row + c), _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(p, 1), half), kept));
+    }
+    return c;
+}
+#endif
+
 void draw_minimap()
 {
     int top = g_fb.height - MinimapBottomOffset;
@@ -407,6 +426,7 @@ void draw_minimap()
         // Ice cells keep a quarter more: the cell byte, 0 or not, becomes an all-or-nothing word.
         int c = 0;
 #if defined(__x86_64__) || defined(__i386__)
+        if (raster_path() == RasterPath::Avx2) c = minimap_row_avx2(row, cells, c1);
         // Four pixels at a time, the same integer steps.
         const __m128i half = _mm_set1_epi32(0x7F7F7F), quarter = _mm_set1_epi32(0x3F3F3F), zero = _mm_setzero_si128();
         for (; c + 4 <= c1; c += 4) {
