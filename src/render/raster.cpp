@@ -835,10 +835,21 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
     const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
     const __m128i by = _mm_cvtsi32_si128(shift);
     const __m256i clear = _mm256_set1_epi32((int)ShownTransparent), half = _mm256_set1_epi32((int)HalfChannels);
-    __m256d kk = _mm256_setr_pd(k0, k0 + 1.0, k0 + 2.0, k0 + 3.0);
+    // The samples' values move on by eight steps a group: in a closed-form row every u + k·du is exact, so
+    // adding 8·du (itself exact) to one gives the next exactly, as the multiply would.
+    const __m256d kk = _mm256_setr_pd(k0, k0 + 1.0, k0 + 2.0, k0 + 3.0), kh = _mm256_add_pd(kk, _mm256_set1_pd(4.0));
+    __m256d u0 = _mm256_add_pd(vu, _mm256_mul_pd(kk, vdu)), u1 = _mm256_add_pd(vu, _mm256_mul_pd(kh, vdu));
+    __m256d v0 = _mm256_add_pd(vv, _mm256_mul_pd(kk, vdv)), v1 = _mm256_add_pd(vv, _mm256_mul_pd(kh, vdv));
+    const __m256d eight_du = _mm256_mul_pd(vdu, _mm256_set1_pd(8.0)), eight_dv = _mm256_mul_pd(vdv, _mm256_set1_pd(8.0));
     int k = k0;
     for (; k + 8 <= k1; k += 8) {
-        const __m256i t = texel_indices8(kk, vu, vv, vdu, vdv, by);
+        const __m256i iu = _mm256_set_m128i(_mm256_cvttpd_epi32(u1), _mm256_cvttpd_epi32(u0));
+        const __m256i iv = _mm256_set_m128i(_mm256_cvttpd_epi32(v1), _mm256_cvttpd_epi32(v0));
+        u0 = _mm256_add_pd(u0, eight_du);
+        u1 = _mm256_add_pd(u1, eight_du);
+        v0 = _mm256_add_pd(v0, eight_dv);
+        v1 = _mm256_add_pd(v1, eight_dv);
+        const __m256i t = _mm256_add_epi32(_mm256_sll_epi32(iv, by), iu);
         __m256i texel = _mm256_i32gather_epi32((const int*)shown, t, 4);
         const __m256i transparent = _mm256_cmpeq_epi32(texel, clear);
         uint32_t* p = out + (k - 1);
