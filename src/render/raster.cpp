@@ -971,17 +971,6 @@ struct RowStarts {
     alignas(32) int k0[8], k1[8];
 };
 
-// sample_bounds for four rows: first u + du, last u + count·du (multiply, then add).
-__attribute__((target("avx2"), always_inline)) inline void sample_bounds_avx2(__m128 value, __m128 step, __m256d n,
-                                                                              __m256d& lo, __m256d& hi)
-{
-    const __m256d x = _mm256_cvtps_pd(value), d = _mm256_cvtps_pd(step);
-    const __m256d first = _mm256_add_pd(x, d), last = _mm256_add_pd(x, _mm256_mul_pd(n, d));
-    const __m256d first_low = _mm256_cmp_pd(first, last, _CMP_LT_OQ);
-    lo = _mm256_blendv_pd(last, first, first_low);
-    hi = _mm256_blendv_pd(first, last, first_low);
-}
-
 __attribute__((target("avx2"))) void row_starts_avx2(int r, float width, int size, const TexelBox& box, RowStarts& out)
 {
     __m256 L = _mm256_loadu_ps(g_spans.left_x + r), uL = _mm256_loadu_ps(g_spans.left_u + r);
@@ -1020,32 +1009,32 @@ __attribute__((target("avx2"))) void row_starts_avx2(int r, float width, int siz
     _mm256_store_ps(out.dv, dv);
     _mm256_store_si256((__m256i*)out.xs, xs);
     _mm256_store_si256((__m256i*)out.xe, xe);
-    // The bounds in double, four rows a half.
-    const __m256d margin = _mm256_set1_pd(TexelMargin), top = _mm256_set1_pd(size - TexelMargin);
-    const __m256d c0 = _mm256_set1_pd(box.c0), c1 = _mm256_set1_pd(box.c1 + 1.0);
-    const __m256d r0 = _mm256_set1_pd(box.r0), r1 = _mm256_set1_pd(box.r1 + 1.0);
-    int inside_bits = 0, miss_bits = 0;
-    for (int h = 0; h < 2; h++) {
-        const __m256d n = _mm256_cvtepi32_pd(h ? _mm256_extracti128_si256(count, 1) : _mm256_castsi256_si128(count));
-        __m256d ulo, uhi, vlo, vhi;
-        sample_bounds_avx2(h ? _mm256_extractf128_ps(uL, 1) : _mm256_castps256_ps128(uL),
-                           h ? _mm256_extractf128_ps(du, 1) : _mm256_castps256_ps128(du), n, ulo, uhi);
-        sample_bounds_avx2(h ? _mm256_extractf128_ps(vL, 1) : _mm256_castps256_ps128(vL),
-                           h ? _mm256_extractf128_ps(dv, 1) : _mm256_castps256_ps128(dv), n, vlo, vhi);
-        const __m256d proven = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
-            _mm_cmpgt_epi32(_mm_set1_epi32(MaxProvenSpan + 1),
-                            h ? _mm256_extracti128_si256(count, 1) : _mm256_castsi256_si128(count))));
-        __m256d inside = _mm256_and_pd(
-            proven, _mm256_and_pd(_mm256_cmp_pd(ulo, margin, _CMP_GE_OQ), _mm256_cmp_pd(uhi, top, _CMP_LE_OQ)));
-        inside = _mm256_and_pd(
-            inside, _mm256_and_pd(_mm256_cmp_pd(vlo, margin, _CMP_GE_OQ), _mm256_cmp_pd(vhi, top, _CMP_LE_OQ)));
-        const __m256d miss = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(_mm256_add_pd(uhi, margin), c0, _CMP_LT_OQ),
-                                                       _mm256_cmp_pd(_mm256_sub_pd(ulo, margin), c1, _CMP_GE_OQ)),
-                                          _mm256_or_pd(_mm256_cmp_pd(_mm256_add_pd(vhi, margin), r0, _CMP_LT_OQ),
-                                                       _mm256_cmp_pd(_mm256_sub_pd(vlo, margin), r1, _CMP_GE_OQ)));
-        inside_bits |= _mm256_movemask_pd(inside) << (4 * h);
-        miss_bits |= _mm256_movemask_pd(miss) << (4 * h);
-    }
+    // The bounds in float for all eight rows, against a margin wider by 2^-14: below 64 the float sums are
+    // within 2^-16 of the double ones the tests are written for, so a row found inside is inside and a row
+    // found to miss misses (larger values are never inside). A row refused here only takes the clamping loop,
+    // which gives the same pixels.
+    const float wide = (float)TexelMargin + 0x1p-14f;
+    const __m256 n = _mm256_cvtepi32_ps(count); // exact up to the proven length, the only counts kept
+    const __m256 u_first = _mm256_add_ps(uL, du), u_last = _mm256_add_ps(uL, _mm256_mul_ps(n, du));
+    const __m256 v_first = _mm256_add_ps(vL, dv), v_last = _mm256_add_ps(vL, _mm256_mul_ps(n, dv));
+    // As sample_bounds: a pair holding NaN leaves NaN in hi, so the row is not inside.
+    const __m256 u_up = _mm256_cmp_ps(u_first, u_last, _CMP_LT_OQ), v_up = _mm256_cmp_ps(v_first, v_last, _CMP_LT_OQ);
+    const __m256 ulo = _mm256_blendv_ps(u_last, u_first, u_up), uhi = _mm256_blendv_ps(u_first, u_last, u_up);
+    const __m256 vlo = _mm256_blendv_ps(v_last, v_first, v_up), vhi = _mm256_blendv_ps(v_first, v_last, v_up);
+    const __m256 margin = _mm256_set1_ps(wide), top = _mm256_set1_ps((float)size - wide);
+    const __m256 proven =
+        _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(MaxProvenSpan + 1), count));
+    // Ordered compares: a NaN bound is neither inside nor a miss.
+    __m256 inside = _mm256_and_ps(proven, _mm256_and_ps(_mm256_cmp_ps(ulo, margin, _CMP_GE_OQ),
+                                                        _mm256_cmp_ps(uhi, top, _CMP_LE_OQ)));
+    inside = _mm256_and_ps(inside, _mm256_and_ps(_mm256_cmp_ps(vlo, margin, _CMP_GE_OQ),
+                                                 _mm256_cmp_ps(vhi, top, _CMP_LE_OQ)));
+    const __m256 miss = _mm256_or_ps(
+        _mm256_or_ps(_mm256_cmp_ps(_mm256_add_ps(uhi, margin), _mm256_set1_ps((float)box.c0), _CMP_LT_OQ),
+                     _mm256_cmp_ps(_mm256_sub_ps(ulo, margin), _mm256_set1_ps(box.c1 + 1.0f), _CMP_GE_OQ)),
+        _mm256_or_ps(_mm256_cmp_ps(_mm256_add_ps(vhi, margin), _mm256_set1_ps((float)box.r0), _CMP_LT_OQ),
+                     _mm256_cmp_ps(_mm256_sub_ps(vlo, margin), _mm256_set1_ps(box.r1 + 1.0f), _CMP_GE_OQ)));
+    const int inside_bits = _mm256_movemask_ps(inside), miss_bits = _mm256_movemask_ps(miss);
     const int ok_bits = _mm256_movemask_ps(ok);
     out.clamped = ok_bits & ~inside_bits;
     out.candidate = ok_bits & inside_bits & ~miss_bits;
