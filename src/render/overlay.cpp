@@ -178,11 +178,6 @@ int draw_strip_glyph(const Strip& f, int x, int y, int code, uint32_t colour)
     return x + f.scale * (e - s);
 }
 
-void draw_large_text(int x, int y, const char* text, HintFont font, uint32_t colour)
-{
-    const Strip f = font_strip(font);
-    for (const char* p = text; *p; p++) x = draw_strip_glyph(f, x, y, (unsigned char)*p, colour);
-}
 
 void darken(const ScreenBox& b)
 {
@@ -503,8 +498,10 @@ void plan_lobby(OverlayPlan& plan)
 
 void draw_hint_text(int x, int y, const char* text, HintFont font, uint32_t colour)
 {
-    draw_large_text(x, y, text, font, colour);
+    const Strip f = font_strip(font);
+    for (const char* p = text; *p; p++) x = draw_strip_glyph(f, x, y, (unsigned char)*p, colour);
 }
+
 
 bool boxes_overlap(const ScreenBox& a, const ScreenBox& b)
 {
@@ -579,8 +576,8 @@ void draw_overlay()
             // As the HUD's texts, a black copy right of and below the coloured one; further for large text.
             int shadow = h.font == HintFont::Small ? 1 : 2;
             if (h.panel) darken(h.box);
-            draw_large_text(h.text_x + shadow, h.text_y + shadow, h.text, h.font, ShadowColour);
-            draw_large_text(h.text_x, h.text_y, h.text, h.font, h.colour);
+            draw_hint_text(h.text_x + shadow, h.text_y + shadow, h.text, h.font, ShadowColour);
+            draw_hint_text(h.text_x, h.text_y, h.text, h.font, h.colour);
             break;
         }
         case HintKind::Frame:

@@ -795,6 +795,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i texel_indices8(__m
     return _mm256_add_epi32(_mm256_sll_epi32(_mm256_set_m128i(iv1, iv0), by), _mm256_set_m128i(iu1, iu0));
 }
 
+// What eight opaque texels make of their pixels: the texel itself, or half of each for a blend.
+template <bool Blend>
+__attribute__((target("avx2"), always_inline)) inline __m256i drawn8(__m256i dst, __m256i texel)
+{
+    if constexpr (!Blend) return texel;
+    const __m256i half = _mm256_set1_epi32((int)HalfChannels);
+    return _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(dst, 1), half),
+                            _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
+}
+
 template <bool Blend>
 __attribute__((target("avx2"))) void span_gather_avx2(uint32_t* out, int k0, int k1, double u, double v, double du,
                                                       double dv, const uint32_t* texture, const uint32_t* mask,
@@ -803,7 +813,7 @@ __attribute__((target("avx2"))) void span_gather_avx2(uint32_t* out, int k0, int
     const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
     const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
     const __m128i by = _mm_cvtsi32_si128(shift);
-    const __m256i one = _mm256_set1_epi32(1), half = _mm256_set1_epi32((int)HalfChannels);
+    const __m256i one = _mm256_set1_epi32(1);
     __m256d kk = _mm256_setr_pd(k0, k0 + 1.0, k0 + 2.0, k0 + 3.0);
     int k = k0;
     for (; k + 8 <= k1; k += 8) {
@@ -811,13 +821,10 @@ __attribute__((target("avx2"))) void span_gather_avx2(uint32_t* out, int k0, int
         const __m256i words = _mm256_i32gather_epi32((const int*)mask, t, 4);
         const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(words, one), one);
         if (_mm256_testz_si256(opaque, opaque)) continue;
-        __m256i texel = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), (const int*)texture, t, opaque, 4);
+        const __m256i texel = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), (const int*)texture, t, opaque, 4);
         uint32_t* p = out + (k - 1);
         const __m256i dst = _mm256_loadu_si256((const __m256i*)p);
-        if constexpr (Blend)
-            texel = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(dst, 1), half),
-                                     _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
-        _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(dst, texel, opaque));
+        _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(dst, drawn8<Blend>(dst, texel), opaque));
     }
     for (; k < k1; k++) {
         const double kd = (double)k;
@@ -834,7 +841,7 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
     const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
     const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
     const __m128i by = _mm_cvtsi32_si128(shift);
-    const __m256i clear = _mm256_set1_epi32((int)ShownTransparent), half = _mm256_set1_epi32((int)HalfChannels);
+    const __m256i clear = _mm256_set1_epi32((int)ShownTransparent);
     // The samples' values move on by eight steps a group: in a closed-form row every u + k·du is exact, so
     // adding 8·du (itself exact) to one gives the next exactly, as the multiply would.
     const __m256d kk = _mm256_setr_pd(k0, k0 + 1.0, k0 + 2.0, k0 + 3.0), kh = _mm256_add_pd(kk, _mm256_set1_pd(4.0));
@@ -850,14 +857,11 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
         v0 = _mm256_add_pd(v0, eight_dv);
         v1 = _mm256_add_pd(v1, eight_dv);
         const __m256i t = _mm256_add_epi32(_mm256_sll_epi32(iv, by), iu);
-        __m256i texel = _mm256_i32gather_epi32((const int*)shown, t, 4);
+        const __m256i texel = _mm256_i32gather_epi32((const int*)shown, t, 4);
         const __m256i transparent = _mm256_cmpeq_epi32(texel, clear);
         uint32_t* p = out + (k - 1);
         const __m256i dst = _mm256_loadu_si256((const __m256i*)p);
-        if constexpr (Blend)
-            texel = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(dst, 1), half),
-                                     _mm256_and_si256(_mm256_srli_epi32(texel, 1), half));
-        _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(texel, dst, transparent));
+        _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(drawn8<Blend>(dst, texel), dst, transparent));
     }
     // The last one to seven one by one: cheaper than a gather, most of whose lanes would lie past the end.
     for (; k < k1; k++) {
@@ -870,54 +874,11 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
 }
 #endif
 
-// Samples k0 … k1 − 1 of a closed-form row (u + k·du, v + k·dv, k from 1 to count) that may fall inside the
-// opaque octagon, and perhaps one more either side. The row's samples lie on a line, so those inside form one
-// run, found by solving the four pairs of bounds for k in four lanes at once. A sample in texel (c, r) has
-// u in [c, c + 1), v in [r, r + 1), u + v in [c + r, c + r + 2) and u − v in (c − r − 1, c − r + 1); the bounds
-// are widened by the margin, far more than the rounding of u + v, u − v and the quotients, and a sample is
-// added at each end, so every sample left out lies outside the octagon and hits a transparent texel.
-__attribute__((target("avx2"))) inline void samples_near_avx2(const TexelBox& box, double u, double v, double du,
-                                                              double dv, int count, int* k0, int* k1)
-{
-    const __m256d x = _mm256_setr_pd(u, v, u + v, u - v), d = _mm256_setr_pd(du, dv, du + dv, du - dv);
-    const __m256d lo = _mm256_setr_pd(box.c0 - TexelMargin, box.r0 - TexelMargin, box.s0 - TexelMargin,
-                                      box.d0 - 1.0 - TexelMargin);
-    const __m256d hi = _mm256_setr_pd(box.c1 + 1.0 + TexelMargin, box.r1 + 1.0 + TexelMargin,
-                                      box.s1 + 2.0 + TexelMargin, box.d1 + 1.0 + TexelMargin);
-    const __m256d zero = _mm256_setzero_pd(), none = _mm256_set1_pd(-INFINITY), all = _mm256_set1_pd(INFINITY);
-    const __m256d still = _mm256_cmp_pd(d, zero, _CMP_EQ_OQ), rising = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
-    // A lane that does not move keeps every sample or none; its quotients (infinite or not a number) are unused.
-    const __m256d kept = _mm256_and_pd(_mm256_cmp_pd(x, lo, _CMP_GE_OQ), _mm256_cmp_pd(x, hi, _CMP_LT_OQ));
-    const __m256d per = _mm256_div_pd(_mm256_set1_pd(1.0), d);
-    const __m256d at_lo = _mm256_mul_pd(_mm256_sub_pd(lo, x), per), at_hi = _mm256_mul_pd(_mm256_sub_pd(hi, x), per);
-    __m256d first = _mm256_blendv_pd(at_hi, at_lo, rising), last = _mm256_blendv_pd(at_lo, at_hi, rising);
-    first = _mm256_blendv_pd(first, _mm256_blendv_pd(all, none, kept), still);
-    last = _mm256_blendv_pd(last, _mm256_blendv_pd(none, all, kept), still);
-    __m128d f = _mm_max_pd(_mm256_castpd256_pd128(first), _mm256_extractf128_pd(first, 1));
-    __m128d l = _mm_min_pd(_mm256_castpd256_pd128(last), _mm256_extractf128_pd(last, 1));
-    f = _mm_max_sd(f, _mm_unpackhi_pd(f, f));
-    l = _mm_min_sd(l, _mm_unpackhi_pd(l, l));
-    // Clamped before converting, so neither infinity nor a huge quotient reaches the integer conversion.
-    const double n = (double)count + 1.0;
-    const double a = std::clamp(std::floor(_mm_cvtsd_f64(f)), 1.0, n);
-    const double b = std::clamp(std::floor(_mm_cvtsd_f64(l)) + 2.0, 1.0, n);
-    *k0 = (int)a;
-    *k1 = (int)b;
-}
-
 // Only the samples that can reach the opaque rectangle are computed and written; the rest are transparent.
 template <bool Blend>
 void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count, double u, double v, double du,
                  double dv, bool runs, const uint32_t* texture, const uint32_t* mask, const uint32_t* shown, int shift)
 {
-#ifdef SKARVEL_X86
-    if (shown && !runs && g_path == RasterPath::Avx2) {
-        int k0, k1;
-        samples_near_avx2(box, u, v, du, dv, count, &k0, &k1);
-        span_shown_avx2<Blend>(out, k0, k1, u, v, du, dv, shown, shift);
-        return;
-    }
-#endif
     // Every sample is inside the image, so a rectangle reaching its edges cuts nothing on that side.
     const int last = (1 << shift) - 1;
     int a0 = 1, a1 = count + 1, b0 = 1, b1 = count + 1;
@@ -966,7 +927,7 @@ struct RowStarts {
     int clamped;   // bit i: row r + i is drawn by the clamping loop
     int candidate; // bit i: row r + i is inside the image and may reach the rectangle
     // From row_cuts_avx2: bit i, row r + i is a closed-form row of single samples, whose samples k0 … k1 − 1
-    // are the only ones that may be opaque (see samples_near_avx2).
+    // are the only ones that may be opaque.
     int direct;
     alignas(32) int k0[8], k1[8];
 };
@@ -1009,11 +970,11 @@ __attribute__((target("avx2"))) void row_starts_avx2(int r, float width, int siz
     _mm256_store_ps(out.dv, dv);
     _mm256_store_si256((__m256i*)out.xs, xs);
     _mm256_store_si256((__m256i*)out.xe, xe);
-    // The bounds in float for all eight rows, against a margin wider by 2^-14: below 64 the float sums are
-    // within 2^-16 of the double ones the tests are written for, so a row found inside is inside and a row
-    // found to miss misses (larger values are never inside). A row refused here only takes the clamping loop,
-    // which gives the same pixels.
-    const float wide = (float)TexelMargin + 0x1p-14f;
+    // The bounds in float for all eight rows, against a margin wider by size·2^-20: for values up to the
+    // image's size the float sums (two roundings, on terms up to twice the size) lie within size·2^-22 of the
+    // double ones the tests are written for, so a row found inside is inside and a row found to miss misses
+    // (larger values are never inside). A row refused here only takes the clamping loop: the same pixels.
+    const float wide = (float)TexelMargin + (float)size * 0x1p-20f;
     const __m256 n = _mm256_cvtepi32_ps(count); // exact up to the proven length, the only counts kept
     const __m256 u_first = _mm256_add_ps(uL, du), u_last = _mm256_add_ps(uL, _mm256_mul_ps(n, du));
     const __m256 v_first = _mm256_add_ps(vL, dv), v_last = _mm256_add_ps(vL, _mm256_mul_ps(n, dv));
@@ -1082,10 +1043,14 @@ __attribute__((target("avx2"), always_inline)) inline void octagon_pair8(__m256 
     last = _mm256_min_ps(last, l);
 }
 
-// The candidate rows that go straight to span_shown_avx2, and the run of their samples inside the opaque
-// octagon (see samples_near_avx2), eight rows at once in float. The bounds carry the margin, which covers the
-// rounding of u + v and u − v (below 2^-16 here); the quotients' rounding, a few parts in 2^24, is covered by
-// widening each end by 2^-20 of itself, and each end is then taken to the whole sample outward.
+// The candidate rows that go straight to span_shown_avx2, and the run of their samples that may be opaque,
+// eight rows at once in float. A closed-form row's samples (u + k·du, v + k·dv, k from 1 to count) lie on a
+// line, so those inside the opaque octagon form one run, found by solving its four pairs of bounds for k. A
+// sample in texel (c, r) has u in [c, c + 1), v in [r, r + 1), u + v in [c + r, c + r + 2) and u − v in
+// (c − r − 1, c − r + 1). The bounds carry the margin, which covers the rounding of u + v and u − v (below
+// 2^-16 for the images the merged table holds, at most 64 texels a side); the quotients' rounding, a few parts
+// in 2^24, is covered by widening each end by 2^-20 of itself, and each end is then taken to the whole sample
+// outward. Every sample left out lies outside the octagon and hits a transparent texel.
 __attribute__((target("avx2"))) void row_cuts_avx2(const TexelBox& box, RowStarts& rows)
 {
     const float m = (float)TexelMargin;
@@ -1120,7 +1085,6 @@ __attribute__((target("avx2"))) void row_cuts_avx2(const TexelBox& box, RowStart
 template <bool Blend>
 void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const uint32_t* mask, int shift)
 {
-
     if (n < 1 || n > MaxPolygonVertices || !dest.pixels || dest.width <= 0 || dest.rows <= 0) return;
     if (shift < 0 || shift > MaxTextureShift) return;
 

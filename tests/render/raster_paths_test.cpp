@@ -178,7 +178,8 @@ TEST_F(RasterPaths, RandomQuadsFillExactlyAsTheRowStepperOnEveryPath)
     for (uint32_t& p : background) p = rng();
     for (int round = 0; round < 1400; round++) {
         constexpr int Shifts[4] = {4, 6, 6, 8};
-        const int shift = Shifts[round % 4];
+        // Now and then a large image, where the float bounds' rounding is largest.
+        const int shift = round % 100 == 99 ? 10 : Shifts[round % 4];
         make_images(rng, shift, (round / 4) % 7);
         make_quad(rng, Width, Height, shift);
         const PolygonVertices quad = g_polygon;
