@@ -130,6 +130,21 @@ class WildWorld {
 
     int bits() { return (int)pick(0, 127); }
 
+    // Every player's keys for a number of steps, drawn now; apply(step) hands them out.
+    struct Keys {
+        std::vector<int> bits;
+        void apply(int step) const
+        {
+            for (int i = 0; i < MaxPlayers; i++) g_players[i].input_bits = bits[step * MaxPlayers + i];
+        }
+    };
+    Keys keys(int steps)
+    {
+        Keys k;
+        for (int n = 0; n < steps * MaxPlayers; n++) k.bits.push_back(bits());
+        return k;
+    }
+
   private:
     std::mt19937 rng_;
 
@@ -260,12 +275,10 @@ TEST_F(TickLanes, MillisecondsInSequenceGiveThePlainBits)
         WildWorld wild(seed * 7919);
         wild.build();
         const World start = World::take();
-        std::vector<int> keys;
-        for (int k = 0; k < 40 * MaxPlayers; k++) keys.push_back(wild.bits());
+        const WildWorld::Keys keys = wild.keys(40);
         const std::string diff = compare(start, [&keys] {
             for (int ms = 0; ms < 200; ms++) {
-                if (ms % 5 == 0)
-                    for (int i = 0; i < MaxPlayers; i++) g_players[i].input_bits = keys[(ms / 5) * MaxPlayers + i];
+                if (ms % 5 == 0) keys.apply(ms / 5);
                 match_millisecond();
             }
         });
@@ -284,9 +297,9 @@ TEST_F(TickLanes, TicksGiveThePlainBitsAfterEveryMillisecond)
         WildWorld wild(seed * 104729);
         wild.build();
         const World start = World::take();
-        std::vector<int> keys, lengths;
+        const WildWorld::Keys keys = wild.keys(30);
+        std::vector<int> lengths;
         std::mt19937 rng(seed);
-        for (int k = 0; k < 30 * MaxPlayers; k++) keys.push_back(wild.bits());
         for (int f = 0; f < 30; f++) lengths.push_back(std::uniform_int_distribution<int>(0, 100)(rng));
         std::vector<Picture> runs[2];
         for (int lanes = 0; lanes < 2; lanes++) {
@@ -294,7 +307,7 @@ TEST_F(TickLanes, TicksGiveThePlainBitsAfterEveryMillisecond)
             lanes_enable(lanes == 1);
             seen = &runs[lanes];
             for (int f = 0; f < 30; f++) {
-                for (int i = 0; i < MaxPlayers; i++) g_players[i].input_bits = keys[f * MaxPlayers + i];
+                keys.apply(f);
                 g_match.frame_ms = lengths[f];
                 match_tick();
                 seen->push_back(picture());
@@ -321,11 +334,10 @@ TEST_F(TickLanes, TicksWithoutAnObserverGiveThePlainBits)
         WildWorld wild(seed * 15485863);
         wild.build();
         const World start = World::take();
-        std::vector<int> keys;
-        for (int k = 0; k < 20 * MaxPlayers; k++) keys.push_back(wild.bits());
+        const WildWorld::Keys keys = wild.keys(20);
         const std::string diff = compare(start, [&keys] {
             for (int f = 0; f < 20; f++) {
-                for (int i = 0; i < MaxPlayers; i++) g_players[i].input_bits = keys[f * MaxPlayers + i];
+                keys.apply(f);
                 g_match.frame_ms = 100;
                 match_tick();
             }
