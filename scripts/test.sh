@@ -11,7 +11,16 @@ export FUZZ_SECONDS=${FUZZ_SECONDS:-25}
 part_names=()
 part_times=()
 part_status=()
+failed_tests=()
 failed=0
+
+# Remembers which tests of the last ctest run in build $1 failed, so the summary at the end names them
+# (CI shows only the tail of a long log).
+note_failed_tests() {
+    local log="$1/Testing/Temporary/LastTestsFailed.log"
+    [ -s "$log" ] || return 0
+    while IFS= read -r line; do failed_tests+=("$2: ${line#*:}"); done < "$log"
+}
 
 # Runs one part: its name, then the command. A failed part is noted and the next one still runs.
 part() {
@@ -49,9 +58,11 @@ plain_tests() {
     start_display
     export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
     local status=0
-    ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 600 -LE "timing|fuzz" || status=1
+    ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 600 -LE "timing|fuzz" ||
+        { status=1; note_failed_tests "$BUILD" plain; }
     # Floods, silence timers and picture deadlines: one at a time, on an otherwise idle machine.
-    ctest --test-dir "$BUILD" --output-on-failure -j1 --timeout 600 -L timing || status=1
+    ctest --test-dir "$BUILD" --output-on-failure -j1 --timeout 600 -L timing ||
+        { status=1; note_failed_tests "$BUILD" timing; }
     return $status
 }
 
@@ -70,7 +81,8 @@ sanitizer_tests() {
     mkdir -p "$reports"
     ASAN_OPTIONS="detect_leaks=1:log_path=$reports/asan" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan" \
-        ctest --test-dir "$SAN_BUILD" --output-on-failure -j"$(nproc)" --timeout 900 -LE "timing|fuzz|plain" || status=1
+        ctest --test-dir "$SAN_BUILD" --output-on-failure -j"$(nproc)" --timeout 900 -LE "timing|fuzz|plain" ||
+        { status=1; note_failed_tests "$SAN_BUILD" sanitizer; }
     if [ -n "$(ls -A "$reports")" ]; then
         for f in "$reports"/*; do
             echo "--- $f"
@@ -105,4 +117,5 @@ for i in "${!part_names[@]}"; do
     total=$((total + part_times[i]))
 done
 printf '%-50s %4ds\n' "whole command" "$total"
+for t in "${failed_tests[@]}"; do echo "failed test: $t"; done
 exit $failed
