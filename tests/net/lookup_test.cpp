@@ -2,7 +2,6 @@
 // resolver (no test asks the machine's), and the lobby note at each stage.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "net/client.h"
 #include "net/lookup.h"
 #include "net/peer.h"
+#include "support/held_resolver.h"
 #include "world/config.h"
 #include "world/lobby_status.h"
 #include "world/text.h"
@@ -20,19 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
-// The stand-in resolver: answers after a delay with the address the test chose, or not at all.
-std::atomic<int> g_asked{0};
-std::atomic<int> g_delay_ms{0};
-std::atomic<uint32_t> g_answer{0}; // 0: no such name
-
-bool stand_in(const char*, NetAddress* out)
-{
-    g_asked++;
-    std::this_thread::sleep_for(std::chrono::milliseconds(g_delay_ms.load()));
-    if (g_answer == 0) return false;
-    *out = NetAddress{g_answer, 0};
-    return true;
-}
+namespace resolver = held_resolver;
 
 class Lookup : public testing::Test {
   protected:
@@ -40,10 +28,8 @@ class Lookup : public testing::Test {
     {
         world_reset();
         client_link_reset();
-        g_asked = 0;
-        g_delay_ms = 0;
-        g_answer = 0;
-        lookup_set_resolver(stand_in);
+        resolver::reset();
+        lookup_set_resolver(resolver::resolve);
         config_defaults();
         g_config.max_players = 0;
         g_config.port = host_.address.port;
@@ -51,6 +37,7 @@ class Lookup : public testing::Test {
     void TearDown() override
     {
         client_link_reset();
+        resolver::release();
         lookup_set_resolver(nullptr);
     }
     std::string note() const
@@ -63,25 +50,27 @@ class Lookup : public testing::Test {
     {
         return "Looking for host 127.0.0.1:" + std::to_string(host_.address.port) + "...";
     }
-    // Lobby steps as the frames would run them, until the note changes from what it is or the limit passes;
-    // the longest step is returned.
-    std::chrono::microseconds steps_while(const std::string& text, std::chrono::milliseconds limit = 3s)
+    // Lobby steps as the frames would run them, until the note changes from what it is or the limit passes.
+    void steps_while(const std::string& text, std::chrono::milliseconds limit = 5s)
     {
-        std::chrono::microseconds longest{0};
         auto end = std::chrono::steady_clock::now() + limit;
         while (note() == text && std::chrono::steady_clock::now() < end) {
-            auto t0 = std::chrono::steady_clock::now();
             client_lobby_step();
-            auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
-            longest = std::max(longest, took);
-            steps_++;
             std::this_thread::sleep_for(5ms);
         }
-        return longest;
+    }
+    // Frames go on while the resolver is held, the note unchanged; then it may answer.
+    void frames_while_held(const std::string& text)
+    {
+        for (int i = 0; i < 20; i++) {
+            client_lobby_step();
+            ASSERT_EQ(note(), text) << "frame " << i;
+        }
+        EXPECT_FALSE(resolver::was_waited_out()) << "a frame waited for the resolver";
+        resolver::release();
     }
 
     Peer host_;
-    int steps_ = 0;
 };
 
 TEST_F(Lookup, LocalhostIsLoopbackWithoutAskingTheResolver)
@@ -97,24 +86,22 @@ TEST_F(Lookup, LocalhostIsLoopbackWithoutAskingTheResolver)
         EXPECT_TRUE(ok) << "the join went to 127.0.0.1";
         EXPECT_EQ(note(), looking_for());
     }
-    EXPECT_EQ(g_asked, 0);
+    EXPECT_EQ(resolver::times_asked(), 0);
 }
 
 TEST_F(Lookup, ANameIsLookedUpWhileTheFramesGoOnThenJoined)
 {
-    g_delay_ms = 300;
-    g_answer = NetLoopback;
+    resolver::hold();
+    resolver::answer = NetLoopback;
     text_copy(g_config.host_name, "lan-box");
-    auto t0 = std::chrono::steady_clock::now();
     client_start();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 50ms) << "the start does not wait for the answer";
+    EXPECT_FALSE(resolver::was_waited_out()) << "the start does not wait for the answer";
     EXPECT_EQ(g_client.sock, -1);
     EXPECT_EQ(note(), "Looking up lan-box...");
 
-    auto longest = steps_while("Looking up lan-box...");
-    EXPECT_LT(longest, 20ms);
-    EXPECT_GT(steps_, 10) << "frames kept coming while the resolver worked";
-    EXPECT_EQ(g_asked, 1);
+    frames_while_held("Looking up lan-box...");
+    steps_while("Looking up lan-box...");
+    EXPECT_EQ(resolver::times_asked(), 1);
     EXPECT_EQ(note(), looking_for());
     bool ok = false;
     host_.receive(&ok);
@@ -153,13 +140,13 @@ TEST_F(Lookup, AnUnansweredJoinIsSaidSoAndALateAnswerStillCounts)
 
 TEST_F(Lookup, AnUnknownNameIsSaidOnceTheResolverGivesUp)
 {
-    g_delay_ms = 200;
+    resolver::hold();
     text_copy(g_config.host_name, "nowhere");
     client_start();
     testing::internal::CaptureStderr();
-    auto longest = steps_while("Looking up nowhere...");
+    frames_while_held("Looking up nowhere...");
+    steps_while("Looking up nowhere...");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_LT(longest, 20ms);
     EXPECT_EQ(note(), "No host named 'nowhere'");
     EXPECT_EQ(err, "skarvel: No host named 'nowhere'\n");
     EXPECT_EQ(g_client.sock, -1);
@@ -173,12 +160,14 @@ TEST_F(Lookup, AnUnknownNameIsSaidOnceTheResolverGivesUp)
 
 TEST_F(Lookup, ALinkResetDuringTheLookUpForgetsIt)
 {
-    g_delay_ms = 200;
-    g_answer = NetLoopback;
+    resolver::hold();
+    resolver::answer = NetLoopback;
     text_copy(g_config.host_name, "lan-box");
     client_start();
     client_link_reset();
-    std::this_thread::sleep_for(300ms);
+    resolver::release();
+    ASSERT_TRUE(resolver::wait_answered(1));
+    std::this_thread::sleep_for(20ms); // the helper files its answer just after the resolver returns
     client_lobby_step();
     EXPECT_EQ(g_client.sock, -1);
     EXPECT_TRUE(host_.silent()) << "no join from an abandoned look-up";
@@ -194,7 +183,7 @@ TEST_F(Lookup, AMalformedAddressIsNoHost)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(note(), std::string("No host named '") + name + "'");
     }
-    EXPECT_EQ(g_asked, 0) << "only names that start with a letter are looked up";
+    EXPECT_EQ(resolver::times_asked(), 0) << "only names that start with a letter are looked up";
 }
 
 } // namespace

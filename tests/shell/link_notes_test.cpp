@@ -2,7 +2,6 @@
 // nobody knows on a client, with the window drawing all along.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -10,25 +9,19 @@
 #include "net/lookup.h"
 #include "net/peer.h"
 #include "render/frame_fixture.h"
+#include "support/held_resolver.h"
 #include "world/lobby_status.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<int> g_resolver_ms{0};
-
-bool slow_and_unknowing(const char*, NetAddress*)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(g_resolver_ms.load()));
-    return false;
-}
-
 class LinkNotes : public FrameTest {
   protected:
     void TearDown() override
     {
         FrameTest::TearDown();
+        held_resolver::release();
         lookup_set_resolver(nullptr);
     }
     bool status_shows(const std::string& text) const { return shown(W / 2 - 101, H / 2 - 206, text.c_str(), 0xE0C000); }
@@ -61,29 +54,26 @@ TEST_F(LinkNotes, HostOnABusyPortSaysSoAndAOnePlayerHostStillPlays)
 
 TEST_F(LinkNotes, UnknownHostNameIsShownWhileTheWindowKeepsDrawing)
 {
-    g_resolver_ms = 400;
-    lookup_set_resolver(slow_and_unknowing);
+    held_resolver::reset();
+    held_resolver::hold();
+    lookup_set_resolver(held_resolver::resolve);
     ASSERT_TRUE(start_headless_program(0, "nowhere", 27960));
     W = g_fb.width;
     H = g_fb.height;
-    ASSERT_TRUE(on_paint());
-    EXPECT_TRUE(status_shows("Looking up nowhere..."));
-
-    int frames = 0;
-    std::chrono::microseconds longest{0};
-    auto end = std::chrono::steady_clock::now() + 5s;
     testing::internal::CaptureStderr();
-    while (g_lobby_status.note == LobbyNote::LookingUp && std::chrono::steady_clock::now() < end) {
-        auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; i++) {
         ASSERT_TRUE(on_paint());
-        longest = std::max(
-            longest, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0));
-        frames++;
+        ASSERT_TRUE(status_shows("Looking up nowhere...")) << "frame " << i;
+    }
+    EXPECT_FALSE(held_resolver::was_waited_out()) << "a frame waited for the resolver";
+
+    held_resolver::release();
+    auto end = std::chrono::steady_clock::now() + 5s;
+    while (g_lobby_status.note == LobbyNote::LookingUp && std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(on_paint());
         std::this_thread::sleep_for(4ms);
     }
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_GT(frames, 20) << "frames went on during the 400 ms look-up";
-    EXPECT_LT(longest, 50ms) << "no frame waited for the resolver";
     ASSERT_TRUE(on_paint());
     EXPECT_TRUE(status_shows("No host named 'nowhere'"));
     EXPECT_EQ(err, "skarvel: No host named 'nowhere'\n");
