@@ -1,5 +1,6 @@
 // The benchmarks' own main: runs them as usual, then prints the ratios the frame and the fill are judged by,
-// from this one run (CPU time; the median when --benchmark_repetitions gives one).
+// from this one run (CPU time; the median when --benchmark_repetitions gives one). The frame's ratio is also
+// printed as BM_FrameAgainstCopy measures it, both timed under the same load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace {
 struct Times {
     std::vector<double> runs_ns;
     double median_ns = -1.0;
+    double counter_ratio = -1.0; // a benchmark that works its ratio out itself
 
     double value() const
     {
@@ -33,6 +35,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (r.error_occurred) continue;
             const double ns = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
             Times& t = times_[r.run_name.function_name];
+            auto ratio = r.counters.find("ratio");
+            if (ratio != r.counters.end()) t.counter_ratio = ratio->second.value;
             if (r.run_type == Run::RT_Iteration)
                 t.runs_ns.push_back(ns);
             else if (r.aggregate_name == "median")
@@ -44,6 +48,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     {
         auto it = times_.find(name);
         return it == times_.end() ? -1.0 : it->second.value();
+    }
+    double own_ratio(const char* name) const
+    {
+        auto it = times_.find(name);
+        return it == times_.end() ? -1.0 : it->second.counter_ratio;
     }
 
   private:
@@ -72,6 +81,7 @@ int main(int argc, char** argv)
     const double fill = reporter.ns("BM_FullWindowFill"), tick = reporter.ns("BM_MatchTick100ms");
     printf("\nRatios from this run:\n");
     ratio("BM_RenderFrame / BM_FieldViewCopy", frame, copy, 3.0);
+    ratio("  the same, in alternating batches (fastest of each)", reporter.own_ratio("BM_FrameAgainstCopy"), 1.0, 3.0);
     ratio("BM_FullWindowFill per pixel / BM_FieldViewCopy per pixel", fill, copy, 2.5);
     if (tick >= 0.0) printf("  %-58s %6.1f us\n", "BM_MatchTick100ms", tick / 1000.0);
     return 0;

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "match/facts.h"
@@ -100,6 +102,39 @@ void BM_FieldViewCopy(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FieldViewCopy)->Unit(benchmark::kMicrosecond);
+
+// The two above in alternating batches of four, each batch timed on its own: on a shared machine the load
+// changes from one second to the next, so two benchmarks run one after the other may meet different loads.
+// Here both meet the same, and the fastest batch of each (the one least disturbed) gives the ratio.
+void BM_FrameAgainstCopy(benchmark::State& state)
+{
+    if (!set_up_match_frame()) {
+        state.SkipWithError("no run folder or window");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    constexpr int Batch = 4;
+    double frame = 1e30, copy = 1e30;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < Batch; i++) {
+            compose_frame();
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < Batch; i++) {
+            blit_field_view(g_camera_x, g_camera_y);
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        frame = std::min(frame, std::chrono::duration<double, std::micro>(t1 - t0).count() / Batch);
+        copy = std::min(copy, std::chrono::duration<double, std::micro>(t2 - t1).count() / Batch);
+    }
+    state.counters["frame_us"] = frame;
+    state.counters["copy_us"] = copy;
+    state.counters["ratio"] = frame / copy;
+}
+BENCHMARK(BM_FrameAgainstCopy)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 } // namespace
 
