@@ -835,8 +835,9 @@ __attribute__((target("avx2"))) void span_gather_avx2(uint32_t* out, int k0, int
 
 // The same from the texels as shown_texels keeps them: one gather a group instead of two.
 template <bool Blend>
-__attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int k1, double u, double v, double du,
-                                                     double dv, const uint32_t* shown, int shift)
+__attribute__((target("avx2"), always_inline)) inline void span_shown_avx2(uint32_t* out, int k0, int k1, double u,
+                                                                           double v, double du, double dv,
+                                                                           const uint32_t* shown, int shift)
 {
     const __m256d vu = _mm256_set1_pd(u), vv = _mm256_set1_pd(v);
     const __m256d vdu = _mm256_set1_pd(du), vdv = _mm256_set1_pd(dv);
@@ -872,6 +873,14 @@ __attribute__((target("avx2"))) void span_shown_avx2(uint32_t* out, int k0, int 
         pixel = texel == ShownTransparent ? pixel : drawn;
     }
 }
+
+// The same as a call, for callers built without AVX2.
+template <bool Blend>
+__attribute__((target("avx2"))) void span_shown_avx2_call(uint32_t* out, int k0, int k1, double u, double v,
+                                                          double du, double dv, const uint32_t* shown, int shift)
+{
+    span_shown_avx2<Blend>(out, k0, k1, u, v, du, dv, shown, shift);
+}
 #endif
 
 // Only the samples that can reach the opaque rectangle are computed and written; the rest are transparent.
@@ -900,7 +909,7 @@ void span_closed(IndexFn index_of, const TexelBox& box, uint32_t* out, int count
 #ifdef SKARVEL_X86
     if (g_path == RasterPath::Avx2) {
         if (shown)
-            span_shown_avx2<Blend>(out, k0, k1, u, v, du, dv, shown, shift);
+            span_shown_avx2_call<Blend>(out, k0, k1, u, v, du, dv, shown, shift);
         else
             span_gather_avx2<Blend>(out, k0, k1, u, v, du, dv, texture, mask, shift);
         return;
@@ -1080,6 +1089,42 @@ __attribute__((target("avx2"))) void row_cuts_avx2(const TexelBox& box, RowStart
     _mm256_store_si256((__m256i*)rows.k0, _mm256_cvttps_epi32(a));
     _mm256_store_si256((__m256i*)rows.k1, _mm256_cvttps_epi32(b));
 }
+
+// A polygon's rows eight at a time from row r, while a whole block fits the tables; gives the first row left.
+// One function, so that each row's samples are drawn inline.
+template <bool Blend, class Finish>
+__attribute__((target("avx2"))) int row_blocks_avx2(const SpanDest& dest, int r, int bottom, float width, int size,
+                                                    const TexelBox& box, const KeptShown* shown,
+                                                    const uint32_t* texture, const uint32_t* mask, int shift,
+                                                    Finish& finish)
+{
+    RowStarts starts;
+    // The last block may reach past the polygon's rows (the tables' rows there are stale): those lanes are
+    // dropped.
+    for (; r < bottom && r + 8 <= SpanRows; r += 8) {
+        row_starts_avx2(r, width, size, box, starts);
+        if (bottom - r < 8) {
+            const int rows = (1 << (bottom - r)) - 1;
+            starts.clamped &= rows;
+            starts.candidate &= rows;
+        }
+        starts.direct = 0;
+        if (shown && starts.candidate) row_cuts_avx2(box, starts);
+        for (int i = 0; i < 8; i++) {
+            if (starts.direct >> i & 1) {
+                if (starts.k0[i] < starts.k1[i])
+                    span_shown_avx2<Blend>(dest.pixels + (size_t)(r + i) * dest.width + starts.xs[i], starts.k0[i],
+                                           starts.k1[i], starts.u[i], starts.v[i], starts.du[i], starts.dv[i],
+                                           shown->texels, shift);
+            } else if (starts.clamped >> i & 1)
+                span_clamped<Blend>(dest.pixels + (size_t)(r + i) * dest.width, starts.xs[i], starts.xe[i],
+                                    starts.u[i], starts.v[i], starts.du[i], starts.dv[i], texture, mask, shift);
+            else if (starts.candidate >> i & 1)
+                finish(r + i, starts.xs[i], starts.xe[i], starts.u[i], starts.v[i], starts.du[i], starts.dv[i]);
+        }
+    }
+    return r;
+}
 #endif
 
 template <bool Blend>
@@ -1140,33 +1185,8 @@ void raster_polygon(const SpanDest& dest, int n, const uint32_t* texture, const 
     };
     int r = top;
 #ifdef SKARVEL_X86
-    if (g_path == RasterPath::Avx2) {
-        RowStarts starts;
-        // The last block may reach past the polygon's rows (the tables' rows there are stale): those lanes are
-        // dropped.
-        for (; r < bottom && r + 8 <= SpanRows; r += 8) {
-            row_starts_avx2(r, width, size, box, starts);
-            if (bottom - r < 8) {
-                const int rows = (1 << (bottom - r)) - 1;
-                starts.clamped &= rows;
-                starts.candidate &= rows;
-            }
-            starts.direct = 0;
-            if (shown && starts.candidate) row_cuts_avx2(box, starts);
-            for (int i = 0; i < 8; i++) {
-                if (starts.direct >> i & 1) {
-                    if (starts.k0[i] < starts.k1[i])
-                        span_shown_avx2<Blend>(dest.pixels + (size_t)(r + i) * dest.width + starts.xs[i],
-                                               starts.k0[i], starts.k1[i], starts.u[i], starts.v[i], starts.du[i],
-                                               starts.dv[i], shown->texels, shift);
-                } else if (starts.clamped >> i & 1)
-                    span_clamped<Blend>(dest.pixels + (size_t)(r + i) * dest.width, starts.xs[i], starts.xe[i],
-                                        starts.u[i], starts.v[i], starts.du[i], starts.dv[i], texture, mask, shift);
-                else if (starts.candidate >> i & 1)
-                    finish(r + i, starts.xs[i], starts.xe[i], starts.u[i], starts.v[i], starts.du[i], starts.dv[i]);
-            }
-        }
-    }
+    if (g_path == RasterPath::Avx2)
+        r = row_blocks_avx2<Blend>(dest, r, bottom, width, size, box, shown, texture, mask, shift, finish);
 #endif
     for (; r < bottom; r++) {
         float L = g_spans.left_x[r], uL = g_spans.left_u[r], vL = g_spans.left_v[r];
