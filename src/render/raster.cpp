@@ -864,13 +864,19 @@ __attribute__((target("avx2"), always_inline)) inline void span_shown_avx2(uint3
         const __m256i dst = _mm256_loadu_si256((const __m256i*)p);
         _mm256_storeu_si256((__m256i*)p, _mm256_blendv_epi8(drawn8<Blend>(dst, texel), dst, transparent));
     }
-    // The last one to seven one by one: cheaper than a gather, most of whose lanes would lie past the end.
-    for (; k < k1; k++) {
-        const double kd = (double)k;
-        const uint32_t texel = shown[((int)(v + kd * dv) << shift) + (int)(u + kd * du)];
-        uint32_t& pixel = out[k - 1];
-        const uint32_t drawn = Blend ? ((pixel >> 1) & HalfChannels) + ((texel >> 1) & HalfChannels) : texel;
-        pixel = texel == ShownTransparent ? pixel : drawn;
+    // The last one to seven one by one (cheaper than a gather, most of whose lanes would lie past the end), their
+    // texel indices taken from the next group's values, already at hand and exact.
+    if (k < k1) {
+        const __m256i iu = _mm256_set_m128i(_mm256_cvttpd_epi32(u1), _mm256_cvttpd_epi32(u0));
+        const __m256i iv = _mm256_set_m128i(_mm256_cvttpd_epi32(v1), _mm256_cvttpd_epi32(v0));
+        alignas(32) int32_t index[8];
+        _mm256_store_si256((__m256i*)index, _mm256_add_epi32(_mm256_sll_epi32(iv, by), iu));
+        for (int j = 0; k < k1; k++, j++) {
+            const uint32_t texel = shown[index[j]];
+            uint32_t& pixel = out[k - 1];
+            const uint32_t drawn = Blend ? ((pixel >> 1) & HalfChannels) + ((texel >> 1) & HalfChannels) : texel;
+            pixel = texel == ShownTransparent ? pixel : drawn;
+        }
     }
 }
 
