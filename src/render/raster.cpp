@@ -869,8 +869,8 @@ __attribute__((target("avx2"), always_inline)) inline void span_shown_avx2(uint3
     if (k < k1) {
         const __m256i iu = _mm256_set_m128i(_mm256_cvttpd_epi32(u1), _mm256_cvttpd_epi32(u0));
         const __m256i iv = _mm256_set_m128i(_mm256_cvttpd_epi32(v1), _mm256_cvttpd_epi32(v0));
-        alignas(32) int32_t index[8];
-        _mm256_store_si256((__m256i*)index, _mm256_add_epi32(_mm256_sll_epi32(iv, by), iu));
+        int32_t index[8];
+        _mm256_storeu_si256((__m256i*)index, _mm256_add_epi32(_mm256_sll_epi32(iv, by), iu));
         for (int j = 0; k < k1; k++, j++) {
             const uint32_t texel = shown[index[j]];
             uint32_t& pixel = out[k - 1];
