@@ -1367,6 +1367,22 @@ void draw_line(float x0, float y0, float x1, float y1)
     if (!(n <= MaxLineSteps)) return;
     float sx = dx / n;
     float sy = dy / n;
+    // The loop below counts n down by whole steps, exactly: it runs ceil(n) times. Where every running sum
+    // x0 + k·sx is exact (and far inside the clamp), the k-th pixel is worked out directly, each on its own
+    // instead of after all the sums before it.
+    const int steps = (int)std::ceil(n);
+    auto reach = [steps](float a, float d) { return (double)std::fabs(a) + (double)steps * std::fabs(d); };
+    if (closed_form_exact(x0, sx, steps) && closed_form_exact(y0, sy, steps) && reach(x0, sx) < CoordinateLimit &&
+        reach(y0, sy) < CoordinateLimit && g_fb.pixels && g_fb.width > 0 && g_fb.height > 0) {
+        const unsigned width = (unsigned)g_fb.width, height = (unsigned)g_fb.height;
+        for (int k = 0; k < steps; k++) {
+            // Truncation toward zero, as the clamp's; a negative coordinate wraps past the unsigned bounds.
+            const unsigned px = (unsigned)(int)((double)x0 + (double)k * sx);
+            const unsigned py = (unsigned)(int)((double)y0 + (double)k * sy);
+            if (px < width && py < height) g_fb.pixels[(size_t)py * width + px] = LineColour;
+        }
+        return;
+    }
     double x = x0, y = y0, left = n;
     while (left > 0.0) {
         put_pixel(trunc_clamped(x), trunc_clamped(y), LineColour);

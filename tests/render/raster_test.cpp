@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,49 @@ TEST_P(Lines, SetExactlyTheseBlackPixels)
     draw_line(c.x0, c.y0, c.x1, c.y1);
     EXPECT_EQ(drawn(), (int)c.pixels.size());
     for (auto [x, y] : c.pixels) EXPECT_EQ(at(x, y), 0u) << x << "," << y;
+}
+
+// The line as a stepper of running sums, pixel after pixel.
+void stepped_line(float x0, float y0, float x1, float y1)
+{
+    float dx = x1 - x0, dy = y1 - y0;
+    float n = std::max(std::fabs(dx), std::fabs(dy));
+    if (n < 1.0f) n = 1.0f;
+    if (!(n <= 65536.0f)) return;
+    float sx = dx / n, sy = dy / n;
+    double x = x0, y = y0, left = n;
+    auto clamped = [](double v) { return !(v > -1e9) ? -1000000000 : v > 1e9 ? 1000000000 : (int)v; };
+    while (left > 0.0) {
+        put_pixel(clamped(x), clamped(y), 0x000000);
+        x += sx;
+        y += sy;
+        left -= 1.0;
+    }
+}
+
+// Ends anywhere (inside, beyond every edge, fractional, far away, coarse floats), against the stepper.
+TEST_F(RasterFixture, LinesSetThePixelsOfTheStepper)
+{
+    std::mt19937 rng(5);
+    auto coordinate = [&rng]() -> float {
+        switch (rng() % 6) {
+        case 0: return (float)(rng() % 140) - 20.0f;
+        case 1: return (float)(rng() % 1400) / 10.0f - 20.0f;
+        case 2: return std::ldexp((float)(rng() % 4096) - 2048.0f, -(int)(rng() % 12));
+        case 3: return (float)((int)(rng() % 200000) - 100000);
+        case 4: return (float)(rng() % 100) + 0x1p-20f * (float)(rng() % 64);
+        default: return std::ldexp((float)(rng() % 0x1000000), (int)(rng() % 10)) * (rng() % 2 ? 1.0f : -1.0f);
+        }
+    };
+    for (int round = 0; round < 3000; round++) {
+        const float x0 = coordinate(), y0 = coordinate(), x1 = coordinate(), y1 = coordinate();
+        use(100, 80);
+        stepped_line(x0, y0, x1, y1);
+        const std::vector<uint32_t> expected = pixels_;
+        use(100, 80);
+        draw_line(x0, y0, x1, y1);
+        ASSERT_TRUE(pixels_ == expected) << x0 << "," << y0 << " to " << x1 << "," << y1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
