@@ -236,13 +236,27 @@ int glyph_at(const GlyphTable& table, int x, int y, int code, uint32_t colour)
 #if defined(__x86_64__) || defined(__i386__)
 // A glyph's shadow and colour in one pass over its rows, eight pixels at a time from column x − 1: in each
 // group the shadow's ink, then the colour's over it.
+// Lane j of entry b is all ones when bit j of b is set: eight pixels' choice from a byte of ink bits.
+struct ByteTable {
+    alignas(32) uint32_t lanes[256][8];
+};
+constexpr ByteTable make_byte_table()
+{
+    ByteTable t{};
+    for (int b = 0; b < 256; b++)
+        for (int j = 0; j < 8; j++) t.lanes[b][j] = (b >> j & 1) ? ~0u : 0u;
+    return t;
+}
+constexpr ByteTable ByteLanes = make_byte_table();
+
 __attribute__((target("avx2"))) void glyph_pair_rows_avx2(const uint64_t* rows, int x, int y, int dy, int groups,
                                                           uint32_t colour)
 {
     const __m256i shadow_ink = _mm256_set1_epi32((int)ShadowColour), colour_ink = _mm256_set1_epi32((int)colour);
-    const __m256i lane_bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-    for (int Y = y + 1 + std::min(dy, 0); Y <= y + GlyphRows + std::max(dy, 0); Y++) {
-        if (Y < 0 || Y >= g_fb.height) continue;
+    // The rows either part reaches, cut to the frame once.
+    const int first = std::max(y + 1 + std::min(dy, 0), 0);
+    const int last = std::min(y + GlyphRows + std::max(dy, 0), g_fb.height - 1);
+    for (int Y = first; Y <= last; Y++) {
         const int rs = Y - y, rc = Y - y - dy;
         // Column x − 1 is bit 0: the shadow's ink one bit up, the colour's as it is.
         uint64_t shadow = rs >= 1 && rs <= GlyphRows ? rows[rs] << 1 : 0;
@@ -251,10 +265,8 @@ __attribute__((target("avx2"))) void glyph_pair_rows_avx2(const uint64_t* rows, 
         uint32_t* dst = g_fb.pixels + Y * g_fb.width + x - 1;
         for (int g = 0; g < groups; g++, shadow >>= 8, ink >>= 8) {
             if (((shadow | ink) & 0xFF) == 0) continue;
-            const __m256i ms = _mm256_cmpeq_epi32(
-                _mm256_and_si256(_mm256_set1_epi32((int)(shadow & 0xFF)), lane_bit), lane_bit);
-            const __m256i mc =
-                _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32((int)(ink & 0xFF)), lane_bit), lane_bit);
+            const __m256i ms = _mm256_load_si256((const __m256i*)ByteLanes.lanes[shadow & 0xFF]);
+            const __m256i mc = _mm256_load_si256((const __m256i*)ByteLanes.lanes[ink & 0xFF]);
             __m256i* d = (__m256i*)(dst + 8 * g);
             const __m256i shaded = _mm256_blendv_epi8(_mm256_loadu_si256(d), shadow_ink, ms);
             _mm256_storeu_si256(d, _mm256_blendv_epi8(shaded, colour_ink, mc));
