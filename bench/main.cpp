@@ -1,6 +1,7 @@
 // The benchmarks' own main: runs them as usual, then prints the ratios the frame and the fill are judged by,
 // from this one run (CPU time; the median when --benchmark_repetitions gives one). The frame's ratio is also
-// printed as BM_FrameAgainstCopy measures it, both timed under the same load.
+// printed as BM_FrameAgainstCopy measures it, both timed under the same load, and the fill's as
+// BM_FillAgainstCopy does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
     ratio("BM_RenderFrame / BM_FieldViewCopy", frame, copy, 3.0);
     ratio("  the same, in alternating batches (fastest of each)", reporter.own_ratio("BM_FrameAgainstCopy"), 1.0, 3.0);
     ratio("BM_FullWindowFill per pixel / BM_FieldViewCopy per pixel", fill, copy, 2.5);
+    ratio("  the same, in alternating batches (fastest of each)", reporter.own_ratio("BM_FillAgainstCopy"), 1.0, 2.5);
     if (tick >= 0.0) printf("  %-58s %6.1f us\n", "BM_MatchTick100ms", tick / 1000.0);
     return 0;
 }

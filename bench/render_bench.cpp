@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "match/facts.h"
 #include "match/match.h"
@@ -14,6 +15,7 @@
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
 #include "render/overlay.h"
+#include "render/raster.h"
 #include "render/scene.h"
 #include "shell/driver.h"
 #include "shell/platform.h"
@@ -135,6 +137,41 @@ void BM_FrameAgainstCopy(benchmark::State& state)
     state.counters["ratio"] = frame / copy;
 }
 BENCHMARK(BM_FrameAgainstCopy)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The same for a fill of the whole window, as BM_FullWindowFill draws it, against the copy.
+void BM_FillAgainstCopy(benchmark::State& state)
+{
+    if (!set_up_match_frame()) {
+        state.SkipWithError("no run folder or window");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    constexpr int Batch = 4;
+    const float w = (float)g_fb.width, h = (float)g_fb.height;
+    const std::vector<uint32_t> opaque(ImagePixels, 0xFFFFFF); // every pixel is written
+    camera_update();
+    double fill = 1e30, copy = 1e30;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < Batch; i++) {
+            g_polygon = {{0, w, w, 0}, {h, h, 0, 0}, {1, 63, 63, 1}, {1, 1, 63, 63}};
+            fill_polygon(4, PlayerFrames, opaque.data(), 6);
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < Batch; i++) {
+            blit_field_view(g_camera_x, g_camera_y);
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        fill = std::min(fill, std::chrono::duration<double, std::micro>(t1 - t0).count() / Batch);
+        copy = std::min(copy, std::chrono::duration<double, std::micro>(t2 - t1).count() / Batch);
+    }
+    state.counters["fill_us"] = fill;
+    state.counters["copy_us"] = copy;
+    state.counters["ratio"] = fill / copy;
+}
+BENCHMARK(BM_FillAgainstCopy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 } // namespace
 
