@@ -313,12 +313,14 @@ void stepped_line(float x0, float y0, float x1, float y1)
     }
 }
 
-// Ends anywhere (inside, beyond every edge, fractional, far away, coarse floats), against the stepper.
+// Ends anywhere (inside, beyond every edge, fractional, far away, coarse floats, and tiny ones whose running sums
+// round, so the stepper's own way is taken), against the stepper.
 TEST_F(RasterFixture, LinesSetThePixelsOfTheStepper)
 {
     std::mt19937 rng(5);
     auto coordinate = [&rng]() -> float {
-        switch (rng() % 6) {
+        switch (rng() % 7) {
+        case 6: return std::ldexp((float)(1 + rng() % 255), -(int)(30 + rng() % 90)) * (rng() % 2 ? 1.0f : -1.0f);
         case 0: return (float)(rng() % 140) - 20.0f;
         case 1: return (float)(rng() % 1400) / 10.0f - 20.0f;
         case 2: return std::ldexp((float)(rng() % 4096) - 2048.0f, -(int)(rng() % 12));
