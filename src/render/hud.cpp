@@ -115,19 +115,22 @@ const uint64_t* glyph_ink(int glyph)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Lane j of entry b is all ones when bit j of b is set.
-struct NibbleTable {
-    alignas(16) uint32_t lanes[16][4];
+// Lane j of entry b is all ones when bit j of b is set: a group of pixels' choice from its ink bits, four
+// pixels (SSE2) or eight (AVX2) at a time.
+template <int Lanes> struct LaneTable {
+    alignas(32) uint32_t lanes[1 << Lanes][Lanes];
 };
-constexpr NibbleTable make_nibble_table()
+template <int Lanes> constexpr LaneTable<Lanes> make_lane_table()
 {
-    NibbleTable t{};
-    for (int b = 0; b < 16; b++)
-        for (int j = 0; j < 4; j++) t.lanes[b][j] = (b >> j & 1) ? ~0u : 0u;
+    LaneTable<Lanes> t{};
+    for (int b = 0; b < (1 << Lanes); b++)
+        for (int j = 0; j < Lanes; j++) t.lanes[b][j] = (b >> j & 1) ? ~0u : 0u;
     return t;
 }
-constexpr NibbleTable NibbleTable16 = make_nibble_table();
+constexpr LaneTable<4> NibbleTable16 = make_lane_table<4>();
 constexpr const uint32_t (&NibbleLanes)[16][4] = NibbleTable16.lanes;
+constexpr LaneTable<8> ByteTable256 = make_lane_table<8>();
+constexpr const uint32_t (&ByteLanes)[256][8] = ByteTable256.lanes;
 #endif
 
 // The bits below n.
@@ -142,7 +145,6 @@ inline uint64_t low_bits(int n)
 __attribute__((target("avx2"))) void glyph_rows_avx2(const uint64_t* rows, int x, int y, int groups, uint32_t colour)
 {
     const __m256i ink = _mm256_set1_epi32((int)colour);
-    const __m256i lane_bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     for (int r = 1; r <= GlyphRows; r++) {
         const int Y = y + r;
         uint64_t bits = rows[r];
@@ -150,8 +152,7 @@ __attribute__((target("avx2"))) void glyph_rows_avx2(const uint64_t* rows, int x
         uint32_t* dst = g_fb.pixels + Y * g_fb.width + x;
         for (int g = 0; g < groups; g++, bits >>= 8) {
             if ((bits & 0xFF) == 0) continue;
-            const __m256i m = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32((int)(bits & 0xFF)), lane_bit),
-                                                 lane_bit);
+            const __m256i m = _mm256_load_si256((const __m256i*)ByteLanes[bits & 0xFF]);
             __m256i* d = (__m256i*)(dst + 8 * g);
             _mm256_storeu_si256(d, _mm256_blendv_epi8(_mm256_loadu_si256(d), ink, m));
         }
@@ -236,19 +237,6 @@ int glyph_at(const GlyphTable& table, int x, int y, int code, uint32_t colour)
 #if defined(__x86_64__) || defined(__i386__)
 // A glyph's shadow and colour in one pass over its rows, eight pixels at a time from column x − 1: in each
 // group the shadow's ink, then the colour's over it.
-// Lane j of entry b is all ones when bit j of b is set: eight pixels' choice from a byte of ink bits.
-struct ByteTable {
-    alignas(32) uint32_t lanes[256][8];
-};
-constexpr ByteTable make_byte_table()
-{
-    ByteTable t{};
-    for (int b = 0; b < 256; b++)
-        for (int j = 0; j < 8; j++) t.lanes[b][j] = (b >> j & 1) ? ~0u : 0u;
-    return t;
-}
-constexpr ByteTable ByteLanes = make_byte_table();
-
 __attribute__((target("avx2"))) void glyph_pair_rows_avx2(const uint64_t* rows, int x, int y, int dy, int groups,
                                                           uint32_t colour)
 {
@@ -265,8 +253,8 @@ __attribute__((target("avx2"))) void glyph_pair_rows_avx2(const uint64_t* rows, 
         uint32_t* dst = g_fb.pixels + Y * g_fb.width + x - 1;
         for (int g = 0; g < groups; g++, shadow >>= 8, ink >>= 8) {
             if (((shadow | ink) & 0xFF) == 0) continue;
-            const __m256i ms = _mm256_load_si256((const __m256i*)ByteLanes.lanes[shadow & 0xFF]);
-            const __m256i mc = _mm256_load_si256((const __m256i*)ByteLanes.lanes[ink & 0xFF]);
+            const __m256i ms = _mm256_load_si256((const __m256i*)ByteLanes[shadow & 0xFF]);
+            const __m256i mc = _mm256_load_si256((const __m256i*)ByteLanes[ink & 0xFF]);
             __m256i* d = (__m256i*)(dst + 8 * g);
             const __m256i shaded = _mm256_blendv_epi8(_mm256_loadu_si256(d), shadow_ink, ms);
             _mm256_storeu_si256(d, _mm256_blendv_epi8(shaded, colour_ink, mc));
