@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "match/facts.h"
@@ -105,10 +106,11 @@ void BM_FieldViewCopy(benchmark::State& state)
 }
 BENCHMARK(BM_FieldViewCopy)->Unit(benchmark::kMicrosecond);
 
-// The two above in alternating batches of four, each batch timed on its own: on a shared machine the load
-// changes from one second to the next, so two benchmarks run one after the other may meet different loads.
-// Here both meet the same, and the fastest batch of each (the one least disturbed) gives the ratio.
-void BM_FrameAgainstCopy(benchmark::State& state)
+// Work against the field view copy in alternating batches of four, each batch timed on its own: on a shared
+// machine the load changes from one second to the next, so two benchmarks run one after the other may meet
+// different loads. Here both meet the same, and the fastest batch of each (the one least disturbed) gives the
+// ratio, as the counter "ratio"; the two times are the counters name_us and copy_us.
+template <class Work> void against_copy(benchmark::State& state, const char* name, Work work)
 {
     if (!set_up_match_frame()) {
         state.SkipWithError("no run folder or window");
@@ -116,11 +118,12 @@ void BM_FrameAgainstCopy(benchmark::State& state)
     }
     using Clock = std::chrono::steady_clock;
     constexpr int Batch = 4;
-    double frame = 1e30, copy = 1e30;
+    camera_update();
+    double best = 1e30, copy = 1e30;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < Batch; i++) {
-            compose_frame();
+            work();
             benchmark::ClobberMemory();
         }
         const auto t1 = Clock::now();
@@ -129,47 +132,29 @@ void BM_FrameAgainstCopy(benchmark::State& state)
             benchmark::ClobberMemory();
         }
         const auto t2 = Clock::now();
-        frame = std::min(frame, std::chrono::duration<double, std::micro>(t1 - t0).count() / Batch);
+        best = std::min(best, std::chrono::duration<double, std::micro>(t1 - t0).count() / Batch);
         copy = std::min(copy, std::chrono::duration<double, std::micro>(t2 - t1).count() / Batch);
     }
-    state.counters["frame_us"] = frame;
+    state.counters[std::string(name) + "_us"] = best;
     state.counters["copy_us"] = copy;
-    state.counters["ratio"] = frame / copy;
+    state.counters["ratio"] = best / copy;
+}
+
+void BM_FrameAgainstCopy(benchmark::State& state)
+{
+    against_copy(state, "frame", [] { compose_frame(); });
 }
 BENCHMARK(BM_FrameAgainstCopy)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// The same for a fill of the whole window, as BM_FullWindowFill draws it, against the copy.
+// A fill of the whole window, as BM_FullWindowFill draws it.
 void BM_FillAgainstCopy(benchmark::State& state)
 {
-    if (!set_up_match_frame()) {
-        state.SkipWithError("no run folder or window");
-        return;
-    }
-    using Clock = std::chrono::steady_clock;
-    constexpr int Batch = 4;
-    const float w = (float)g_fb.width, h = (float)g_fb.height;
     const std::vector<uint32_t> opaque(ImagePixels, 0xFFFFFF); // every pixel is written
-    camera_update();
-    double fill = 1e30, copy = 1e30;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < Batch; i++) {
-            g_polygon = {{0, w, w, 0}, {h, h, 0, 0}, {1, 63, 63, 1}, {1, 1, 63, 63}};
-            fill_polygon(4, PlayerFrames, opaque.data(), 6);
-            benchmark::ClobberMemory();
-        }
-        const auto t1 = Clock::now();
-        for (int i = 0; i < Batch; i++) {
-            blit_field_view(g_camera_x, g_camera_y);
-            benchmark::ClobberMemory();
-        }
-        const auto t2 = Clock::now();
-        fill = std::min(fill, std::chrono::duration<double, std::micro>(t1 - t0).count() / Batch);
-        copy = std::min(copy, std::chrono::duration<double, std::micro>(t2 - t1).count() / Batch);
-    }
-    state.counters["fill_us"] = fill;
-    state.counters["copy_us"] = copy;
-    state.counters["ratio"] = fill / copy;
+    against_copy(state, "fill", [&opaque] {
+        const float w = (float)g_fb.width, h = (float)g_fb.height;
+        g_polygon = {{0, w, w, 0}, {h, h, 0, 0}, {1, 63, 63, 1}, {1, 1, 63, 63}};
+        fill_polygon(4, PlayerFrames, opaque.data(), 6);
+    });
 }
 BENCHMARK(BM_FillAgainstCopy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
