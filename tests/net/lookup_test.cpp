@@ -91,8 +91,7 @@ TEST_F(Lookup, LocalhostIsLoopbackWithoutAskingTheResolver)
 
 TEST_F(Lookup, ANameIsLookedUpWhileTheFramesGoOnThenJoined)
 {
-    resolver::hold();
-    resolver::answer = NetLoopback;
+    resolver::hold(NetLoopback);
     text_copy(g_config.host_name, "lan-box");
     client_start();
     EXPECT_FALSE(resolver::was_waited_out()) << "the start does not wait for the answer";
@@ -160,8 +159,7 @@ TEST_F(Lookup, AnUnknownNameIsSaidOnceTheResolverGivesUp)
 
 TEST_F(Lookup, ALinkResetDuringTheLookUpForgetsIt)
 {
-    resolver::hold();
-    resolver::answer = NetLoopback;
+    resolver::hold(NetLoopback);
     text_copy(g_config.host_name, "lan-box");
     client_start();
     client_link_reset();

@@ -30,11 +30,12 @@ inline void reset()
     answer = 0;
 }
 
-// Look-ups from now on wait for release().
-inline void hold()
+// Look-ups from now on wait for release(), then give address (0: no such name).
+inline void hold(uint32_t address = 0)
 {
     std::lock_guard<std::mutex> hold(lock);
     open = false;
+    answer = address;
 }
 
 inline void release()
