@@ -20,17 +20,17 @@ void bot_match(int first_bot)
     bots_reset();
     config_defaults();
     messages_reset();
-    g_mode.is_host = 1;
+    g_world.mode.is_host = 1;
     match_init();
-    g_match.player_count = MaxPlayers;
+    g_world.match.player_count = MaxPlayers;
     for (int i = 0; i < MaxPlayers; i++) {
-        g_players[i].position_code = i;
-        text_copy(g_players[i].nick, "Bench");
+        g_world.players[i].position_code = i;
+        text_copy(g_world.players[i].nick, "Bench");
         if (i >= first_bot) bot_seat(i, BotNormal, 1);
     }
     faceoff_place();
-    g_match.phase_timer = 0;
-    g_match.frame_ms = 16;
+    g_world.match.phase_timer = 0;
+    g_world.match.frame_ms = 16;
 }
 
 struct Moment {
@@ -43,18 +43,18 @@ struct Moment {
 Moment take_moment()
 {
     Moment m;
-    memcpy(m.players, g_players, sizeof m.players);
-    m.puck = g_pucks[0];
-    m.match = g_match;
+    memcpy(m.players, g_world.players, sizeof m.players);
+    m.puck = g_world.pucks[0];
+    m.match = g_world.match;
     memcpy(m.bots, g_bots, sizeof m.bots);
     return m;
 }
 
 void restore(const Moment& m)
 {
-    memcpy(g_players, m.players, sizeof g_players);
-    g_pucks[0] = m.puck;
-    g_match = m.match;
+    memcpy(g_world.players, m.players, sizeof g_world.players);
+    g_world.pucks[0] = m.puck;
+    g_world.match = m.match;
     memcpy(g_bots, m.bots, sizeof g_bots);
 }
 
@@ -70,15 +70,15 @@ static void BM_BotsStep16(benchmark::State& state)
         bots_step();
         match_tick();
         // A goal or the period's end would leave the rink still; play straight on.
-        g_match.phase_timer = 0;
-        g_match.frame_ms = 16;
+        g_world.match.phase_timer = 0;
+        g_world.match.frame_ms = 16;
     }
     size_t k = 0;
     for (auto _ : state) {
         restore(moments[k]);
         k = (k + 1) % moments.size();
         bots_step();
-        benchmark::DoNotOptimize(g_players[0].input_bits);
+        benchmark::DoNotOptimize(g_world.players[0].input_bits);
     }
     state.counters["per_bot"] = benchmark::Counter((double)state.iterations() * MaxPlayers,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -95,11 +95,11 @@ static void BM_HostFrameWithBots(benchmark::State& state)
     for (auto _ : state) {
         // Every 10 s the line-up is put back, so the frames stay frames of play.
         if (frame % 600 == 0) restore(start);
-        for (int i = 0; i < MaxPlayers - bots; i++) g_players[i].input_bits = (frame + i) % 3 ? InputRight : InputUp;
+        for (int i = 0; i < MaxPlayers - bots; i++) g_world.players[i].input_bits = (frame + i) % 3 ? InputRight : InputUp;
         bots_step();
         match_tick();
-        g_match.phase_timer = 0;
-        g_match.frame_ms = 16;
+        g_world.match.phase_timer = 0;
+        g_world.match.frame_ms = 16;
         frame++;
     }
 }

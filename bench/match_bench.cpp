@@ -17,22 +17,22 @@ void live_match()
 {
     world_reset();
     config_defaults();
-    g_config.clock_step = 0; // the period never ends
+    g_world.config.clock_step = 0; // the period never ends
     messages_reset();
-    g_mode.is_host = 1;
+    g_world.mode.is_host = 1;
     match_init();
-    g_match.player_count = MaxPlayers;
+    g_world.match.player_count = MaxPlayers;
     for (int i = 0; i < MaxPlayers; i++) {
-        g_players[i].position_code = i;
-        text_copy(g_players[i].nick, "Bench");
+        g_world.players[i].position_code = i;
+        text_copy(g_world.players[i].nick, "Bench");
     }
     faceoff_place();
     for (int i = 0; i < MaxPlayers; i++) {
-        if (i % 2 == 0) g_players[i].baseball_ms = 1000000;
-        if (i % 4 == 0) g_players[i].axe_ms = 1000000;
+        if (i % 2 == 0) g_world.players[i].baseball_ms = 1000000;
+        if (i % 4 == 0) g_world.players[i].axe_ms = 1000000;
     }
-    g_match.phase_timer = 0;
-    g_match.frame_ms = 100;
+    g_world.match.phase_timer = 0;
+    g_world.match.frame_ms = 100;
 }
 
 } // namespace
@@ -41,16 +41,16 @@ static void BM_MatchTick100ms(benchmark::State& state)
 {
     live_match();
     Player start_players[MaxPlayers];
-    memcpy(start_players, g_players, sizeof g_players);
-    Puck start_puck = g_pucks[0];
-    MatchState start_match = g_match;
+    memcpy(start_players, g_world.players, sizeof g_world.players);
+    Puck start_puck = g_world.pucks[0];
+    MatchState start_match = g_world.match;
     int64_t frame = 0;
     for (auto _ : state) {
         // Every 2 s the line-up is put back, so play never drifts into a goal or a quiet board corner.
         if (frame % 20 == 0) {
-            memcpy(g_players, start_players, sizeof g_players);
-            g_pucks[0] = start_puck;
-            g_match = start_match;
+            memcpy(g_world.players, start_players, sizeof g_world.players);
+            g_world.pucks[0] = start_puck;
+            g_world.match = start_match;
         }
         for (int i = 0; i < MaxPlayers; i++) {
             // Toward the middle, the lower slots shooting, everyone swinging from time to time.
@@ -59,14 +59,14 @@ static void BM_MatchTick100ms(benchmark::State& state)
             if ((frame + i) % 5 == 0) bits |= InputDown;
             if (i < 4 && frame % 7 == 0) bits |= InputShoot;
             if ((frame + i) % 4 == 0) bits |= InputSwing;
-            g_players[i].input_bits = bits;
+            g_world.players[i].input_bits = bits;
         }
-        g_match.phase_timer = 0;
-        g_match.frame_ms = 100;
+        g_world.match.phase_timer = 0;
+        g_world.match.frame_ms = 100;
         match_tick();
         // The host step would send the frame's announcements; without it the outbox would only grow.
-        g_outbox.texts.clear();
-        benchmark::DoNotOptimize(g_players[0].x);
+        g_world.outbox.texts.clear();
+        benchmark::DoNotOptimize(g_world.players[0].x);
         frame++;
     }
     state.SetItemsProcessed(state.iterations() * 100);

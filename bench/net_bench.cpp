@@ -11,9 +11,9 @@
 static void busy_world()
 {
     world_reset();
-    g_match.player_count = MaxPlayers;
+    g_world.match.player_count = MaxPlayers;
     for (int i = 0; i < MaxPlayers; i++) {
-        Player& p = g_players[i];
+        Player& p = g_world.players[i];
         p.x = 100.0 + 120.3 * i;
         p.y = 60.0 + 55.7 * i;
         p.heading = -3.0 + 0.4 * i;
@@ -24,12 +24,12 @@ static void busy_world()
         p.axe_swing_ms = 420;
     }
     for (int i = 0; i < MaxPowerUps; i++) {
-        g_spawner.list.items[i] = std::make_unique<PowerUp>(PowerUp{300 * i, 200 + i, (uint8_t)i});
+        g_world.spawner.list.items[i] = PowerUp{300 * i, 200 + i, (uint8_t)i};
     }
-    g_spawner.list.count = MaxPowerUps;
-    g_match.blood_pending = 1;
-    g_match.blood_x = 1000;
-    g_match.blood_y = 500;
+    g_world.spawner.list.count = MaxPowerUps;
+    g_world.match.blood_pending = 1;
+    g_world.match.blood_x = 1000;
+    g_world.match.blood_y = 500;
 }
 
 static void BM_SnapshotBuild16(benchmark::State& state)
@@ -37,7 +37,7 @@ static void BM_SnapshotBuild16(benchmark::State& state)
     busy_world();
     uint8_t buf[HostBufferSize];
     for (auto _ : state) {
-        int len = snapshot_encode(buf, sizeof buf, g_players, MaxPlayers, g_pucks[0], 12, g_match, g_spawner.list);
+        int len = snapshot_encode(buf, sizeof buf, g_world.players, MaxPlayers, g_world.pucks[0], 12, g_world.match, g_world.spawner.list);
         benchmark::DoNotOptimize(len);
         benchmark::ClobberMemory();
     }
@@ -49,7 +49,7 @@ static void BM_SnapshotDecode16(benchmark::State& state)
 {
     busy_world();
     uint8_t buf[HostBufferSize];
-    int len = snapshot_encode(buf, sizeof buf, g_players, MaxPlayers, g_pucks[0], 12, g_match, g_spawner.list);
+    int len = snapshot_encode(buf, sizeof buf, g_world.players, MaxPlayers, g_world.pucks[0], 12, g_world.match, g_world.spawner.list);
     SnapshotMsg s;
     for (auto _ : state) {
         bool ok = snapshot_decode(buf, len, MaxPlayers, &s);
@@ -66,7 +66,7 @@ static void BM_SnapshotApply16(benchmark::State& state)
 {
     busy_world();
     uint8_t buf[HostBufferSize];
-    int len = snapshot_encode(buf, sizeof buf, g_players, MaxPlayers, g_pucks[0], 12, g_match, g_spawner.list);
+    int len = snapshot_encode(buf, sizeof buf, g_world.players, MaxPlayers, g_world.pucks[0], 12, g_world.match, g_world.spawner.list);
     for (auto _ : state) {
         client_apply_game_datagram(buf, len);
         benchmark::ClobberMemory();

@@ -12,22 +12,22 @@
 static void physics_setup()
 {
     world_reset();
-    g_match.player_count = MaxPlayers;
+    g_world.match.player_count = MaxPlayers;
     for (int i = 0; i < MaxPlayers; i++) {
-        g_players[i].position_code = i;
-        g_players[i].baseball_ms = 1000000;
+        g_world.players[i].position_code = i;
+        g_world.players[i].baseball_ms = 1000000;
     }
     faceoff_place();
     for (int i = 0; i < MaxPlayers; i++)
-        g_players[i].input_bits = (i % 4 == 0 ? InputLeft | InputUp : InputRight | InputDown) | InputSwing;
-    puck_drop(g_pucks[0]);
-    g_pucks[0].vx = 0.4;
+        g_world.players[i].input_bits = (i % 4 == 0 ? InputLeft | InputUp : InputRight | InputDown) | InputSwing;
+    puck_drop(g_world.pucks[0]);
+    g_world.pucks[0].vx = 0.4;
 }
 
 static void physics_millisecond()
 {
-    puck_step(g_pucks[0]);
-    for (int i = 0; i < g_match.player_count; i++) skater_step(g_players[i]);
+    puck_step(g_world.pucks[0]);
+    for (int i = 0; i < g_world.match.player_count; i++) skater_step(g_world.players[i]);
     body_contact_step();
     stick_step();
 }

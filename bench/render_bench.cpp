@@ -36,18 +36,18 @@ bool set_up_match_frame()
     if (ready) return true;
     if (chdir(SKARVEL_RUN_DIR) != 0) return false;
     program_construct();
-    g_config.sound_on = 0;
-    g_config.width = Resolutions[2].width;
-    g_config.height = Resolutions[2].height;
+    g_world.config.sound_on = 0;
+    g_world.config.width = Resolutions[2].width;
+    g_world.config.height = Resolutions[2].height;
     load_assets();
-    if (!window_open(g_config.width, g_config.height, "Skarvel")) return false;
-    g_mode.is_host = 1;
+    if (!window_open(g_world.config.width, g_world.config.height, "Skarvel")) return false;
+    g_world.mode.is_host = 1;
     match_init();
     frame_surface_create(false);
-    g_link.host_in_game = 1;
-    g_match.player_count = MaxPlayers;
+    g_world.link.host_in_game = 1;
+    g_world.match.player_count = MaxPlayers;
     for (int i = 0; i < MaxPlayers; i++) {
-        Player& p = g_players[i];
+        Player& p = g_world.players[i];
         p.position_code = i;
         p.x = 1024.0 + 200.0 * (i % 4 - 1.5);
         p.y = 512.0 + 150.0 * (i / 4 - 1.5);
@@ -60,19 +60,19 @@ bool set_up_match_frame()
         p.axe_swing_ms = 420;
         text_format(p.nick, sizeof p.nick, "Skater%d", i);
     }
-    g_players[0].network_ms = 5000; // BLUE's network nets RED
-    g_match.network_flags = 2;
+    g_world.players[0].network_ms = 5000; // BLUE's network nets RED
+    g_world.match.network_flags = 2;
     for (int k = 0; k < MaxPowerUps; k++) {
-        g_spawner.list.items[k] = std::make_unique<PowerUp>(PowerUp{700 + 200 * k, 300 + 100 * k, (uint8_t)k});
+        g_world.spawner.list.items[k] = PowerUp{700 + 200 * k, 300 + 100 * k, (uint8_t)k};
     }
-    g_spawner.list.count = MaxPowerUps;
+    g_world.spawner.list.count = MaxPowerUps;
     for (int k = 0; k < MessageSlots; k++) {
         char text[64];
         text_format(text, sizeof text, "Skater%d scores for BLUE, assisted by Skater%d", k, k + 1);
         message_add(text);
     }
-    g_match.frame_ms = 0;
-    g_match.fps = 999;
+    g_world.match.frame_ms = 0;
+    g_world.match.fps = 999;
     ready = true;
     return true;
 }
@@ -168,15 +168,15 @@ void BM_OverlayDraw(benchmark::State& state)
         state.SkipWithError("no run folder or window");
         return;
     }
-    g_match.phase_timer = 7000;
-    g_pucks[0].last_holder = g_pucks[0].last_toucher = 0;
+    g_world.match.phase_timer = 7000;
+    g_world.pucks[0].last_holder = g_world.pucks[0].last_toucher = 0;
     facts_update();
     compose_frame();
     for (auto _ : state) {
         draw_overlay();
         benchmark::ClobberMemory();
     }
-    g_match.phase_timer = 0;
+    g_world.match.phase_timer = 0;
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_OverlayDraw)->Unit(benchmark::kMicrosecond);

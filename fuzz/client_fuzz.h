@@ -7,6 +7,7 @@
 #include "world/config.h"
 #include "world/messages.h"
 #include "world/text.h"
+#include "world/world.h"
 
 inline void client_fuzz_start_in_match()
 {
@@ -15,9 +16,9 @@ inline void client_fuzz_start_in_match()
     messages_reset();
     client_link_reset();
     fuzz_socket_install();
-    text_copy(g_config.host_name, "127.0.0.1");
+    text_copy(g_world.config.host_name, "127.0.0.1");
     client_start();
     g_fuzz_socket.sent.clear();
-    g_link.client_in_game = 1;
+    g_world.link.client_in_game = 1;
     g_client.last_heard_ms = g_fuzz_socket.now_ms;
 }

@@ -5,26 +5,27 @@
 #include "world/config.h"
 #include "world/messages.h"
 #include "world/text.h"
+#include "world/world.h"
 
 // A record from this sender ends a frame; nothing else is sent by the host's address.
 constexpr int FrameSender = 0xFD;
 
 static void check_world()
 {
-    const PowerUpList& list = g_spawner.list;
+    const PowerUpList& list = g_world.spawner.list;
     fuzz_check(list.count >= 0 && list.count <= MaxPowerUps);
     for (int i = 0; i < MaxPowerUps; i++) {
-        fuzz_check((list.items[i] != nullptr) == (i < list.count));
-        if (list.items[i]) fuzz_check(list.items[i]->kind < PowerUpKindCount);
+        if (i < list.count) fuzz_check(list.items[i].kind < PowerUpKindCount);
+        else fuzz_check(list.items[i] == PowerUp{});
     }
-    for (const char* text : g_messages.text) fuzz_check(fuzz_text_ok(text, MessageTextSize));
-    fuzz_check(g_messages.next >= 0 && g_messages.next < MessageSlots);
+    for (const char* text : g_world.messages.text) fuzz_check(fuzz_text_ok(text, MessageTextSize));
+    fuzz_check(g_world.messages.next >= 0 && g_world.messages.next < MessageSlots);
     // What the client sends is its own input or its leave, from its own slot.
     for (const FuzzPacket& p : g_fuzz_socket.sent) {
         ShortMsg m;
         fuzz_check(short_decode(p.bytes.data(), (int)p.bytes.size(), &m));
         fuzz_check(m.type == WireInput || m.type == WireLeave);
-        fuzz_check(m.slot == g_match.local_player);
+        fuzz_check(m.slot == g_world.match.local_player);
     }
     g_fuzz_socket.sent.clear();
 }
@@ -33,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     client_fuzz_start_in_match();
     // Includes counts the records cannot hold. The client sits in one of the slots a host gives out.
-    g_match.player_count = size > 0 ? data[0] % 20 : 4;
-    g_match.local_player = size > 1 ? 1 + data[1] % (MaxPlayers - 1) : 1;
+    g_world.match.player_count = size > 0 ? data[0] % 20 : 4;
+    g_world.match.local_player = size > 1 ? 1 + data[1] % (MaxPlayers - 1) : 1;
     FuzzDatagrams in{data, size, size > 1 ? 2u : size};
     int sender, len;
     const uint8_t* bytes;
-    while (g_link.client_in_game && fuzz_next(in, &sender, &bytes, &len)) {
+    while (g_world.link.client_in_game && fuzz_next(in, &sender, &bytes, &len)) {
         if (sender == FrameSender) {
             client_game_step();
             check_world();
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz_socket_push(bytes, len, g_client.host_address);
         }
     }
-    if (g_link.client_in_game) client_game_step();
+    if (g_world.link.client_in_game) client_game_step();
     check_world();
     udp_set_backend(nullptr);
     return 0;

@@ -4,6 +4,7 @@
 #include "net/client.h"
 #include "world/config.h"
 #include "world/text.h"
+#include "world/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -11,27 +12,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     config_defaults();
     client_link_reset();
     fuzz_socket_install();
-    text_copy(g_config.host_name, "127.0.0.1");
+    text_copy(g_world.config.host_name, "127.0.0.1");
     client_start();
     fuzz_check(g_client.sock >= 0 && g_fuzz_socket.sent.size() == 1);
     // The first byte places the client: seated in slot 1..15 by an earlier list, or (0xF0 and up) just
     // joined, before the first list has told it its slot.
     if (size > 0 && data[0] < 0xF0) {
-        g_match.local_player = 1 + data[0] % (MaxPlayers - 1);
-        g_match.player_count = g_match.local_player + 1;
+        g_world.match.local_player = 1 + data[0] % (MaxPlayers - 1);
+        g_world.match.player_count = g_world.match.local_player + 1;
     }
     FuzzDatagrams in{data, size, size > 0 ? 1u : 0u};
     int sender, len;
     const uint8_t* bytes;
     while (fuzz_next(in, &sender, &bytes, &len)) {
-        if (g_link.client_in_game) break;
+        if (g_world.link.client_in_game) break;
         (void)sender;
         fuzz_socket_push(bytes, len, g_client.host_address);
         client_lobby_step();
-        fuzz_check(g_match.player_count >= 0 && g_match.player_count <= MaxPlayers);
-        fuzz_check(g_match.local_player >= 0 && g_match.local_player < MaxPlayers);
-        fuzz_check(g_match.host_max_players >= 0 && g_match.host_max_players <= MaxPlayers);
-        for (const Player& p : g_players) fuzz_check(p.position_code >= -1 && p.position_code < MaxPlayers);
+        fuzz_check(g_world.match.player_count >= 0 && g_world.match.player_count <= MaxPlayers);
+        fuzz_check(g_world.match.local_player >= 0 && g_world.match.local_player < MaxPlayers);
+        fuzz_check(g_world.match.host_max_players >= 0 && g_world.match.host_max_players <= MaxPlayers);
+        for (const Player& p : g_world.players) fuzz_check(p.position_code >= -1 && p.position_code < MaxPlayers);
         // A refusal the lobby shows in words; "not in this lobby" only makes it join again.
         fuzz_check(g_client.refusal >= RefusalNone && g_client.refusal <= RefusalBadName);
         fuzz_check_names();

@@ -70,7 +70,7 @@ inline void fuzz_check(bool ok)
 // Every player's text fields end inside their fields.
 inline void fuzz_check_names()
 {
-    for (const Player& p : g_players) {
+    for (const Player& p : g_world.players) {
         fuzz_check(fuzz_text_ok(p.name_a, sizeof p.name_a));
         fuzz_check(fuzz_text_ok(p.name_b, sizeof p.name_b));
         fuzz_check(fuzz_text_ok(p.nick, sizeof p.nick));

@@ -8,6 +8,7 @@
 
 #include "fuzz_input.h"
 #include "net/udp.h"
+#include "world/world.h"
 
 struct FuzzPacket {
     std::vector<uint8_t> bytes;
@@ -73,7 +74,7 @@ inline void fuzz_socket_install()
 
 inline void fuzz_socket_push(const uint8_t* bytes, int len, NetAddress from)
 {
-    fuzz_decode_all(bytes, len, g_match.player_count);
+    fuzz_decode_all(bytes, len, g_world.match.player_count);
     g_fuzz_socket.inbox.push_back(FuzzPacket{std::vector<uint8_t>(bytes, bytes + len), from});
 }
 

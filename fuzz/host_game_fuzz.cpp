@@ -9,6 +9,7 @@
 #include "net/host.h"
 #include "world/config.h"
 #include "world/messages.h"
+#include "world/world.h"
 
 // A record from this sender ends a frame: its first byte is the frame's length in milliseconds.
 constexpr int FrameSender = 0xFD;
@@ -17,43 +18,43 @@ static void start_match(int count)
 {
     world_reset();
     config_defaults();
-    g_config.bots = BotOff; // people in every slot: each client gets the snapshot
-    g_config.sound_on = 0;
-    g_config.max_players = count;
+    g_world.config.bots = BotOff; // people in every slot: each client gets the snapshot
+    g_world.config.sound_on = 0;
+    g_world.config.max_players = count;
     messages_reset();
     host_link_reset();
     fuzz_socket_install();
-    g_mode.is_host = 1;
+    g_world.mode.is_host = 1;
     match_init();
-    g_match.player_count = count;
+    g_world.match.player_count = count;
     host_start();
     for (int s = 0; s < count; s++) {
-        g_players[s].position_code = s;
+        g_world.players[s].position_code = s;
         if (s > 0) g_host.peer_address[s] = fuzz_sender_address(s);
         // Every client is seated and has sent its first input, so each gets the snapshot.
         g_host.seat[s].taken = 1;
         g_host.seat[s].playing = 1;
     }
-    g_link.joined_count = count;
-    g_link.host_in_game = 1;
-    g_link.lobby_state = LobbyStarted;
+    g_world.link.joined_count = count;
+    g_world.link.host_in_game = 1;
+    g_world.link.lobby_state = LobbyStarted;
     faceoff_place();
 }
 
 static void frame(int frame_ms, int count)
 {
-    g_match.frame_ms = frame_ms;
+    g_world.match.frame_ms = frame_ms;
     match_tick();
     sound_collect();
-    const PowerUpList& list = g_spawner.list;
+    const PowerUpList& list = g_world.spawner.list;
     fuzz_check(list.count >= 0 && list.count <= MaxPowerUps);
     g_fuzz_socket.sent.clear();
-    int bits0 = g_players[0].input_bits;
+    int bits0 = g_world.players[0].input_bits;
     host_game_step();
     // Nobody steers the host's player, and slots outside the match stay still.
-    fuzz_check(g_players[0].input_bits == bits0);
-    for (int s = count; s < MaxPlayers; s++) fuzz_check(g_players[s].input_bits == 0);
-    fuzz_check(g_link.joined_count == count);
+    fuzz_check(g_world.players[0].input_bits == bits0);
+    for (int s = count; s < MaxPlayers; s++) fuzz_check(g_world.players[s].input_bits == 0);
+    fuzz_check(g_world.link.joined_count == count);
     fuzz_check_names();
     // The tick's announcements leave first, each to every client; then, unless a leave ended the step, every
     // client gets the same snapshot, and can read it.

@@ -3,6 +3,7 @@
 #include "fuzz_socket.h"
 #include "net/host.h"
 #include "world/config.h"
+#include "world/world.h"
 
 // Records from these senders are the host player's own doings, not datagrams.
 constexpr int ChooseSender = 0xFF; // picks the position in the record's first byte
@@ -51,13 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     world_reset();
     config_defaults();
-    g_config.bots = BotOff; // the people-only lobby: S waits for every slot
+    g_world.config.bots = BotOff; // the people-only lobby: S waits for every slot
     host_link_reset();
     fuzz_socket_install();
-    g_config.max_players = size > 0 ? 1 + data[0] % MaxPlayers : 4;
-    g_match.player_count = g_config.max_players;
+    g_world.config.max_players = size > 0 ? 1 + data[0] % MaxPlayers : 4;
+    g_world.match.player_count = g_world.config.max_players;
     host_start();
-    fuzz_check(g_host.sock >= 0 && g_link.joined_count == 1);
+    fuzz_check(g_host.sock >= 0 && g_world.link.joined_count == 1);
     FuzzDatagrams in{data, size, size > 0 ? 1u : 0u};
     int sender, len;
     const uint8_t* bytes;
@@ -65,34 +66,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (sender == ChooseSender) {
             host_choose_position(len > 0 ? (int8_t)bytes[0] : -1);
         } else if (sender == StartSender) {
-            if (g_link.lobby_state == LobbyReady) g_link.lobby_state = LobbyStartRequested;
+            if (g_world.link.lobby_state == LobbyReady) g_world.link.lobby_state = LobbyStartRequested;
             host_lobby_step();
         } else {
             // Senders 1..15 are the addresses of slots 1..15 once joined; others are strangers.
             fuzz_socket_push(bytes, len, fuzz_sender_address(sender & 31));
             host_lobby_step();
         }
-        fuzz_check(g_link.joined_count >= 1 && g_link.joined_count <= host_slots());
+        fuzz_check(g_world.link.joined_count >= 1 && g_world.link.joined_count <= host_slots());
         for (int i = 0; i < MaxPlayers; i++) {
-            int code = g_players[i].position_code;
+            int code = g_world.players[i].position_code;
             fuzz_check(code >= -1 && code < MaxPlayers);
-            for (int j = i + 1; j < g_link.joined_count; j++) {
-                fuzz_check(code == -1 || g_players[j].position_code != code);
+            for (int j = i + 1; j < g_world.link.joined_count; j++) {
+                fuzz_check(code == -1 || g_world.players[j].position_code != code);
             }
         }
         // One slot per address; a free slot holds no position; joiners' names are printable.
-        for (int i = 1; i < g_link.joined_count; i++) {
+        for (int i = 1; i < g_world.link.joined_count; i++) {
             if (!g_host.seat[i].taken) {
-                fuzz_check(g_players[i].position_code == -1);
+                fuzz_check(g_world.players[i].position_code == -1);
                 continue;
             }
-            for (const char* c = g_players[i].nick; *c; c++) fuzz_check(*c > ' ' && *c < 0x7F);
-            fuzz_check(g_players[i].nick[0] != '\0');
-            for (int j = i + 1; j < g_link.joined_count; j++) {
+            for (const char* c = g_world.players[i].nick; *c; c++) fuzz_check(*c > ' ' && *c < 0x7F);
+            fuzz_check(g_world.players[i].nick[0] != '\0');
+            for (int j = i + 1; j < g_world.link.joined_count; j++) {
                 fuzz_check(!g_host.seat[j].taken || !net_address_equal(g_host.peer_address[i], g_host.peer_address[j]));
             }
         }
-        fuzz_check(g_link.joined_count == 1 || g_host.seat[g_link.joined_count - 1].taken);
+        fuzz_check(g_world.link.joined_count == 1 || g_host.seat[g_world.link.joined_count - 1].taken);
         fuzz_check_names();
         check_sent();
     }

@@ -10,6 +10,7 @@
 #include "world/config.h"
 #include "world/messages.h"
 #include "world/text.h"
+#include "world/world.h"
 
 // A record from this sender ends a frame: its first byte is the frame's length in milliseconds (up to 2.5 s,
 // so silences pass).
@@ -20,50 +21,50 @@ static void start_match(uint8_t setup)
 {
     world_reset();
     config_defaults();
-    g_config.sound_on = 0;
-    g_config.max_players = Count;
+    g_world.config.sound_on = 0;
+    g_world.config.max_players = Count;
     messages_reset();
     host_link_reset();
     fuzz_socket_install();
-    g_mode.is_host = 1;
+    g_world.mode.is_host = 1;
     match_init();
-    g_match.player_count = Count;
+    g_world.match.player_count = Count;
     host_start();
     // setup: bit s-1 makes slot s ours; bit 7 gives slot 5 to the computer.
-    if (setup & 0x80) g_extras.bot_flags = 1u << 5;
+    if (setup & 0x80) g_world.extras.bot_flags = 1u << 5;
     for (int s = 0; s < Count; s++) {
         HostSeat& seat = g_host.seat[s];
-        g_players[s].position_code = s;
+        g_world.players[s].position_code = s;
         seat.taken = 1;
         seat.playing = 1;
         if (s == 0) continue;
         g_host.peer_address[s] = fuzz_sender_address(s);
         seat.ours = (setup >> (s - 1)) & 1;
         seat.token = seat.ours ? 0x70C0000u + (uint32_t)s : 0u;
-        text_copy(seat.last_nick, g_players[s].nick);
+        text_copy(seat.last_nick, g_world.players[s].nick);
     }
-    g_link.joined_count = Count;
-    g_link.host_in_game = 1;
-    g_link.lobby_state = LobbyStarted;
+    g_world.link.joined_count = Count;
+    g_world.link.host_in_game = 1;
+    g_world.link.lobby_state = LobbyStarted;
     faceoff_place();
 }
 
 static void frame(int frame_ms)
 {
-    g_match.frame_ms = frame_ms % 101;
+    g_world.match.frame_ms = frame_ms % 101;
     g_fuzz_socket.now_ms += frame_ms;
     match_tick();
     sound_collect();
     g_fuzz_socket.sent.clear();
-    int bits0 = g_players[0].input_bits;
+    int bits0 = g_world.players[0].input_bits;
     host_game_step();
-    fuzz_check(g_players[0].input_bits == bits0);
-    fuzz_check(g_link.joined_count == Count);
+    fuzz_check(g_world.players[0].input_bits == bits0);
+    fuzz_check(g_world.link.joined_count == Count);
     fuzz_check_names();
     for (int s = 1; s < Count; s++) {
         const HostSeat& seat = g_host.seat[s];
         // A left slot lets its keys go; a slot of ours always has its token.
-        fuzz_check(!seat.left || g_players[s].input_bits == 0);
+        fuzz_check(!seat.left || g_world.players[s].input_bits == 0);
         fuzz_check(!seat.ours || seat.token != 0);
         for (int t = s + 1; t < Count; t++) {
             fuzz_check(g_host.peer_address[s].port == 0 ||

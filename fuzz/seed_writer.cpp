@@ -12,6 +12,7 @@
 #include "world/config.h"
 #include "world/messages.h"
 #include "world/text.h"
+#include "world/world.h"
 
 namespace {
 
@@ -44,12 +45,12 @@ bool write_seed(const std::string& folder, const char* target, const char* name,
 void seat_full_lobby()
 {
     world_reset();
-    g_match.player_count = MaxPlayers;
+    g_world.match.player_count = MaxPlayers;
     for (int s = 0; s < MaxPlayers; s++) {
-        text_format(g_players[s].name_a, sizeof g_players[s].name_a, "Alexandrina%04d", s);
-        text_format(g_players[s].name_b, sizeof g_players[s].name_b, "Wolkonskaja%04d", s);
-        text_format(g_players[s].nick, sizeof g_players[s].nick, "Skater_number%02d", s);
-        g_players[s].position_code = s;
+        text_format(g_world.players[s].name_a, sizeof g_world.players[s].name_a, "Alexandrina%04d", s);
+        text_format(g_world.players[s].name_b, sizeof g_world.players[s].name_b, "Wolkonskaja%04d", s);
+        text_format(g_world.players[s].nick, sizeof g_world.players[s].nick, "Skater_number%02d", s);
+        g_world.players[s].position_code = s;
     }
 }
 
@@ -112,9 +113,9 @@ Seed client_lobby_lists(uint8_t placement)
     Seed seed;
     seed.prefix(placement);
     seat_full_lobby();
-    seed.record(0, encoded(lobby_list_encode(b, sizeof b, MaxPlayers, MaxPlayers, g_players), b));
-    seed.record(0, encoded(slot_list_encode(b, sizeof b, MaxPlayers, 7, g_players), b));
-    seed.record(0, encoded(position_list_encode(b, sizeof b, MaxPlayers, g_players), b));
+    seed.record(0, encoded(lobby_list_encode(b, sizeof b, MaxPlayers, MaxPlayers, g_world.players), b));
+    seed.record(0, encoded(slot_list_encode(b, sizeof b, MaxPlayers, 7, g_world.players), b));
+    seed.record(0, encoded(position_list_encode(b, sizeof b, MaxPlayers, g_world.players), b));
     return seed;
 }
 
@@ -128,27 +129,27 @@ Seed client_game_match()
     seed.prefix(6); // slot 7
     seat_full_lobby();
     config_defaults();
-    g_config.sound_on = 0;
+    g_world.config.sound_on = 0;
     messages_reset();
-    g_mode.is_host = 1;
+    g_world.mode.is_host = 1;
     match_init();
-    g_match.player_count = MaxPlayers;
+    g_world.match.player_count = MaxPlayers;
     faceoff_place();
     for (int f = 0; f < 120; f++) {
         for (int s = 0; s < MaxPlayers; s++)
-            g_players[s].input_bits = (f / 10 + s) % 2 ? InputRight : InputUp | InputSwing;
-        g_match.frame_ms = 100;
+            g_world.players[s].input_bits = (f / 10 + s) % 2 ? InputRight : InputUp | InputSwing;
+        g_world.match.frame_ms = 100;
         match_tick();
         if (f == 60) {
-            g_players[2].baseball_ms = 4000;
-            g_players[2].baseball_swing_ms = 120;
-            g_players[9].axe_ms = 3000;
-            g_players[9].axe_swing_ms = 80;
-            g_players[11].invisibility_ms = 5000;
+            g_world.players[2].baseball_ms = 4000;
+            g_world.players[2].baseball_swing_ms = 120;
+            g_world.players[9].axe_ms = 3000;
+            g_world.players[9].axe_swing_ms = 80;
+            g_world.players[11].invisibility_ms = 5000;
         }
         if (f % 20 == 0) {
-            seed.record(0, encoded(snapshot_encode(b, sizeof b, g_players, MaxPlayers, g_pucks[0], g_frame_sound,
-                                                   g_match, g_spawner.list),
+            seed.record(0, encoded(snapshot_encode(b, sizeof b, g_world.players, MaxPlayers, g_world.pucks[0], g_world.frame_sound,
+                                                   g_world.match, g_world.spawner.list),
                                    b));
             seed.record(0xFD, b, 0); // the client's frame
         }

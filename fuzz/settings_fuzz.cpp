@@ -3,10 +3,11 @@
 
 #include "fuzz_input.h"
 #include "world/config.h"
+#include "world/world.h"
 
 static void check_settings()
 {
-    const Config& c = g_config;
+    const Config& c = g_world.config;
     fuzz_check(fuzz_text_ok(c.name_a, sizeof c.name_a));
     fuzz_check(fuzz_text_ok(c.name_b, sizeof c.name_b));
     fuzz_check(fuzz_text_ok(c.nick, sizeof c.nick));
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The reader sees the file's text up to its first NUL, as config_read hands it over.
     std::string text(reinterpret_cast<const char*>(data), size);
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse(text.c_str());
     check_settings();
     config_defaults();

@@ -7,6 +7,7 @@
 #include "physics/puck.h"
 #include "physics/skater.h"
 #include "physics/stick.h"
+#include "world/world.h"
 
 Bot g_bots[MaxPlayers];
 
@@ -168,7 +169,7 @@ struct View {
 Vec puck_after(const View& v, double ms)
 {
     if (v.holder >= 0) {
-        const Player& h = g_players[v.holder];
+        const Player& h = g_world.players[v.holder];
         double t = ms < 600 ? ms : 600;
         return {clamp(v.puck_x + h.vx * t, PuckMinX, PuckMaxX), clamp(v.puck_y + h.vy * t, PuckMinY, PuckMaxY)};
     }
@@ -179,15 +180,15 @@ Vec puck_after(const View& v, double ms)
 
 void view_make(View& v)
 {
-    v.count = g_match.player_count < MaxPlayers ? g_match.player_count : MaxPlayers;
-    const Puck& puck = g_pucks[0];
+    v.count = g_world.match.player_count < MaxPlayers ? g_world.match.player_count : MaxPlayers;
+    const Puck& puck = g_world.pucks[0];
     v.puck_x = puck.x;
     v.puck_y = puck.y;
     v.puck_vx = puck.vx;
     v.puck_vy = puck.vy;
     v.holder = -1;
     for (int i = 0; i < v.count; i++)
-        if (g_players[i].puck_control > 0) v.holder = i;
+        if (g_world.players[i].puck_control > 0) v.holder = i;
     // The puck's path, once for everyone.
     constexpr int Steps = 40;
     constexpr double StepMs = 50;
@@ -198,7 +199,7 @@ void view_make(View& v)
         v.best_ms[t] = 1e9;
     }
     for (int i = 0; i < v.count; i++) {
-        const Player& p = g_players[i];
+        const Player& p = g_world.players[i];
         v.blade[i] = blade_of(p);
         v.meet[i] = path[Steps - 1];
         v.meet_ms[i] = 1e9;
@@ -295,7 +296,7 @@ bool lane_open(const View& v, int self, int receiver, Vec a, Vec b, double speed
     double run = length(b.x - a.x, b.y - a.y);
     for (int j = 0; j < v.count; j++) {
         if (j == self || j == receiver) continue;
-        const Player& o = g_players[j];
+        const Player& o = g_world.players[j];
         if (o.position_code < 0) continue;
         double along;
         if (is_keeper(o)) {
@@ -319,7 +320,7 @@ int nearest_opponent(const View& v, int t, double x, double y, double* dist)
     int best = -1;
     double bd = 1e9;
     for (int j = 0; j < v.count; j++) {
-        const Player& o = g_players[j];
+        const Player& o = g_world.players[j];
         if (o.position_code < 0 || team(o.position_code) == t || !up(o)) continue;
         double d = length(o.x - x, o.y - y);
         if (d < bd) {
@@ -376,7 +377,7 @@ Vec formation_spot(int code, const View& v, bool ours, bool theirs)
 // Where to aim in the opponents' mouth: the side the keeper leaves open, and whether the lane is open.
 bool choose_shot(const View& v, int slot, Bot& bot, Vec from, Vec* aim)
 {
-    const Player& p = g_players[slot];
+    const Player& p = g_world.players[slot];
     int t = team(p.position_code);
     double gx = goal_x(t, false);
     double front = t == TeamBlue ? RightFrontX : LeftFrontX;
@@ -390,7 +391,7 @@ bool choose_shot(const View& v, int slot, Bot& bot, Vec from, Vec* aim)
     // The corner farther from the opponents' keeper first.
     double keeper_y = MouthY;
     for (int j = 0; j < v.count; j++) {
-        const Player& o = g_players[j];
+        const Player& o = g_world.players[j];
         if (is_keeper(o) && team(o.position_code) != t) keeper_y = o.y;
     }
     int order[3] = {0, 2, 1};
@@ -408,13 +409,13 @@ bool choose_shot(const View& v, int slot, Bot& bot, Vec from, Vec* aim)
 // A team-mate ahead and free, and the lane to where he will be.
 bool choose_pass(const View& v, int slot, Vec from, Vec* aim)
 {
-    const Player& p = g_players[slot];
+    const Player& p = g_world.players[slot];
     int t = team(p.position_code);
     double my_u = forward(t, p.x);
     double best_score = -1e9;
     for (int j = 0; j < v.count; j++) {
         if (j == slot) continue;
-        const Player& m = g_players[j];
+        const Player& m = g_world.players[j];
         if (m.position_code < 0 || team(m.position_code) != t || is_keeper(m) || !up(m)) continue;
         double d = length(m.x - from.x, m.y - from.y);
         if (d < 140 || d > 650) continue;
@@ -440,7 +441,7 @@ bool choose_pass(const View& v, int slot, Vec from, Vec* aim)
 
 void decide_keeper(const View& v, int slot, Bot& bot)
 {
-    const Player& p = g_players[slot];
+    const Player& p = g_world.players[slot];
     int t = team(p.position_code);
     bool left = goal_x(t, true) < RinkWidth / 2;
     double gx = goal_x(t, true);
@@ -482,7 +483,7 @@ void decide_keeper(const View& v, int slot, Bot& bot)
 
 void decide_carrier(const View& v, int slot, Bot& bot)
 {
-    const Player& p = g_players[slot];
+    const Player& p = g_world.players[slot];
     int t = team(p.position_code);
     const LevelTraits& tr = Traits[bot.level];
     Vec from = v.blade[slot];
@@ -505,14 +506,14 @@ void decide_carrier(const View& v, int slot, Bot& bot)
     // Pressed hard: send it deep into the corner away from the opponent rather than lose it standing.
     double blade_pressure = 1e9;
     for (int j = 0; j < v.count; j++) {
-        const Player& o = g_players[j];
+        const Player& o = g_world.players[j];
         if (o.position_code < 0 || team(o.position_code) == t || !up(o) || is_keeper(o)) continue;
         double d = length(v.blade[j].x - from.x, v.blade[j].y - from.y);
         if (d < blade_pressure) blade_pressure = d;
     }
     if (sees && blade_pressure < 70) {
         int o = nearest_opponent(v, t, p.x, p.y, &pressure);
-        double side = o >= 0 && g_players[o].y > p.y ? 120 : 904;
+        double side = o >= 0 && g_world.players[o].y > p.y ? 120 : 904;
         Vec dump{from_forward(t, forward(t, p.x) + 700 < 1900 ? forward(t, p.x) + 700 : 1900), side};
         double want = heading_to(dump.x - from.x, dump.y - from.y);
         if (std::fabs(wrap(want - p.heading)) < 1.2) {
@@ -530,7 +531,7 @@ void decide_carrier(const View& v, int slot, Bot& bot)
     double ty = MouthY + (p.y - MouthY) * 0.5;
     if (forward(t, p.x) > spot_u - 50) tx = from_forward(t, forward(t, gx) - 200);
     for (int j = 0; j < v.count; j++) {
-        const Player& o = g_players[j];
+        const Player& o = g_world.players[j];
         if (o.position_code < 0 || team(o.position_code) == t || !up(o)) continue;
         double ahead = (o.x - p.x) * attack_side(t);
         double side = o.y - p.y;
@@ -542,14 +543,14 @@ void decide_carrier(const View& v, int slot, Bot& bot)
 
 void decide_skater(const View& v, int slot, Bot& bot)
 {
-    const Player& p = g_players[slot];
+    const Player& p = g_world.players[slot];
     int t = team(p.position_code);
     const LevelTraits& tr = Traits[bot.level];
     if (v.holder == slot) {
         decide_carrier(v, slot, bot);
         return;
     }
-    bool ours = v.holder >= 0 && team(g_players[v.holder].position_code) == t;
+    bool ours = v.holder >= 0 && team(g_world.players[v.holder].position_code) == t;
     bool theirs = v.holder >= 0 && !ours;
     // Chase when first to the puck, when within the level's swarm margin of the first, or as the second man on a
     // carrier in the own half.
@@ -567,14 +568,14 @@ void decide_skater(const View& v, int slot, Bot& bot)
         return;
     }
     // A power-up near, and no team-mate nearer to it.
-    const PowerUpList& list = g_spawner.list;
+    const PowerUpList& list = g_world.spawner.list;
     for (int k = 0; k < list.count; k++) {
-        const PowerUp& item = *list.items[k];
+        const PowerUp& item = list.items[k];
         double d = length(item.x - p.x, item.y - p.y);
         if (d > 260) continue;
         bool nearest = true;
         for (int j = 0; j < v.count && nearest; j++) {
-            const Player& m = g_players[j];
+            const Player& m = g_world.players[j];
             if (j == slot || m.position_code < 0 || team(m.position_code) != t || is_keeper(m) || j == v.holder)
                 continue;
             if (length(item.x - m.x, item.y - m.y) < d) nearest = false;
@@ -593,7 +594,7 @@ void decide_skater(const View& v, int slot, Bot& bot)
         double d;
         int o = nearest_opponent(v, t, spot.x, spot.y, &d);
         if (o >= 0 && o != v.holder && d < 300) {
-            const Player& m = g_players[o];
+            const Player& m = g_world.players[o];
             double gx = goal_x(t, true);
             double e = length(gx - m.x, MouthY - m.y);
             if (e > 1) spot = Vec{m.x + (gx - m.x) / e * 70, m.y + (MouthY - m.y) / e * 70};
@@ -606,7 +607,7 @@ void decide_skater(const View& v, int slot, Bot& bot)
 // A swing that would meet an opposing carrier, or any opponent but no team-mate, when it hits.
 bool swing_now(const View& v, int slot)
 {
-    const Player& p = g_players[slot];
+    const Player& p = g_world.players[slot];
     bool armed =
         (p.baseball_ms > SwingLeadMs || p.axe_ms > SwingLeadMs) && p.baseball_swing_ms == 0 && p.axe_swing_ms == 0;
     if (!armed) return false;
@@ -617,7 +618,7 @@ bool swing_now(const View& v, int slot)
     bool target = false;
     for (int j = 0; j < v.count; j++) {
         if (j == slot) continue;
-        const Player& o = g_players[j];
+        const Player& o = g_world.players[j];
         double d = length(o.x + o.vx * SwingLeadMs - hx, o.y + o.vy * SwingLeadMs - hy);
         if (d >= HitDistance - 4) continue;
         if (team(o.position_code) == t) return false;
@@ -629,7 +630,7 @@ bool swing_now(const View& v, int slot)
 // The keys of this frame for the plan in force.
 int32_t act(const View& v, int slot, Bot& bot)
 {
-    const Player& p = g_players[slot];
+    const Player& p = g_world.players[slot];
     const LevelTraits& tr = Traits[bot.level];
     double top = (is_keeper(p) ? KeeperTopSpeed : SkaterTopSpeed) * tr.speed;
     int32_t bits = 0;
@@ -678,14 +679,14 @@ int32_t act(const View& v, int slot, Bot& bot)
 int32_t bot_frame(const View& v, int slot)
 {
     Bot& bot = g_bots[slot];
-    const Player& p = g_players[slot];
+    const Player& p = g_world.players[slot];
     // Between the goal and the drop the players are placed and keys do nothing; the next decision waits for play.
-    if (g_match.phase_timer != 0 || p.position_code < 0) {
+    if (g_world.match.phase_timer != 0 || p.position_code < 0) {
         bot.think_ms = 0;
         bot.plan = PlanIdle;
         return 0;
     }
-    bot.think_ms -= g_match.frame_ms;
+    bot.think_ms -= g_world.match.frame_ms;
     // The carrier who lost the puck or the chaser who got it decides again at once.
     bool carrier_plan = bot.plan == PlanShoot || bot.plan == PlanPass || bot.plan == PlanCarry;
     if ((v.holder == slot) != carrier_plan) bot.think_ms = 0;
@@ -736,12 +737,12 @@ void bots_reset()
 
 void bots_step()
 {
-    int n = g_match.player_count < MaxPlayers ? g_match.player_count : MaxPlayers;
+    int n = g_world.match.player_count < MaxPlayers ? g_world.match.player_count : MaxPlayers;
     bool any = false;
     for (int i = 0; i < n; i++) any |= g_bots[i].level != BotOff;
     if (!any) return;
     View view;
     view_make(view);
     for (int i = 0; i < n; i++)
-        if (g_bots[i].level != BotOff) g_players[i].input_bits = bot_frame(view, i);
+        if (g_bots[i].level != BotOff) g_world.players[i].input_bits = bot_frame(view, i);
 }

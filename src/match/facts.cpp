@@ -5,6 +5,7 @@
 
 #include "match/match.h"
 #include "match/powerups.h"
+#include "world/world.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int32_t counted_timer(int32_t counted, bool on, int32_t full_ms, int32_t elapsed
 // a host of ours sends its client.
 void facts_take_timers(const LinkExtras& e)
 {
-    OverlayFacts& f = g_overlay_facts;
+    OverlayFacts& f = g_world.facts;
     f.baseball_ms = e.baseball_ms;
     f.axe_ms = e.axe_ms;
     f.mirror_ms = e.mirror_ms;
@@ -43,15 +44,15 @@ void facts_take_timers(const LinkExtras& e)
     f.gravity_known = 1;
     f.gravity_left_ms = e.gravity_left_ms;
     f.gravity_right_ms = e.gravity_right_ms;
-    f.seen_goals = g_match.blue_goals + g_match.red_goals;
-    f.seen_clock_ms = g_match.clock_ms;
+    f.seen_goals = g_world.match.blue_goals + g_world.match.red_goals;
+    f.seen_clock_ms = g_world.match.clock_ms;
 }
 
 } // namespace
 
 void facts_from_phase(int32_t phase, int32_t scorer, int32_t frame_ms)
 {
-    OverlayFacts& f = g_overlay_facts;
+    OverlayFacts& f = g_world.facts;
     f.go_ms = count_down(f.go_ms, frame_ms);
     if (f.seen_phase > 0 && phase == 0) f.go_ms = GoShowMs;
     f.seen_phase = phase;
@@ -63,25 +64,25 @@ void facts_from_phase(int32_t phase, int32_t scorer, int32_t frame_ms)
 
 void facts_from_match()
 {
-    const Puck& puck = g_pucks[0];
+    const Puck& puck = g_world.pucks[0];
     // The goal's announcement names the last toucher as the scorer, once somebody held the puck.
     int32_t scorer =
         puck.last_holder >= 0 && puck.last_toucher >= 0 && puck.last_toucher < MaxPlayers ? puck.last_toucher : -1;
-    facts_from_phase(g_match.phase_timer, scorer, g_match.frame_ms);
+    facts_from_phase(g_world.match.phase_timer, scorer, g_world.match.frame_ms);
     LinkExtras own;
-    extras_collect(&own, std::clamp(g_match.local_player, 0, MaxPlayers - 1));
+    extras_collect(&own, std::clamp(g_world.match.local_player, 0, MaxPlayers - 1));
     facts_take_timers(own);
 }
 
 void facts_from_snapshots()
 {
-    OverlayFacts& f = g_overlay_facts;
-    int32_t ms = g_match.frame_ms;
+    OverlayFacts& f = g_world.facts;
+    int32_t ms = g_world.match.frame_ms;
     f.countdown_ms = count_down(f.countdown_ms, ms);
     f.go_ms = count_down(f.go_ms, ms);
     f.goal_ms = count_down(f.goal_ms, ms);
     // The host's countdown words come in the snapshots' sound; each one sets the count anew.
-    switch (g_frame_sound) {
+    switch (g_world.frame_sound) {
     case SoundThree:
         f.countdown_ms = CountdownFromMs;
         break;
@@ -98,20 +99,20 @@ void facts_from_snapshots()
     default:
         break;
     }
-    int32_t goals = g_match.blue_goals + g_match.red_goals;
+    int32_t goals = g_world.match.blue_goals + g_world.match.red_goals;
     if (goals > f.seen_goals) {
         f.goal_ms = GoalShowMs;
         f.scorer = -1; // the snapshot does not say who
     }
     f.seen_goals = goals;
     // The host stops the clock at 0 for the break and restarts it when it goes on.
-    f.on_break = g_match.clock_ms <= 0 ? 1 : 0;
+    f.on_break = g_world.match.clock_ms <= 0 ? 1 : 0;
     // The players' timers run only while the clock does.
-    bool live = f.seen_clock_ms >= 0 && g_match.clock_ms < f.seen_clock_ms;
-    f.seen_clock_ms = g_match.clock_ms;
+    bool live = f.seen_clock_ms >= 0 && g_world.match.clock_ms < f.seen_clock_ms;
+    f.seen_clock_ms = g_world.match.clock_ms;
     int32_t elapsed = live ? ms : 0;
-    int local = std::clamp(g_match.local_player, 0, MaxPlayers - 1);
-    const Player& p = g_players[local];
+    int local = std::clamp(g_world.match.local_player, 0, MaxPlayers - 1);
+    const Player& p = g_world.players[local];
     f.baseball_ms = counted_timer(f.baseball_ms, p.baseball_ms != 0, PowerUpEffects[PowerUpBaseball].add_ms, elapsed);
     f.axe_ms = counted_timer(f.axe_ms, p.axe_ms != 0, PowerUpEffects[PowerUpAxe].add_ms, elapsed);
     f.invisibility_ms =
@@ -127,16 +128,16 @@ void facts_from_snapshots()
 // A host of ours tells its client, through the block after each snapshot, what the snapshot leaves out.
 static void facts_from_block()
 {
-    const LinkExtras& e = g_extras;
-    facts_from_phase(e.phase_timer, e.last_scorer, g_match.frame_ms);
+    const LinkExtras& e = g_world.extras;
+    facts_from_phase(e.phase_timer, e.last_scorer, g_world.match.frame_ms);
     facts_take_timers(e);
 }
 
 void facts_update()
 {
-    if (g_mode.is_host) {
+    if (g_world.mode.is_host) {
         facts_from_match();
-    } else if (g_extras.sequence != 0) {
+    } else if (g_world.extras.sequence != 0) {
         facts_from_block();
     } else {
         facts_from_snapshots();

@@ -49,76 +49,76 @@ bool valid_slot(int slot)
 
 void goal_message()
 {
-    const Puck& puck = g_pucks[0];
+    const Puck& puck = g_world.pucks[0];
     int h = puck.last_holder;
     int t = puck.last_toucher;
-    g_extras.last_scorer = valid_slot(h) ? h : -1;
+    g_world.extras.last_scorer = valid_slot(h) ? h : -1;
     char text[MessageTextSize];
     if (!valid_slot(h)) {
         text_copy(text, WhoDidThisText);
     } else if (h == t || !valid_slot(t)) {
-        text_format(text, sizeof text, ScoresText, nick_text(g_players[h]).text);
+        text_format(text, sizeof text, ScoresText, nick_text(g_world.players[h]).text);
     } else {
-        text_format(text, sizeof text, AssistedText, nick_text(g_players[h]).text, nick_text(g_players[t]).text);
+        text_format(text, sizeof text, AssistedText, nick_text(g_world.players[h]).text, nick_text(g_world.players[t]).text);
     }
     announce(text);
 }
 
 void lead_sound()
 {
-    int32_t b = g_match.blue_goals;
-    int32_t r = g_match.red_goals;
-    int32_t& sound = g_match.sound_event;
+    int32_t b = g_world.match.blue_goals;
+    int32_t r = g_world.match.red_goals;
+    int32_t& sound = g_world.match.sound_event;
     if (b == r) {
         sound = SoundTeamsTied;
         if (random15() & 1) sound = SoundTiedLead;
     }
     if (b > r) sound = SoundBlueLeads;
     if (b < r) sound = SoundRedLeads;
-    int32_t p = g_match.local_player & 1;
-    if (g_match.was_tied == 1 && b + p == r + (1 - p)) sound = SoundTakenLead;
-    g_match.was_tied = b == r ? 1 : 0;
+    int32_t p = g_world.match.local_player & 1;
+    if (g_world.match.was_tied == 1 && b + p == r + (1 - p)) sound = SoundTakenLead;
+    g_world.match.was_tied = b == r ? 1 : 0;
 }
 
 void period_end()
 {
-    g_match.sound_event = SoundBuzzer;
-    announce(g_match.period >= LastPeriod ? MatchOverText : PeriodOverText);
+    g_world.match.sound_event = SoundBuzzer;
+    announce(g_world.match.period >= LastPeriod ? MatchOverText : PeriodOverText);
 }
 
 // A new match from its first period: the start and the restart after the last period share it.
 void match_restart()
 {
-    g_match.clock_ms = PeriodClockMs;
-    g_match.phase_timer = MatchStartPhaseMs;
-    g_match.sound_event = SoundPrepare;
-    g_match.was_tied = 1;
-    g_match.blue_goals = 0;
-    g_match.red_goals = 0;
-    g_match.period = 1;
-    puck_drop(g_pucks[0]);
+    g_world.match.clock_ms = PeriodClockMs;
+    g_world.match.phase_timer = MatchStartPhaseMs;
+    g_world.match.sound_event = SoundPrepare;
+    g_world.match.was_tied = 1;
+    g_world.match.blue_goals = 0;
+    g_world.match.red_goals = 0;
+    g_world.match.period = 1;
+    puck_drop(g_world.pucks[0]);
 }
 
 // Holds the timer at 8997/8998 until the host's SPACE key continues the match.
 void hold()
 {
-    g_match.phase_timer = PhaseHold + 1;
+    g_world.match.phase_timer = PhaseHold + 1;
     if (g_input.key_down[KeySpace] != 1) return;
-    if (g_match.period >= LastPeriod) {
+    if (g_world.match.period >= LastPeriod) {
         match_restart();
     } else {
-        puck_drop(g_pucks[0]);
-        g_match.phase_timer = PeriodStartPhaseMs;
-        g_match.clock_ms = PeriodClockMs;
-        g_match.period = g_match.period + 1;
+        puck_drop(g_world.pucks[0]);
+        g_world.match.phase_timer = PeriodStartPhaseMs;
+        g_world.match.clock_ms = PeriodClockMs;
+        g_world.match.period = g_world.match.period + 1;
     }
 }
 
 void phase_actions()
 {
-    int32_t phase = g_match.phase_timer;
+    int32_t phase = g_world.match.phase_timer;
     if (phase == PhaseScoreSound) {
-        g_match.sound_event = SoundScore;
+        g_world.match.sound_event = SoundScore;
     } else if (phase == PhaseGoalMessage) {
         goal_message();
         lead_sound();
@@ -129,12 +129,12 @@ void phase_actions()
     } else if (phase == PhasePlace) {
         faceoff_place();
     } else if (phase == PhaseDrop) {
-        puck_drop(g_pucks[0]);
-        g_match.sound_event = SoundFight;
+        puck_drop(g_world.pucks[0]);
+        g_world.match.sound_event = SoundFight;
         faceoff_place();
     } else {
         for (const CountdownSound& c : CountdownSounds) {
-            if (phase == c.phase) g_match.sound_event = c.sound;
+            if (phase == c.phase) g_world.match.sound_event = c.sound;
         }
     }
 }
@@ -142,7 +142,7 @@ void phase_actions()
 // The clock after a step, in wide arithmetic, so an extreme clock_step from the settings cannot overflow it.
 int32_t clock_after_step()
 {
-    int64_t c = (int64_t)g_match.clock_ms - g_config.clock_step;
+    int64_t c = (int64_t)g_world.match.clock_ms - g_world.config.clock_step;
     if (c < INT32_MIN) c = INT32_MIN;
     if (c > INT32_MAX) c = INT32_MAX;
     return (int32_t)c;
@@ -157,14 +157,14 @@ void puck_guard(Puck& puck)
 
 void live_play()
 {
-    spawner_step(g_spawner);
-    puck_step(g_pucks[0]);
+    spawner_step(g_world.spawner);
+    puck_step(g_world.pucks[0]);
     bool apart = false;
-    skaters_step(g_match.player_count, &apart);
+    skaters_step(g_world.match.player_count, &apart);
     body_contact_step(apart);
     stick_step();
-    g_match.clock_ms = clock_after_step();
-    puck_guard(g_pucks[0]);
+    g_world.match.clock_ms = clock_after_step();
+    puck_guard(g_world.pucks[0]);
 }
 
 } // namespace
@@ -172,33 +172,33 @@ void live_play()
 void frame_timer_update(int64_t now, int64_t f)
 {
     int64_t ms;
-    if (g_match.last_count == -1) {
-        g_match.last_count = now;
+    if (g_world.match.last_count == -1) {
+        g_world.match.last_count = now;
         ms = 1;
     } else {
-        int64_t d = now - g_match.last_count;
+        int64_t d = now - g_world.match.last_count;
         ms = d * 1000 / f;
-        g_match.last_count = g_match.last_count + f * ms / 1000;
+        g_world.match.last_count = g_world.match.last_count + f * ms / 1000;
     }
-    g_match.frame_ms = (int32_t)ms;
-    if (ms > 0) g_match.fps = (int32_t)(1000 / ms);
-    if (ms > 100) g_match.frame_ms = 100;
+    g_world.match.frame_ms = (int32_t)ms;
+    if (ms > 0) g_world.match.fps = (int32_t)(1000 / ms);
+    if (ms > 100) g_world.match.frame_ms = 100;
 }
 
 void match_init()
 {
-    g_match.frame_ms = 0;
-    g_match.local_player = 0;
-    g_match.host_max_players = 0;
+    g_world.match.frame_ms = 0;
+    g_world.match.local_player = 0;
+    g_world.match.host_max_players = 0;
     match_restart();
-    g_match.mirror_flags = 0;
-    g_match.fps = 1;
+    g_world.match.mirror_flags = 0;
+    g_world.match.fps = 1;
 }
 
 void faceoff_place()
 {
-    for (int i = 0; i < g_match.player_count; i++) {
-        Player& p = g_players[i];
+    for (int i = 0; i < g_world.match.player_count; i++) {
+        Player& p = g_world.players[i];
         int c = p.position_code;
         // Codes outside 0 … 15 have no spot; only −1 occurs in play.
         if (c < 0 || c >= 16) continue;
@@ -216,12 +216,12 @@ void faceoff_place()
 
 void match_millisecond()
 {
-    if (g_match.phase_timer == 0) live_play();
-    if (g_match.phase_timer != 0) g_match.phase_timer--;
+    if (g_world.match.phase_timer == 0) live_play();
+    if (g_world.match.phase_timer != 0) g_world.match.phase_timer--;
     phase_actions();
-    if (g_match.clock_ms <= 0 && g_match.phase_timer == 0) {
-        g_match.clock_ms = 0;
-        g_match.phase_timer = PeriodEndPhaseMs;
+    if (g_world.match.clock_ms <= 0 && g_world.match.phase_timer == 0) {
+        g_world.match.clock_ms = 0;
+        g_world.match.phase_timer = PeriodEndPhaseMs;
     }
     powerup_pickups();
     gravity_countdown();
@@ -244,9 +244,9 @@ SkaterLanes tick_lanes[2];
 // see there.
 bool lane_millisecond(const SkaterLanes& now, SkaterLanes& next, const PickupSquares& squares)
 {
-    if (g_match.phase_timer != 0 || (g_match.network_flags & (FlagRedRuns | FlagBlueRuns)) != 0) return false;
-    if (g_spawner.countdown_ms - 1 == 0) return false;
-    Puck puck = g_pucks[0];
+    if (g_world.match.phase_timer != 0 || (g_world.match.network_flags & (FlagRedRuns | FlagBlueRuns)) != 0) return false;
+    if (g_world.spawner.countdown_ms - 1 == 0) return false;
+    Puck puck = g_world.pucks[0];
     if (puck_in_scoring_zone(puck)) return false;
     bool held = false;
     for (int i = 0; i < now.count; i++) held |= now.control[i] > 0;
@@ -259,10 +259,10 @@ bool lane_millisecond(const SkaterLanes& now, SkaterLanes& next, const PickupSqu
     if (clock <= 0) return false;
     if (!pickups_lanes_none(next, squares)) return false;
 
-    g_spawner.countdown_ms = g_spawner.countdown_ms - 1;
-    g_match.clock_ms = clock;
+    g_world.spawner.countdown_ms = g_world.spawner.countdown_ms - 1;
+    g_world.match.clock_ms = clock;
     puck_guard(puck);
-    g_pucks[0] = puck;
+    g_world.pucks[0] = puck;
     gravity_countdown();
     return true;
 }
@@ -271,13 +271,13 @@ bool lane_millisecond(const SkaterLanes& now, SkaterLanes& next, const PickupSqu
 // millisecond is played on the records, which are written from the copies first and read back after.
 void lane_tick()
 {
-    const int n = g_match.player_count;
+    const int n = g_world.match.player_count;
     const uint32_t all = (1u << n) - 1;
     int current = 0;
     bool loaded = false;
     // A kept millisecond takes and places no power-up, so the squares hold until one that is not kept.
     PickupSquares squares;
-    for (int ms = 0; ms < g_match.frame_ms; ms++) {
+    for (int ms = 0; ms < g_world.match.frame_ms; ms++) {
         if (!loaded) {
             skater_lanes_load(tick_lanes[current], n);
             skater_lanes_share_fixed(tick_lanes[current], tick_lanes[1 - current]);
@@ -311,13 +311,13 @@ void match_observe_milliseconds(MillisecondObserver observer)
 void match_tick()
 {
 #ifdef SKARVEL_TICK_LANES
-    if (lanes_on() && g_match.player_count >= 2 && g_match.player_count <= MaxPlayers) {
+    if (lanes_on() && g_world.match.player_count >= 2 && g_world.match.player_count <= MaxPlayers) {
         lane_tick();
         team_flags_update();
         return;
     }
 #endif
-    for (int ms = 0; ms < g_match.frame_ms; ms++) {
+    for (int ms = 0; ms < g_world.match.frame_ms; ms++) {
         match_millisecond();
         if (ms_observer) ms_observer();
     }

@@ -16,6 +16,7 @@
 #include "physics/skater_lanes.h"
 #include "world/messages.h"
 #include "world/text.h"
+#include "world/world.h"
 
 const PowerUpEffect PowerUpEffects[PowerUpKindCount] = {
     {EffectTimer::Baseball, 20000, "%s got the baseball."},
@@ -42,9 +43,9 @@ int32_t& effect_timer(EffectTimer timer, Player& p)
     case EffectTimer::Mirror:
         return p.mirror_ms;
     case EffectTimer::GravityLeft:
-        return g_match.gravity_left_ms;
+        return g_world.match.gravity_left_ms;
     case EffectTimer::GravityRight:
-        return g_match.gravity_right_ms;
+        return g_world.match.gravity_right_ms;
     case EffectTimer::Network:
         return p.network_ms;
     case EffectTimer::Invisibility:
@@ -115,11 +116,11 @@ uint32_t in_reach_bits(const Reach& r, const Positions& at)
 #ifdef SKARVEL_TICK_LANES
 void pickup_squares(PickupSquares& q)
 {
-    const PowerUpList& list = g_spawner.list;
+    const PowerUpList& list = g_world.spawner.list;
     for (int j = 0; j < MaxPowerUps; j++) {
         // An empty place gets a square no position lies in: nothing is above +inf and below −inf.
         const bool live = j < list.count;
-        const Reach r = live ? reach_of(*list.items[j]) : Reach{INFINITY, -INFINITY, INFINITY, -INFINITY};
+        const Reach r = live ? reach_of(list.items[j]) : Reach{INFINITY, -INFINITY, INFINITY, -INFINITY};
         q.x0[j] = r.x0;
         q.x1[j] = r.x1;
         q.y0[j] = r.y0;
@@ -151,11 +152,11 @@ void take(const PowerUp& item, Player& p)
 // its place, to be looked at in the next millisecond.
 void take_item(int j, int slot)
 {
-    PowerUpList& list = g_spawner.list;
-    take(*list.items[j], g_players[slot]);
-    list.items[j].reset();
+    PowerUpList& list = g_world.spawner.list;
+    take(list.items[j], g_world.players[slot]);
     list.count--;
-    if (j != list.count) list.items[j] = std::move(list.items[list.count]);
+    list.items[j] = list.items[list.count];
+    list.items[list.count] = PowerUp{};
 }
 
 // Pulls i and prev toward each other; positions are left to the skaters' own steps.
@@ -171,14 +172,14 @@ void pull_team(int netted)
 {
     int segments[MaxRingSegments][2];
     int n = network_ring(netted, segments);
-    for (int s = 0; s < n; s++) pull_pair(g_players[segments[s][0]], g_players[segments[s][1]]);
+    for (int s = 0; s < n; s++) pull_pair(g_world.players[segments[s][0]], g_world.players[segments[s][1]]);
 }
 
 int32_t team_flags(int32_t Player::*timer)
 {
     int32_t flags = 0;
-    for (int i = 0; i < g_match.player_count; i++) {
-        const Player& p = g_players[i];
+    for (int i = 0; i < g_world.match.player_count; i++) {
+        const Player& p = g_world.players[i];
         if (p.*timer == 0) continue;
         flags |= team(p.position_code) == TeamRed ? FlagRedRuns : FlagBlueRuns;
     }
@@ -194,8 +195,8 @@ void spawner_step(PowerUpSpawner& spawner)
     spawner.countdown_ms = SpawnerIntervalMs;
     PowerUpList& list = spawner.list;
     if (list.count >= MaxPowerUps) return;
-    list.items[list.count] = std::make_unique<PowerUp>();
-    power_up_place(*list.items[list.count]);
+    list.items[list.count] = PowerUp{};
+    power_up_place(list.items[list.count]);
     list.count++;
 }
 
@@ -211,16 +212,16 @@ void power_up_place(PowerUp& power_up)
 
 void powerup_pickups()
 {
-    PowerUpList& list = g_spawner.list;
+    PowerUpList& list = g_world.spawner.list;
     if (list.count <= 0) return;
 #ifdef SKARVEL_TICK_LANES
     // Most milliseconds nobody is in reach of anything.
     if (lanes_on()) {
-        const int n = std::clamp(g_match.player_count, 0, MaxPlayers);
+        const int n = std::clamp(g_world.match.player_count, 0, MaxPlayers);
         double xs[MaxPlayers], ys[MaxPlayers];
         for (int k = 0; k < n; k++) {
-            xs[k] = g_players[k].x;
-            ys[k] = g_players[k].y;
+            xs[k] = g_world.players[k].x;
+            ys[k] = g_world.players[k].y;
         }
         PickupSquares squares;
         pickup_squares(squares);
@@ -229,13 +230,13 @@ void powerup_pickups()
 #endif
     Positions at;
     for (int k = 0; k < MaxPlayers; k++) {
-        const bool counted = k < g_match.player_count;
-        at.xs[k] = counted ? g_players[k].x : std::numeric_limits<double>::quiet_NaN();
-        at.ys[k] = counted ? g_players[k].y : std::numeric_limits<double>::quiet_NaN();
+        const bool counted = k < g_world.match.player_count;
+        at.xs[k] = counted ? g_world.players[k].x : std::numeric_limits<double>::quiet_NaN();
+        at.ys[k] = counted ? g_world.players[k].y : std::numeric_limits<double>::quiet_NaN();
     }
     // An item moved into slot j by a removal is looked at in the next millisecond.
     for (int j = 0; j < list.count; j++) {
-        const uint32_t hits = in_reach_bits(reach_of(*list.items[j]), at);
+        const uint32_t hits = in_reach_bits(reach_of(list.items[j]), at);
         if (hits == 0) continue;
         take_item(j, std::bit_width(hits) - 1);
     }
@@ -243,20 +244,20 @@ void powerup_pickups()
 
 void gravity_countdown()
 {
-    if (g_match.gravity_left_ms != 0) g_match.gravity_left_ms--;
-    if (g_match.gravity_right_ms != 0) g_match.gravity_right_ms--;
+    if (g_world.match.gravity_left_ms != 0) g_world.match.gravity_left_ms--;
+    if (g_world.match.gravity_right_ms != 0) g_world.match.gravity_right_ms--;
 }
 
 int network_ring(int side, int segments[MaxRingSegments][2])
 {
-    int count = std::clamp(g_match.player_count, 0, MaxPlayers);
+    int count = std::clamp(g_world.match.player_count, 0, MaxPlayers);
     int prev = -1;
     for (int i = 0; i < count; i++) {
-        if (team(g_players[i].position_code) == side) prev = i;
+        if (team(g_world.players[i].position_code) == side) prev = i;
     }
     int n = 0;
     for (int i = 0; i < count; i++) {
-        if (team(g_players[i].position_code) != side) continue;
+        if (team(g_world.players[i].position_code) != side) continue;
         if (i != prev) {
             segments[n][0] = i;
             segments[n][1] = prev;
@@ -269,12 +270,12 @@ int network_ring(int side, int segments[MaxRingSegments][2])
 
 void network_pull()
 {
-    if (g_match.network_flags & FlagRedRuns) pull_team(TeamBlue);
-    if (g_match.network_flags & FlagBlueRuns) pull_team(TeamRed);
+    if (g_world.match.network_flags & FlagRedRuns) pull_team(TeamBlue);
+    if (g_world.match.network_flags & FlagBlueRuns) pull_team(TeamRed);
 }
 
 void team_flags_update()
 {
-    g_match.mirror_flags = team_flags(&Player::mirror_ms);
-    g_match.network_flags = team_flags(&Player::network_ms);
+    g_world.match.mirror_flags = team_flags(&Player::mirror_ms);
+    g_world.match.network_flags = team_flags(&Player::network_ms);
 }

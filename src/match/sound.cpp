@@ -16,7 +16,7 @@ namespace {
 // A later pending code replaces an earlier one; the pending field is emptied either way.
 void take(int32_t& pending)
 {
-    if (pending != SoundNone) g_frame_sound = pending;
+    if (pending != SoundNone) g_world.frame_sound = pending;
     pending = SoundNone;
 }
 
@@ -24,8 +24,8 @@ void take(int32_t& pending)
 
 void sound_collect()
 {
-    g_frame_sound = SoundNone;
-    for (int i = 0; i < g_match.player_count && i < MaxPlayers; i++) take(g_players[i].sound_event);
-    take(g_pucks[0].sound_event);
-    take(g_match.sound_event);
+    g_world.frame_sound = SoundNone;
+    for (int i = 0; i < g_world.match.player_count && i < MaxPlayers; i++) take(g_world.players[i].sound_event);
+    take(g_world.pucks[0].sound_event);
+    take(g_world.match.sound_event);
 }

@@ -19,7 +19,7 @@ void client_link_reset()
     udp_close(g_client.sock);
     if (g_client.looking_up) lookup_cancel();
     g_client = ClientLink{};
-    g_link.client_in_game = 0;
+    g_world.link.client_in_game = 0;
 }
 
 static void send_buffer(int len)
@@ -50,20 +50,20 @@ static void send_join(bool first)
     if (first) g_client.join_first_ms = now;
     g_client.join_sent_ms = now;
     send_buffer(
-        marked_join_encode(g_client.buffer, sizeof g_client.buffer, g_config.name_a, g_config.name_b, g_config.nick));
+        marked_join_encode(g_client.buffer, sizeof g_client.buffer, g_world.config.name_a, g_world.config.name_b, g_world.config.nick));
 }
 
 static void send_keep_alive()
 {
     g_client.alive_sent_ms = net_now_ms();
-    send_with_token(keep_alive_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player));
+    send_with_token(keep_alive_encode(g_client.buffer, sizeof g_client.buffer, g_world.match.local_player));
 }
 
 // A choice made before the client knows its slot goes out as the plain rule has it, with slot 0, which no
 // host takes; it counts as sent once it names a slot.
 static void send_choice()
 {
-    int slot = g_match.local_player;
+    int slot = g_world.match.local_player;
     int len = g_client.choice_numbered
                   ? numbered_choice_encode(g_client.buffer, sizeof g_client.buffer, slot, g_client.choice_code,
                                            g_client.choice_number)
@@ -126,8 +126,8 @@ static void client_connect(NetAddress host)
 
 void client_start()
 {
-    text_copy(g_client.host_text, g_config.host_name);
-    g_client.port = (uint16_t)(g_config.port & 0xFFFF);
+    text_copy(g_client.host_text, g_world.config.host_name);
+    g_client.port = (uint16_t)(g_world.config.port & 0xFFFF);
     // A name starts with a letter; anything else must be a dotted address and is never sent to a
     // name server.
     const char* text = g_client.host_text;
@@ -165,9 +165,9 @@ static void client_lookup_step()
 static void names_apply(const WireNames* names, int count)
 {
     for (int i = 0; i < count; i++) {
-        text_copy(g_players[i].name_a, names[i].name_a);
-        text_copy(g_players[i].name_b, names[i].name_b);
-        text_copy(g_players[i].nick, names[i].nick);
+        text_copy(g_world.players[i].name_a, names[i].name_a);
+        text_copy(g_world.players[i].name_b, names[i].name_b);
+        text_copy(g_world.players[i].nick, names[i].nick);
     }
 }
 
@@ -186,7 +186,7 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         if (g_client.token != 0 && m.token != g_client.token) return;
         g_client.token = m.token;
         g_client.host_ours = 1;
-        g_match.local_player = m.slot;
+        g_world.match.local_player = m.slot;
         if (g_client.choice_pending && g_client.choice_numbered && g_client.choice_sent &&
             m.choice == g_client.choice_number) {
             g_client.choice_pending = 0;
@@ -201,7 +201,7 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         if (reason == RefusalNotInLobby) {
             // The host has no slot for us (it freed it, or it is a new host): join again.
             g_client.answered = 0;
-            g_match.local_player = 0;
+            g_world.match.local_player = 0;
             g_client.choice_sent = 0;
             g_client.token = 0;
             send_join(true);
@@ -220,32 +220,32 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         if (g_client.choice_pending && !g_client.choice_numbered && g_client.choice_sent) {
             g_client.choice_pending = 0;
         }
-        g_match.player_count = m.count;
+        g_world.match.player_count = m.count;
         // The host seats a joiner in the last slot, so the first list names ours.
-        if (g_match.local_player == 0) g_match.local_player = m.count - 1;
-        g_match.host_max_players = m.max_players;
+        if (g_world.match.local_player == 0) g_world.match.local_player = m.count - 1;
+        g_world.match.host_max_players = m.max_players;
         // The host has answered: the line shows the players connected from now on.
-        if (g_lobby_status.note == LobbyNote::LookingForHost || g_lobby_status.note == LobbyNote::NoAnswer) {
+        if (g_world.lobby_status.note == LobbyNote::LookingForHost || g_world.lobby_status.note == LobbyNote::NoAnswer) {
             lobby_status_set(LobbyNote::None);
         }
-        for (int i = 0; i < m.count; i++) g_players[i].position_code = m.position_code[i];
+        for (int i = 0; i < m.count; i++) g_world.players[i].position_code = m.position_code[i];
         names_apply(m.names, m.count);
         return;
     }
     case WireSlotList: {
         SlotListMsg m;
         if (!slot_list_decode(bytes, len, &m)) return;
-        g_match.player_count = m.count;
-        g_match.local_player = m.slot;
+        g_world.match.player_count = m.count;
+        g_world.match.local_player = m.slot;
         names_apply(m.names, m.count);
         return;
     }
     case WirePositionList: {
         PositionListMsg m;
         if (!position_list_decode(bytes, len, &m)) return;
-        g_match.player_count = m.count;
-        for (int i = 0; i < m.count; i++) g_players[i].position_code = m.position_code[i];
-        g_link.client_in_game = 1;
+        g_world.match.player_count = m.count;
+        for (int i = 0; i < m.count; i++) g_world.players[i].position_code = m.position_code[i];
+        g_world.link.client_in_game = 1;
         g_client.last_heard_ms = net_now_ms();
         return;
     }
@@ -268,10 +268,10 @@ void client_lobby_timers()
         if (now - g_client.join_sent_ms >= every) send_join(false);
         return;
     }
-    if (g_client.host_ours && g_match.local_player > 0 && now - g_client.alive_sent_ms >= ClientKeepAliveMs) {
+    if (g_client.host_ours && g_world.match.local_player > 0 && now - g_client.alive_sent_ms >= ClientKeepAliveMs) {
         send_keep_alive();
     }
-    if (g_client.choice_pending && g_match.local_player > 0 &&
+    if (g_client.choice_pending && g_world.match.local_player > 0 &&
         (!g_client.choice_sent || now - g_client.choice_sent_ms >= ClientChoiceResendMs)) {
         send_choice();
     }
@@ -286,14 +286,14 @@ void client_lobby_step()
     int len = udp_receive(g_client.sock, g_client.buffer, sizeof g_client.buffer, nullptr);
     if (len >= 0) {
         client_handle_lobby_datagram(g_client.buffer, len);
-    } else if (!g_client.answered && g_client.sock >= 0 && g_lobby_status.note == LobbyNote::LookingForHost &&
+    } else if (!g_client.answered && g_client.sock >= 0 && g_world.lobby_status.note == LobbyNote::LookingForHost &&
                net_now_ms() - g_client.join_first_ms > g_client.no_answer_ms) {
         // The joins keep going; a late answer still gets in.
-        char where[sizeof g_lobby_status.detail];
-        text_copy(where, g_lobby_status.detail);
+        char where[sizeof g_world.lobby_status.detail];
+        text_copy(where, g_world.lobby_status.detail);
         lobby_status_set(LobbyNote::NoAnswer, where);
     }
-    if (g_link.client_in_game == 0) client_lobby_timers();
+    if (g_world.link.client_in_game == 0) client_lobby_timers();
 }
 
 void client_choose_position(int code)
@@ -317,10 +317,10 @@ static void ext_block_apply(const ExtBlock& b)
 {
     if (b.sequence <= g_client.acked) return;
     g_client.acked = b.sequence;
-    g_extras = b.extras;
-    g_extras.sequence = b.sequence;
+    g_world.extras = b.extras;
+    g_world.extras.sequence = b.sequence;
     for (int i = 0; i < b.name_count; i++) {
-        Player& p = g_players[b.names[i].slot];
+        Player& p = g_world.players[b.names[i].slot];
         text_copy(p.name_a, b.names[i].names.name_a);
         text_copy(p.name_b, b.names[i].names.name_b);
         text_copy(p.nick, b.names[i].names.nick);
@@ -331,34 +331,33 @@ void snapshot_apply(const SnapshotMsg& s)
 {
     int n = s.player_count;
     for (int i = 0; i < n; i++) {
-        Player& p = g_players[i];
+        Player& p = g_world.players[i];
         p.x = s.players[i].x;
         p.y = s.players[i].y;
         p.heading = s.players[i].heading;
         p.stride_phase = s.players[i].stride_phase;
         p.health = s.players[i].health;
     }
-    g_pucks[0].x = s.puck_x;
-    g_pucks[0].y = s.puck_y;
-    g_frame_sound = s.sound;
-    g_match.blue_goals = s.blue_goals;
-    g_match.red_goals = s.red_goals;
-    g_match.clock_ms = s.clock_ms;
-    g_match.period = s.period;
-    PowerUpList& list = g_spawner.list;
-    for (auto& item : list.items) item.reset();
+    g_world.pucks[0].x = s.puck_x;
+    g_world.pucks[0].y = s.puck_y;
+    g_world.frame_sound = s.sound;
+    g_world.match.blue_goals = s.blue_goals;
+    g_world.match.red_goals = s.red_goals;
+    g_world.match.clock_ms = s.clock_ms;
+    g_world.match.period = s.period;
+    PowerUpList& list = g_world.spawner.list;
+    list = PowerUpList{};
     list.count = s.power_up_count;
     for (int i = 0; i < s.power_up_count; i++) {
-        list.items[i] = std::make_unique<PowerUp>();
-        list.items[i]->x = s.power_ups[i].x;
-        list.items[i]->y = s.power_ups[i].y;
-        list.items[i]->kind = s.power_ups[i].kind;
+        list.items[i].x = s.power_ups[i].x;
+        list.items[i].y = s.power_ups[i].y;
+        list.items[i].kind = s.power_ups[i].kind;
     }
     // The client runs no tick: a timer of 100 only tells the renderer what to draw until the next
     // snapshot clears or renews it. Swing timers keep their last value when no event renews them.
     // The players' timers are cleared; an event sets its slot's, whether or not the slot is in the match.
     for (int i = 0; i < MaxPlayers; i++) {
-        Player& p = g_players[i];
+        Player& p = g_world.players[i];
         const SnapshotEvents& e = s.events[i];
         if (i < n) p.baseball_ms = p.axe_ms = p.invisibility_ms = 0;
         if (e.baseball) p.baseball_ms = 100;
@@ -367,13 +366,13 @@ void snapshot_apply(const SnapshotMsg& s)
         if (e.baseball_swing_ms >= 0) p.baseball_swing_ms = e.baseball_swing_ms;
         if (e.axe_swing_ms >= 0) p.axe_swing_ms = e.axe_swing_ms;
     }
-    g_match.mirror_flags = s.mirror_flags;
-    g_match.network_flags = s.network_flags;
-    g_match.blood_pending = s.blood_pending;
+    g_world.match.mirror_flags = s.mirror_flags;
+    g_world.match.network_flags = s.network_flags;
+    g_world.match.blood_pending = s.blood_pending;
     if (s.blood_pending != 0) {
-        g_match.blood_x = s.blood_x;
-        g_match.blood_y = s.blood_y;
-        g_match.blood_angle = s.blood_angle;
+        g_world.match.blood_x = s.blood_x;
+        g_world.match.blood_y = s.blood_y;
+        g_world.match.blood_angle = s.blood_angle;
     }
 }
 
@@ -389,7 +388,7 @@ void client_apply_game_datagram(const uint8_t* bytes, int len)
     case WireSnapshot: {
         // Decoded whole before anything is applied: a bad snapshot leaves the world as it was.
         SnapshotMsg m;
-        if (!snapshot_decode(bytes, len, g_match.player_count, &m)) return;
+        if (!snapshot_decode(bytes, len, g_world.match.player_count, &m)) return;
         snapshot_apply(m);
         ExtBlock block;
         if (g_client.host_ours && m.length < len && ext_block_decode(bytes + m.length, len - m.length, &block)) {
@@ -400,7 +399,7 @@ void client_apply_game_datagram(const uint8_t* bytes, int len)
     case WireSeat: {
         // A seat lost in the lobby comes again in the match: its token.
         SeatMsg m;
-        if (g_client.token == 0 && seat_decode(bytes, len, &m) && m.slot == g_match.local_player) {
+        if (g_client.token == 0 && seat_decode(bytes, len, &m) && m.slot == g_world.match.local_player) {
             g_client.token = m.token;
             g_client.host_ours = 1;
         }
@@ -417,11 +416,11 @@ void client_apply_game_datagram(const uint8_t* bytes, int len)
 void client_game_step()
 {
     if (g_client.sock < 0) {
-        g_link.client_in_game = 0;
+        g_world.link.client_in_game = 0;
         return;
     }
-    int slot = g_match.local_player;
-    int bits = slot >= 0 && slot < MaxPlayers ? g_players[slot].input_bits : 0;
+    int slot = g_world.match.local_player;
+    int bits = slot >= 0 && slot < MaxPlayers ? g_world.players[slot].input_bits : 0;
     // A host of ours learns from our input which block we applied last.
     send_with_token(g_client.host_ours
                         ? acked_input_encode(g_client.buffer, sizeof g_client.buffer, slot, bits, g_client.acked)
@@ -454,7 +453,7 @@ void client_game_step()
     int64_t now = net_now_ms();
     if (heard == 0) {
         // Nothing heard: the last snapshot's sound must not restart in every waiting frame.
-        g_frame_sound = 0;
+        g_world.frame_sound = 0;
         if (now - g_client.last_heard_ms >= g_client.silence_limit_ms) client_quit();
         return;
     }
@@ -468,9 +467,9 @@ void client_game_step()
 
 void client_quit()
 {
-    g_link.client_in_game = 0;
+    g_world.link.client_in_game = 0;
     if (g_client.sock < 0) return;
-    send_with_token(leave_encode(g_client.buffer, sizeof g_client.buffer, g_match.local_player));
+    send_with_token(leave_encode(g_client.buffer, sizeof g_client.buffer, g_world.match.local_player));
     udp_close(g_client.sock);
     g_client.sock = -1;
 }

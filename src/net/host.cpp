@@ -11,6 +11,7 @@
 #include "world/messages.h"
 #include "world/outbox.h"
 #include "world/text.h"
+#include "world/world.h"
 
 HostLink g_host;
 
@@ -18,14 +19,14 @@ void host_link_reset()
 {
     udp_close(g_host.sock);
     g_host = HostLink{};
-    g_link.host_in_game = 0;
-    g_link.joined_count = 0;
-    g_link.lobby_state = LobbyWaiting;
+    g_world.link.host_in_game = 0;
+    g_world.link.joined_count = 0;
+    g_world.link.lobby_state = LobbyWaiting;
 }
 
 int host_slots()
 {
-    int n = g_config.max_players;
+    int n = g_world.config.max_players;
     if (n < 1) return 1;
     return n > MaxPlayers ? MaxPlayers : n;
 }
@@ -54,13 +55,13 @@ static void send_to_slot(int slot, int len)
 
 static void send_to_clients(int len, int upto)
 {
-    if (upto > g_link.joined_count) upto = g_link.joined_count;
+    if (upto > g_world.link.joined_count) upto = g_world.link.joined_count;
     for (int j = 1; j < upto && j <= MaxPlayers; j++) send_to_slot(j, len);
 }
 
 bool host_has_hole()
 {
-    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
         if (!g_host.seat[j].taken) return true;
     }
     return false;
@@ -80,7 +81,7 @@ int open_position(int slots)
     int members[2] = {0, 0};
     bool held[16] = {};
     for (int i = 0; i < slots; i++) {
-        int c = g_players[i].position_code;
+        int c = g_world.players[i].position_code;
         if (c < 0 || c >= 16) continue;
         held[c] = true;
         members[team(c)]++;
@@ -94,7 +95,7 @@ int open_position(int slots)
 
 void name_bot(int slot)
 {
-    Player& p = g_players[slot];
+    Player& p = g_world.players[slot];
     char nick[sizeof p.nick];
     text_format(nick, sizeof nick, "%s (cpu)", BotNames[slot]);
     text_copy(p.nick, nick);
@@ -106,14 +107,14 @@ void name_bot(int slot)
 // position, slot by slot.
 void seat_computer_players(int slots)
 {
-    const uint32_t match_seed = g_rand_state;
+    const uint32_t match_seed = g_world.rand_state;
     for (int k = 1; k < slots; k++) {
-        if (k < g_link.joined_count && g_host.seat[k].taken) continue;
-        Player& p = g_players[k];
+        if (k < g_world.link.joined_count && g_host.seat[k].taken) continue;
+        Player& p = g_world.players[k];
         p.position_code = -1;
         p.position_code = open_position(slots);
         name_bot(k);
-        bot_seat(k, g_config.bots, match_seed);
+        bot_seat(k, g_world.config.bots, match_seed);
     }
 }
 
@@ -121,8 +122,8 @@ void seat_computer_players(int slots)
 
 void host_start()
 {
-    g_host.port = (uint16_t)(g_config.port & 0xFFFF);
-    if (g_match.player_count > MaxPlayers) g_match.player_count = MaxPlayers;
+    g_host.port = (uint16_t)(g_world.config.port & 0xFFFF);
+    if (g_world.match.player_count > MaxPlayers) g_world.match.player_count = MaxPlayers;
     int sock = udp_open();
     bool in_use = false;
     bool bound = sock >= 0 && udp_bind(sock, g_host.port, &in_use);
@@ -141,20 +142,20 @@ void host_start()
         g_host.port = udp_local_port(sock);
         g_host.discovery_id = std::random_device{}() ^ (uint32_t)net_now_ms();
     }
-    Player& p = g_players[0];
+    Player& p = g_world.players[0];
     p.position_code = -1;
-    text_copy(p.name_a, g_config.name_a);
-    text_copy(p.name_b, g_config.name_b);
-    text_copy(p.nick, g_config.nick);
-    g_link.joined_count = 1;
+    text_copy(p.name_a, g_world.config.name_a);
+    text_copy(p.name_b, g_world.config.name_b);
+    text_copy(p.nick, g_world.config.nick);
+    g_world.link.joined_count = 1;
     g_host.seat[0].taken = 1;
 }
 
 static void send_lobby_list_to(int slot)
 {
-    int len = lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_link.joined_count, host_slots(), g_players);
+    int len = lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_world.link.joined_count, host_slots(), g_world.players);
     if (slot < 0) {
-        send_to_clients(len, g_link.joined_count);
+        send_to_clients(len, g_world.link.joined_count);
     } else {
         send_to_slot(slot, len);
     }
@@ -185,24 +186,24 @@ static void send_start_lists(int slot)
 {
     int m = host_slots();
     if (slot >= m) return;
-    send_to_slot(slot, slot_list_encode(g_host.buffer, sizeof g_host.buffer, m, slot, g_players));
-    send_to_slot(slot, position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_players));
+    send_to_slot(slot, slot_list_encode(g_host.buffer, sizeof g_host.buffer, m, slot, g_world.players));
+    send_to_slot(slot, position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_world.players));
 }
 
 static void start_sequence()
 {
     // The names block is built once; only the addressee's slot byte changes per client.
     int m = host_slots();
-    if (g_config.bots != BotOff) seat_computer_players(m);
-    int len = slot_list_encode(g_host.buffer, sizeof g_host.buffer, m, 0, g_players);
+    if (g_world.config.bots != BotOff) seat_computer_players(m);
+    int len = slot_list_encode(g_host.buffer, sizeof g_host.buffer, m, 0, g_world.players);
     if (len > 0) {
-        for (int j = 1; j < m && j < g_link.joined_count; j++) {
+        for (int j = 1; j < m && j < g_world.link.joined_count; j++) {
             if (bot_plays(j)) continue;
             g_host.buffer[2] = (uint8_t)j;
             send_to_slot(j, len);
         }
     }
-    send_to_clients(position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_players), g_link.joined_count);
+    send_to_clients(position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_world.players), g_world.link.joined_count);
     // Snapshots wait for each slot's first input; until then the start lists go again.
     // The silence clocks start here: a plain client sends nothing in the lobby.
     int64_t now = net_now_ms();
@@ -211,31 +212,31 @@ static void start_sequence()
         g_host.seat[j].heard_ms = now;
     }
     g_host.start_sent_ms = now;
-    g_link.host_in_game = 1;
-    g_link.lobby_state = LobbyStarted;
+    g_world.link.host_in_game = 1;
+    g_world.link.lobby_state = LobbyStarted;
 }
 
 // The conflict rule: a position held by anybody, the requester included, leaves the requester with
 // none; the requester's old position is released either way.
 static void choose(int slot, int code)
 {
-    for (int i = 0; i < g_link.joined_count; i++) {
-        if (g_players[i].position_code == code) code = -1;
+    for (int i = 0; i < g_world.link.joined_count; i++) {
+        if (g_world.players[i].position_code == code) code = -1;
     }
-    g_players[slot].position_code = code;
-    if (g_link.joined_count > 1) send_lobby_list();
+    g_world.players[slot].position_code = code;
+    if (g_world.link.joined_count > 1) send_lobby_list();
 }
 
 static bool from_slot(int slot, NetAddress from)
 {
-    return slot >= 1 && slot < g_link.joined_count && slot <= MaxPlayers && g_host.seat[slot].taken &&
+    return slot >= 1 && slot < g_world.link.joined_count && slot <= MaxPlayers && g_host.seat[slot].taken &&
            net_address_equal(g_host.peer_address[slot], from);
 }
 
 // The slot held from this address, or -1.
 static int slot_of(NetAddress from)
 {
-    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
         if (from_slot(j, from)) return j;
     }
     return -1;
@@ -273,11 +274,11 @@ static void free_slot(int slot)
 {
     g_host.seat[slot] = HostSeat{};
     g_host.peer_address[slot] = NetAddress{0, 0};
-    Player& p = g_players[slot];
+    Player& p = g_world.players[slot];
     p.position_code = -1;
     p.input_bits = 0;
     p.name_a[0] = p.name_b[0] = p.nick[0] = '\0';
-    while (g_link.joined_count > 1 && !g_host.seat[g_link.joined_count - 1].taken) g_link.joined_count--;
+    while (g_world.link.joined_count > 1 && !g_host.seat[g_world.link.joined_count - 1].taken) g_world.link.joined_count--;
     send_lobby_list();
 }
 
@@ -319,16 +320,16 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     // plain messages takes its slot from the count, so it always goes at the end.
     int k = -1;
     if (marked) {
-        for (int j = 1; j < g_link.joined_count && k < 0; j++) {
+        for (int j = 1; j < g_world.link.joined_count && k < 0; j++) {
             if (!g_host.seat[j].taken) k = j;
         }
     }
-    if (k < 0 && g_link.joined_count < host_slots()) k = g_link.joined_count;
+    if (k < 0 && g_world.link.joined_count < host_slots()) k = g_world.link.joined_count;
     if (k < 0) {
         if (marked) refuse(from, RefusalLobbyFull);
         return;
     }
-    Player& p = g_players[k];
+    Player& p = g_world.players[k];
     p.position_code = -1;
     p.input_bits = 0;
     text_copy(p.name_a, join.names.name_a);
@@ -341,7 +342,7 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     g_host.seat[k].heard_ms = net_now_ms();
     if (marked) g_host.seat[k].token = new_token();
     text_copy(g_host.seat[k].last_nick, join.names.nick);
-    if (k == g_link.joined_count) g_link.joined_count++;
+    if (k == g_world.link.joined_count) g_world.link.joined_count++;
     // The seat goes first: a client in a hole would otherwise take the list's last slot for its own.
     if (marked) send_seat(k);
     send_lobby_list();
@@ -392,13 +393,13 @@ bool host_answer_query(const uint8_t* bytes, int len, NetAddress from)
     a.host_id = g_host.discovery_id;
     a.port = g_host.port;
     // Holes left by leavers are free again, so they are not counted.
-    int joined = g_link.joined_count >= 1 ? 1 : 0;
-    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) joined += g_host.seat[j].taken ? 1 : 0;
+    int joined = g_world.link.joined_count >= 1 ? 1 : 0;
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) joined += g_host.seat[j].taken ? 1 : 0;
     a.joined = (uint8_t)joined;
     a.max_players = (uint8_t)host_slots();
     if (a.joined > a.max_players) a.joined = a.max_players;
-    a.state = g_link.host_in_game == 1 ? DiscoveryMatch : DiscoveryLobby;
-    text_copy(a.nick, g_config.nick);
+    a.state = g_world.link.host_in_game == 1 ? DiscoveryMatch : DiscoveryLobby;
+    text_copy(a.nick, g_world.config.nick);
     uint8_t out[DiscoveryAnswerSize];
     int n = discovery_answer_encode(out, sizeof out, a);
     udp_send_to(g_host.sock, out, n, from);
@@ -408,7 +409,7 @@ bool host_answer_query(const uint8_t* bytes, int len, NetAddress from)
 void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
 {
     if (host_answer_query(bytes, len, from)) return;
-    if (len < 1 || g_link.joined_count < 1) return;
+    if (len < 1 || g_world.link.joined_count < 1) return;
     int held = slot_of(from);
     if (bytes[0] == WireJoin) {
         if (held > 0) g_host.seat[held].heard_ms = net_now_ms();
@@ -441,7 +442,7 @@ void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
 static void lobby_timers()
 {
     int64_t now = net_now_ms();
-    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
         HostSeat& seat = g_host.seat[j];
         if (!seat.taken || !seat.ours) continue;
         if (now - seat.heard_ms >= HostSeatSilenceMs) {
@@ -454,18 +455,18 @@ static void lobby_timers()
 
 void host_lobby_step()
 {
-    if (g_link.lobby_state == LobbyStarted) return;
-    if (g_link.lobby_state == LobbyWaiting) g_link.lobby_state = LobbyReady;
-    int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
+    if (g_world.link.lobby_state == LobbyStarted) return;
+    if (g_world.link.lobby_state == LobbyWaiting) g_world.link.lobby_state = LobbyReady;
+    int count = g_world.match.player_count > MaxPlayers ? MaxPlayers : g_world.match.player_count;
     // With computer players to fill the empty places, only the people present need a position.
-    const bool bots = g_config.bots != BotOff;
-    if (bots && count > g_link.joined_count) count = g_link.joined_count;
+    const bool bots = g_world.config.bots != BotOff;
+    if (bots && count > g_world.link.joined_count) count = g_world.link.joined_count;
     for (int i = 0; i < count; i++) {
         if (bots && i > 0 && !g_host.seat[i].taken) continue; // a hole, for a computer player
-        if (g_players[i].position_code == -1) g_link.lobby_state = LobbyWaiting;
+        if (g_world.players[i].position_code == -1) g_world.link.lobby_state = LobbyWaiting;
     }
-    const bool full = g_link.joined_count == host_slots() && !host_has_hole();
-    if ((bots || full) && g_link.lobby_state == LobbyStartRequested) {
+    const bool full = g_world.link.joined_count == host_slots() && !host_has_hole();
+    if ((bots || full) && g_world.link.lobby_state == LobbyStartRequested) {
         start_sequence();
         return;
     }
@@ -491,8 +492,8 @@ void host_choose_position(int code)
 // The slots of the match: player_count, kept within the records and the joined count.
 static int match_slots()
 {
-    int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
-    return count < g_link.joined_count ? count : g_link.joined_count;
+    int count = g_world.match.player_count > MaxPlayers ? MaxPlayers : g_world.match.player_count;
+    return count < g_world.link.joined_count ? count : g_world.link.joined_count;
 }
 
 static bool played_by_computer(int slot)
@@ -521,13 +522,13 @@ static void names_changed(int slot)
 static void slot_left(int slot)
 {
     HostSeat& seat = g_host.seat[slot];
-    g_players[slot].input_bits = 0;
-    if (g_config.bots != BotOff) {
+    g_world.players[slot].input_bits = 0;
+    if (g_world.config.bots != BotOff) {
         // The computer plays on in the leaver's place, until someone takes the slot back.
         host_replace_leaver(slot);
     } else {
         seat.left = 1;
-        text_copy(g_players[slot].nick, InactivePlayerName);
+        text_copy(g_world.players[slot].nick, InactivePlayerName);
     }
     names_changed(slot);
 }
@@ -543,7 +544,7 @@ static void silence_timers()
         if (silent >= HostLeftSilenceMs) {
             slot_left(j);
         } else if (silent >= HostKeysSilenceMs) {
-            g_players[j].input_bits = 0;
+            g_world.players[j].input_bits = 0;
         }
     }
 }
@@ -585,7 +586,7 @@ static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
         if (j != k && net_address_equal(g_host.peer_address[j], from)) g_host.peer_address[j] = NetAddress{0, 0};
     }
     g_host.peer_address[k] = from;
-    Player& p = g_players[k];
+    Player& p = g_world.players[k];
     p.input_bits = 0;
     text_copy(p.name_a, join.names.name_a);
     text_copy(p.name_b, join.names.name_b);
@@ -655,12 +656,12 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
     switch (m.type) {
     case WireInput: {
         if (m.slot != held) return false;
-        g_players[m.slot].input_bits = m.value;
+        g_world.players[m.slot].input_bits = m.value;
         uint32_t acked;
         if (seat.ours && input_acked(bytes, len, &acked)) names_acked(seat, acked);
         if (!seat.playing && seat.back) {
             char text[MessageTextSize];
-            text_format(text, sizeof text, "%s is back.", nick_text(g_players[held]).text);
+            text_format(text, sizeof text, "%s is back.", nick_text(g_world.players[held]).text);
             announce(text);
             seat.back = 0;
         }
@@ -672,7 +673,7 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
         slot_left(m.slot);
         return true;
     case WireTaunt:
-        g_match.sound_event = m.value;
+        g_world.match.sound_event = m.value;
         return false;
     default:
         return false;
@@ -683,10 +684,10 @@ void host_replace_leaver(int slot)
 {
     if (slot < 1 || slot >= MaxPlayers || bot_plays(slot)) return;
     char text[MessageTextSize];
-    text_format(text, sizeof text, "%s left; the computer plays on.", nick_text(g_players[slot]).text);
+    text_format(text, sizeof text, "%s left; the computer plays on.", nick_text(g_world.players[slot]).text);
     name_bot(slot);
-    bot_seat(slot, g_config.bots, g_rand_state);
-    g_players[slot].input_bits = 0;
+    bot_seat(slot, g_world.config.bots, g_world.rand_state);
+    g_world.players[slot].input_bits = 0;
     // Through the outbox, so the clients read it at the start of the next step.
     announce(text);
 }
@@ -697,7 +698,7 @@ static void resend_start_lists()
     int64_t now = net_now_ms();
     if (now - g_host.start_sent_ms < HostStartResendMs) return;
     g_host.start_sent_ms = now;
-    for (int j = 1; j < g_link.joined_count && j <= MaxPlayers; j++) {
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
         const HostSeat& seat = g_host.seat[j];
         if (seat.taken && seat.token != 0 && !seat.token_used) send_seat(j);
         if (seat.taken && !seat.playing) send_start_lists(j);
@@ -721,9 +722,9 @@ static ExtBlock block_for(int j)
         if (seat.names_run[s] == 0) seat.names_run[s] = b.sequence;
         ExtNameChange& n = b.names[b.name_count++];
         n.slot = s;
-        text_copy(n.names.name_a, g_players[s].name_a);
-        text_copy(n.names.name_b, g_players[s].name_b);
-        text_copy(n.names.nick, g_players[s].nick);
+        text_copy(n.names.name_a, g_world.players[s].name_a);
+        text_copy(n.names.name_b, g_world.players[s].name_b);
+        text_copy(n.names.nick, g_world.players[s].nick);
     }
     return b;
 }
@@ -732,9 +733,9 @@ void host_game_step()
 {
     // The match's announcements go out ahead of this frame's traffic, in the order they were made, even
     // when a leave ends the step early.
-    for (const std::string& text : g_outbox.texts) host_broadcast_text(text.c_str());
-    g_outbox.texts.clear();
-    g_extras.bot_flags = computer_slots();
+    for (const std::string& text : g_world.outbox.texts) host_broadcast_text(text.c_str());
+    g_world.outbox.texts.clear();
+    g_world.extras.bot_flags = computer_slots();
     if (g_host.sock < 0) return;
     g_host.stranger_answers = HostStrangerAnswersPerFrame;
     silence_timers();
@@ -745,11 +746,11 @@ void host_game_step()
         if (host_handle_game_datagram(g_host.buffer, len, from)) return;
     }
     resend_start_lists();
-    int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
-    int len = snapshot_encode(g_host.buffer, sizeof g_host.buffer, g_players, count, g_pucks[0], g_frame_sound, g_match,
-                              g_spawner.list);
+    int count = g_world.match.player_count > MaxPlayers ? MaxPlayers : g_world.match.player_count;
+    int len = snapshot_encode(g_host.buffer, sizeof g_host.buffer, g_world.players, count, g_world.pucks[0], g_world.frame_sound, g_world.match,
+                              g_world.spawner.list);
     g_host.block_seq++;
-    for (int j = 1; j < count && j < g_link.joined_count; j++) {
+    for (int j = 1; j < count && j < g_world.link.joined_count; j++) {
         const HostSeat& seat = g_host.seat[j];
         if (!seat.playing) continue;
         // Our block goes between the snapshot and the token, to our clients only.
@@ -757,21 +758,21 @@ void host_game_step()
         send_to_slot(j, sent);
     }
     uint32_t sequence = g_host.block_seq;
-    extras_collect(&g_extras, 0);
-    g_extras.sequence = sequence;
+    extras_collect(&g_world.extras, 0);
+    g_world.extras.sequence = sequence;
 }
 
 void host_broadcast_text(const char* text)
 {
     if (!host_sends() || !text) return;
-    send_to_clients(announcement_encode(g_host.buffer, sizeof g_host.buffer, text), g_link.joined_count);
+    send_to_clients(announcement_encode(g_host.buffer, sizeof g_host.buffer, text), g_world.link.joined_count);
 }
 
 void host_shutdown()
 {
-    g_link.host_in_game = 0;
+    g_world.link.host_in_game = 0;
     if (g_host.sock < 0) return;
-    send_to_clients(shutdown_encode(g_host.buffer, sizeof g_host.buffer), g_link.joined_count);
+    send_to_clients(shutdown_encode(g_host.buffer, sizeof g_host.buffer), g_world.link.joined_count);
     udp_close(g_host.sock);
     g_host.sock = -1;
 }

@@ -352,15 +352,12 @@ int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, con
     int pu_count = power_ups.count;
     if (pu_count < 0) pu_count = 0;
     if (pu_count > MaxPowerUps) pu_count = MaxPowerUps;
-    int live = 0;
-    for (int i = 0; i < pu_count; i++) live += power_ups.items[i] ? 1 : 0;
-    put_byte(w, live);
+    put_byte(w, pu_count);
     for (int i = 0; i < pu_count; i++) {
-        const PowerUp* pu = power_ups.items[i].get();
-        if (!pu) continue;
-        put_i16(w, pu->x);
-        put_i16(w, pu->y);
-        put_byte(w, pu->kind);
+        const PowerUp& pu = power_ups.items[i];
+        put_i16(w, pu.x);
+        put_i16(w, pu.y);
+        put_byte(w, pu.kind);
     }
     for (int i = 0; i < count; i++) {
         const Player& p = players[i];

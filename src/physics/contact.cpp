@@ -9,6 +9,7 @@
 
 #include "world/messages.h"
 #include "world/text.h"
+#include "world/world.h"
 
 namespace {
 
@@ -124,8 +125,8 @@ bool any_contact(const SlotTable& t)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double px[MaxPlayers], py[MaxPlayers];
     for (int k = 0; k < MaxPlayers; k++) {
-        px[k] = k < n ? g_players[k].x : nan;
-        py[k] = k < n ? g_players[k].y : nan;
+        px[k] = k < n ? g_world.players[k].x : nan;
+        py[k] = k < n ? g_world.players[k].y : nan;
     }
     const int groups = (n + 3) / 4;
     D4 xs[4], ys[4];
@@ -149,15 +150,15 @@ void body_contact_step()
 void body_contact_step(bool known_apart)
 {
     if (known_apart) return;
-    int n = g_match.player_count < MaxPlayers ? g_match.player_count : MaxPlayers;
+    int n = g_world.match.player_count < MaxPlayers ? g_world.match.player_count : MaxPlayers;
 #ifdef SKARVEL_TICK_LANES
     // Without a contact anywhere no pair acts and no position changes, so the pass below would do nothing.
     if (lanes_on() && !any_contact_lanes(n)) return;
 #endif
     SlotTable t;
     for (int k = 0; k < MaxPlayers; k++) {
-        t.xs[k] = k < n ? g_players[k].x : (k + 1) * FarAway;
-        t.ys[k] = k < n ? g_players[k].y : (k + 1) * FarAway;
+        t.xs[k] = k < n ? g_world.players[k].x : (k + 1) * FarAway;
+        t.ys[k] = k < n ? g_world.players[k].y : (k + 1) * FarAway;
         t.xs[k + MaxPlayers] = t.xs[k];
         t.ys[k + MaxPlayers] = t.ys[k];
     }
@@ -178,10 +179,10 @@ void body_contact_step(bool known_apart)
             double dx = xs[i] - xs[j], dy = ys[i] - ys[j];
             // The same as √(dx² + dy²) < 45: see ContactLimitSquared.
             if (!(dx * dx + dy * dy < ContactLimitSquared)) continue;
-            bump(g_players[i], g_players[j]);
+            bump(g_world.players[i], g_world.players[j]);
             for (int k = 0; k < n; k++) {
-                xs[k] = g_players[k].x;
-                ys[k] = g_players[k].y;
+                xs[k] = g_world.players[k].x;
+                ys[k] = g_world.players[k].y;
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "physics/geometry.h"
+#include "world/world.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ constexpr double GravityLimit = 0.5;
 
 bool anyone_holds()
 {
-    for (int i = 0; i < g_match.player_count; i++)
-        if (g_players[i].puck_control > 0) return true;
+    for (int i = 0; i < g_world.match.player_count; i++)
+        if (g_world.players[i].puck_control > 0) return true;
     return false;
 }
 
@@ -26,7 +27,7 @@ void goal_test(int32_t& goals, bool held)
 {
     if (held) return;
     goals++;
-    g_match.phase_timer = GoalPhaseMs;
+    g_world.match.phase_timer = GoalPhaseMs;
 }
 
 void frame_bounce(Puck& puck, const FrameBar (&bars)[5])
@@ -71,9 +72,9 @@ bool puck_in_scoring_zone(const Puck& puck)
 // Nothing in the step changes who holds the puck, so it is asked once.
 void puck_step(Puck& puck, bool held)
 {
-    if (rect_contains(LeftScoringZone, puck.x, puck.y)) goal_test(g_match.red_goals, held);
+    if (rect_contains(LeftScoringZone, puck.x, puck.y)) goal_test(g_world.match.red_goals, held);
     frame_bounce(puck, LeftFrame);
-    if (rect_contains(RightScoringZone, puck.x, puck.y)) goal_test(g_match.blue_goals, held);
+    if (rect_contains(RightScoringZone, puck.x, puck.y)) goal_test(g_world.match.blue_goals, held);
     frame_bounce(puck, RightFrame);
 
     // The walls snap the puck to their limit.
@@ -100,8 +101,8 @@ void puck_step(Puck& puck, bool held)
     }
 
     // Both gravities can run at once and then cancel.
-    if (g_match.gravity_left_ms != 0 && puck.vx > -GravityLimit) puck.vx = puck.vx - GravityPull;
-    if (g_match.gravity_right_ms != 0 && puck.vx < GravityLimit) puck.vx = puck.vx + GravityPull;
+    if (g_world.match.gravity_left_ms != 0 && puck.vx > -GravityLimit) puck.vx = puck.vx - GravityPull;
+    if (g_world.match.gravity_right_ms != 0 && puck.vx < GravityLimit) puck.vx = puck.vx + GravityPull;
 
     puck.x = puck.x + puck.vx;
     puck.y = puck.y + puck.vy;

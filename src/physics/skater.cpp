@@ -18,6 +18,7 @@
 
 #include "physics/contact.h"
 #include "physics/geometry.h"
+#include "world/world.h"
 
 namespace {
 
@@ -189,8 +190,8 @@ void skater_step(Player& p)
         vy = vy + more[((bits & InputDown) != 0) & (vy < limit)];
     }
 
-    if (g_match.gravity_left_ms != 0 && vx > -limit) vx = vx - GravityDrift;
-    if (g_match.gravity_right_ms != 0 && vx < limit) vx = vx + GravityDrift;
+    if (g_world.match.gravity_left_ms != 0 && vx > -limit) vx = vx - GravityDrift;
+    if (g_world.match.gravity_right_ms != 0 && vx < limit) vx = vx + GravityDrift;
     p.vx = vx;
     p.vy = vy;
 
@@ -212,7 +213,7 @@ void skater_step(Player& p)
 
     // A downed carrier keeps the puck only while it lies in a goal area.
     if (p.health < 0 && p.puck_control > 0) {
-        Puck& puck = g_pucks[0];
+        Puck& puck = g_world.pucks[0];
         if (!in_goal_area(puck.x, puck.y)) {
             puck.vx = p.vx;
             puck.vy = p.vy;
@@ -443,7 +444,7 @@ constexpr TimerField TimerFields[] = {
         d[g] = dg;
     }
 
-    const bool gravity_left = g_match.gravity_left_ms != 0, gravity_right = g_match.gravity_right_ms != 0;
+    const bool gravity_left = g_world.match.gravity_left_ms != 0, gravity_right = g_world.match.gravity_right_ms != 0;
     uint32_t rare_slots = 0;
     for (int g = 0; g < groups; g++) {
         const int k0 = 4 * g;
@@ -541,7 +542,7 @@ constexpr TimerField TimerFields[] = {
     s.count = count;
     for (int g = 0; g < (count + 3) / 4; g++) {
         const int k0 = 4 * g;
-        const Player* const p = g_players + k0;
+        const Player* const p = g_world.players + k0;
         const __m128i b0 = _mm_loadu_si128((const __m128i*)&p[0].input_bits),
                       b1 = _mm_loadu_si128((const __m128i*)&p[1].input_bits),
                       b2 = _mm_loadu_si128((const __m128i*)&p[2].input_bits),
@@ -598,7 +599,7 @@ constexpr TimerField TimerFields[] = {
         _mm256_store_pd(&s.heading[k0], _mm256_set_m128d(_mm_unpacklo_pd(h2, h3), _mm_unpacklo_pd(h0, h1)));
         _mm256_store_pd(&s.stride[k0], _mm256_set_m128d(_mm_unpackhi_pd(h2, h3), _mm_unpackhi_pd(h0, h1)));
         for (int k = k0; k < k0 + 4; k++)
-            for (const TimerField& t : TimerFields) (s.*t.lanes)[k] = g_players[k].*t.record;
+            for (const TimerField& t : TimerFields) (s.*t.lanes)[k] = g_world.players[k].*t.record;
     }
 }
 
@@ -625,7 +626,7 @@ void skater_lanes_share_fixed(const SkaterLanes& from, SkaterLanes& to)
                                    _mm256_extractf128_pd(g1, 1)};
         for (int k = 0; k < 4; k++) {
             if (!(lanes & (1 << k))) continue;
-            Player& q = g_players[k0 + k];
+            Player& q = g_world.players[k0 + k];
             _mm256_storeu_pd(&q.x, moved[k]);
             _mm_storeu_pd(&q.heading, turned[k]);
             q.health = s.health[k0 + k];
@@ -654,10 +655,10 @@ void skaters_step(int count, bool* apart)
         const uint32_t rare = skater_lanes_step(before, after);
         const uint32_t counted = (1u << n) - 1;
         skater_lanes_store(after, counted & ~rare);
-        for (uint32_t m = rare; m != 0; m &= m - 1) skater_step(g_players[std::countr_zero(m)]);
+        for (uint32_t m = rare; m != 0; m &= m - 1) skater_step(g_world.players[std::countr_zero(m)]);
         if (apart && rare == 0) *apart = skater_lanes_apart(after);
         return;
     }
 #endif
-    for (int i = 0; i < n; i++) skater_step(g_players[i]);
+    for (int i = 0; i < n; i++) skater_step(g_world.players[i]);
 }

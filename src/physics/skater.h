@@ -12,7 +12,7 @@ constexpr int32_t SwingStartMs = 600;
 constexpr double TurnRate = 0.01;
 
 void skater_step(Player& player);
-// The steps of the first `count` of g_players in slot order, to the bit what skater_step gives each; with the tick's
+// The steps of the first `count` of g_world.players in slot order, to the bit what skater_step gives each; with the tick's
 // lanes on (physics/lanes.h), groups of four whose step takes no rare path run side by side.
 // When `apart` is given, it is set true only if the pass can tell that no two of the `count` players are now within
 // the contact distance, for body_contact_step.

@@ -11,6 +11,7 @@
 #include "physics/skater_lanes.h"
 #include "world/messages.h"
 #include "world/text.h"
+#include "world/world.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ const HeadingTrig& trig_for(int slot, double heading)
 
 const HeadingTrig& trig_of(int slot)
 {
-    return trig_for(slot, g_players[slot].heading);
+    return trig_for(slot, g_world.players[slot].heading);
 }
 
 BladePoint blade_from(double x, double y, double s, double c)
@@ -105,8 +106,8 @@ void take_puck(int i, Player& p, Puck& puck)
           puck.y < b.y + BladeCatch))
         return;
     // Each blade that reaches the puck takes it from the one before.
-    for (int j = 0; j < g_match.player_count; j++)
-        if (g_players[j].puck_control > 0) g_players[j].puck_control = LostCooldown;
+    for (int j = 0; j < g_world.match.player_count; j++)
+        if (g_world.players[j].puck_control > 0) g_world.players[j].puck_control = LostCooldown;
     p.puck_control = HoldStart;
     puck.last_holder = i;
     puck.last_toucher = i;
@@ -145,10 +146,10 @@ void axe_hit(const Player& attacker, Player& victim, double s, double c)
     victim.vx = victim.vx + AxeKnockSpeed * s;
     victim.vy = victim.vy + AxeKnockSpeed * -c;
     apply_damage(victim, AxeDamage);
-    g_match.blood_pending = 1;
-    g_match.blood_x = trunc_i32(victim.x);
-    g_match.blood_y = trunc_i32(victim.y);
-    g_match.blood_angle = attacker.heading;
+    g_world.match.blood_pending = 1;
+    g_world.match.blood_x = trunc_i32(victim.x);
+    g_world.match.blood_y = trunc_i32(victim.y);
+    g_world.match.blood_angle = attacker.heading;
     victim.sound_event = SoundSmash;
     char text[MessageTextSize];
     text_format(text, sizeof text, "%s has smashed %s with his axe.", nick_text(attacker).text, nick_text(victim).text);
@@ -157,9 +158,9 @@ void axe_hit(const Player& attacker, Player& victim, double s, double c)
 
 void weapon_pass()
 {
-    int n = g_match.player_count;
+    int n = g_world.match.player_count;
     for (int a = 0; a < n; a++) {
-        const Player& attacker = g_players[a];
+        const Player& attacker = g_world.players[a];
         bool bat = attacker.baseball_ms > 0 && attacker.baseball_swing_ms == SwingHitMs;
         bool axe = attacker.axe_ms > 0 && attacker.axe_swing_ms == SwingHitMs;
         if (!bat && !axe) continue;
@@ -170,7 +171,7 @@ void weapon_pass()
         double hy = attacker.y - HeadAhead * c + HeadRight * s;
         for (int v = 0; v < n; v++) {
             if (v == a) continue;
-            Player& victim = g_players[v];
+            Player& victim = g_world.players[v];
             double dist = std::sqrt((hx - victim.x) * (hx - victim.x) + (hy - victim.y) * (hy - victim.y));
             if (!(dist < HitDistance)) continue;
             if (bat) bat_hit(victim, s, c);
@@ -251,16 +252,16 @@ BladePoint blade_point(const Player& p)
 
 void stick_step()
 {
-    Puck& puck = g_pucks[0];
-    int n = g_match.player_count;
+    Puck& puck = g_world.pucks[0];
+    int n = g_world.match.player_count;
     for (int i = 0; i < n; i++) {
-        Player& p = g_players[i];
+        Player& p = g_world.players[i];
         if (is_keeper(p))
             keeper_kick(i, p, puck);
         else
             take_puck(i, p, puck);
     }
     for (int i = 0; i < n; i++)
-        if (g_players[i].puck_control > 0) carry_and_shoot(i, g_players[i], puck);
+        if (g_world.players[i].puck_control > 0) carry_and_shoot(i, g_world.players[i], puck);
     weapon_pass();
 }

@@ -36,7 +36,7 @@ uint64_t picture_epoch()
 
 void camera_update()
 {
-    const Player& p = g_players[g_match.local_player];
+    const Player& p = g_world.players[g_world.match.local_player];
     int px = (int)p.x;
     int py = (int)p.y;
     int cx = px - g_fb.width / 2;

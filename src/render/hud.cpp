@@ -366,15 +366,15 @@ void draw_label(int x, int y, const char* text, uint32_t colour)
 
 void draw_scoreboard()
 {
-    int blue = std::clamp(g_match.blue_goals, 0, MaxShownScore);
-    int red = std::clamp(g_match.red_goals, 0, MaxShownScore);
+    int blue = std::clamp(g_world.match.blue_goals, 0, MaxShownScore);
+    int red = std::clamp(g_world.match.red_goals, 0, MaxShownScore);
     int x0 = g_fb.width / 2 + ScoreLeftOffset;
     const int score_cells[5] = {blue / 10, blue % 10, SeparatorCell, red / 10, red % 10};
     const uint32_t score_inks[5] = {BlueScoreInk, BlueScoreInk, SeparatorInk, RedScoreInk, RedScoreInk};
     for (int k = 0; k < 5; k++) draw_digit_cell(x0 + DigitCell * k, score_cells[k], score_inks[k]);
 
     // A clock run past zero shows 00:00.
-    int clock = std::max(g_match.clock_ms, 0);
+    int clock = std::max(g_world.match.clock_ms, 0);
     int c0 = g_fb.width / 2 + ClockLeftOffset;
     const int clock_cells[5] = {(clock / 600000) % 10, (clock / 60000) % 10, SeparatorCell, (clock / 10000) % 6,
                                 (clock / 1000) % 10};
@@ -384,14 +384,14 @@ void draw_scoreboard()
 void draw_period_text()
 {
     char text[32];
-    text_format(text, sizeof text, "period: %d", g_match.period);
+    text_format(text, sizeof text, "period: %d", g_world.match.period);
     draw_shadowed_text(g_fb.width - 80, 3, text, PeriodColour, -1);
 }
 
 void draw_fps_text()
 {
     char text[32];
-    text_format(text, sizeof text, "%d fps", g_match.fps);
+    text_format(text, sizeof text, "%d fps", g_world.match.fps);
     draw_shadowed_text(4, 3, text, FpsColour, -1);
 }
 
@@ -446,22 +446,22 @@ void draw_minimap()
             row[c] = ((p >> 1) & 0x7F7F7F) + quarter;
         }
     }
-    int count = std::clamp(g_match.player_count, 0, MaxPlayers);
+    int count = std::clamp(g_world.match.player_count, 0, MaxPlayers);
     for (int i = 0; i < count; i++) {
-        const Player& p = g_players[i];
-        map_dot(p.x, p.y, MinimapDotColours[team(p.position_code)], i == g_match.local_player);
+        const Player& p = g_world.players[i];
+        map_dot(p.x, p.y, MinimapDotColours[team(p.position_code)], i == g_world.match.local_player);
     }
-    map_dot(g_pucks[0].x, g_pucks[0].y, PuckDotColour, false);
+    map_dot(g_world.pucks[0].x, g_world.pucks[0].y, PuckDotColour, false);
 }
 
 void draw_message_list()
 {
     char line[MessageTextSize];
     for (int k = 0; k < MessageSlots; k++) {
-        int slot = (g_messages.next + k) & (MessageSlots - 1);
-        if (g_messages.life_ms[slot] == 0) continue;
+        int slot = (g_world.messages.next + k) & (MessageSlots - 1);
+        if (g_world.messages.life_ms[slot] == 0) continue;
         // Texts may come from the network; never read past the slot.
-        text_copy_n(line, sizeof line, g_messages.text[slot], MessageTextSize);
+        text_copy_n(line, sizeof line, g_world.messages.text[slot], MessageTextSize);
         int y = g_fb.height - MessageTopOffset + MessageLineHeight * k;
         draw_shadowed_text(MessageLeft, y, line, MessageColour, 1);
     }

@@ -81,10 +81,10 @@ void draw_rows(int from, int to, int w, int h)
 
 int lobby_holder_of(int code)
 {
-    int count = std::clamp(g_match.player_count, 0, MaxPlayers);
+    int count = std::clamp(g_world.match.player_count, 0, MaxPlayers);
     int holder = -1;
     for (int i = 0; i < count; i++) {
-        if (g_players[i].position_code == code) holder = i;
+        if (g_world.players[i].position_code == code) holder = i;
     }
     return holder;
 }
@@ -96,11 +96,11 @@ bool lobby_row_text(int code, char* row, size_t cap)
     // Names may come from the network unterminated; each is cut to its field.
     char label[sizeof RoleLabels[0]];
     NickText nick;
-    char name_a[sizeof g_players[0].name_a];
-    char name_b[sizeof g_players[0].name_b];
+    char name_a[sizeof g_world.players[0].name_a];
+    char name_b[sizeof g_world.players[0].name_b];
     text_copy_n(label, sizeof label, RoleLabels[k], sizeof RoleLabels[k]);
     if (holder >= 0) {
-        const Player& p = g_players[holder];
+        const Player& p = g_world.players[holder];
         nick = nick_text(p);
         text_copy_n(name_a, sizeof name_a, p.name_a, sizeof p.name_a);
         text_copy_n(name_b, sizeof name_b, p.name_b, sizeof p.name_b);
@@ -122,10 +122,10 @@ void lobby_status_text(char* text, size_t cap)
 {
     // What the link is doing or what went wrong comes before the count.
     if (lobby_status_format(text, cap)) return;
-    if (g_mode.is_host) {
-        text_format(text, cap, "Players connected: %d / %d", g_link.joined_count, g_config.max_players);
-    } else if (g_match.host_max_players >= 1) {
-        text_format(text, cap, "Players connected: %d / %d", g_match.player_count, g_match.host_max_players);
+    if (g_world.mode.is_host) {
+        text_format(text, cap, "Players connected: %d / %d", g_world.link.joined_count, g_world.config.max_players);
+    } else if (g_world.match.host_max_players >= 1) {
+        text_format(text, cap, "Players connected: %d / %d", g_world.match.player_count, g_world.match.host_max_players);
     } else {
         text_copy(text, cap, "     Server not found.");
     }
@@ -134,8 +134,8 @@ void lobby_status_text(char* text, size_t cap)
 bool lobby_bots_text(char* text, size_t cap)
 {
     // Only a host with places to fill has the switch.
-    if (!g_mode.is_host || g_config.max_players <= 1) return false;
-    int level = g_config.bots >= 0 && g_config.bots < BotLevelCount ? g_config.bots : 0;
+    if (!g_world.mode.is_host || g_world.config.max_players <= 1) return false;
+    int level = g_world.config.bots >= 0 && g_world.config.bots < BotLevelCount ? g_world.config.bots : 0;
     text_format(text, cap, "Computer players: %s (B)", BotLevelNames[level]);
     return true;
 }
@@ -170,7 +170,7 @@ void draw_lobby_from_click(int code)
     int w = g_fb.width / 2;
     int h = g_fb.height / 2;
     draw_rows(rows_before_click(code), LobbyRows, w, h);
-    if (g_link.lobby_state == LobbyReady) draw_fixed(StartPrompt, w, h);
+    if (g_world.link.lobby_state == LobbyReady) draw_fixed(StartPrompt, w, h);
 }
 
 void draw_lobby_screen()

@@ -279,12 +279,12 @@ void place_lines(OverlayPlan& plan, const Lines& lines, const ScreenBox& box, bo
 
 int local_slot()
 {
-    return std::clamp(g_match.local_player, 0, MaxPlayers - 1);
+    return std::clamp(g_world.match.local_player, 0, MaxPlayers - 1);
 }
 
 int local_team()
 {
-    int code = g_players[local_slot()].position_code;
+    int code = g_world.players[local_slot()].position_code;
     return code < 0 ? TeamRed : team(code); // no position counts as RED, as for the mirror
 }
 
@@ -303,7 +303,7 @@ void seconds_line(Lines& lines, int kind, int32_t ms)
 // The local player's running power-ups, and the team-wide signs every machine can read off the flags.
 Lines power_up_lines()
 {
-    const OverlayFacts& f = g_overlay_facts;
+    const OverlayFacts& f = g_world.facts;
     Lines lines;
     seconds_line(lines, PowerUpBaseball, f.baseball_ms);
     seconds_line(lines, PowerUpAxe, f.axe_ms);
@@ -312,17 +312,17 @@ Lines power_up_lines()
     int other_flag = own_flag == FlagRedRuns ? FlagBlueRuns : FlagRedRuns;
     if (f.mirror_ms != 0) {
         seconds_line(lines, PowerUpMirror, f.mirror_ms);
-    } else if (g_match.mirror_flags & own_flag) {
+    } else if (g_world.match.mirror_flags & own_flag) {
         add_line(lines, HintFont::Small, PowerUpLines[PowerUpMirror].colour, "Mirror: your team's");
     }
-    if (g_match.mirror_flags & other_flag)
+    if (g_world.match.mirror_flags & other_flag)
         add_line(lines, HintFont::Small, PowerUpLines[PowerUpMirror].colour, "MIRROR: you see upside down");
     if (f.network_ms != 0) {
         seconds_line(lines, PowerUpNetwork, f.network_ms);
-    } else if (g_match.network_flags & own_flag) {
+    } else if (g_world.match.network_flags & own_flag) {
         add_line(lines, HintFont::Small, PowerUpLines[PowerUpNetwork].colour, "Network: your team's");
     }
-    if (g_match.network_flags & other_flag)
+    if (g_world.match.network_flags & other_flag)
         add_line(lines, HintFont::Small, PowerUpLines[PowerUpNetwork].colour, "NETWORK: your team is tied");
     if (f.gravity_known) {
         seconds_line(lines, PowerUpGravityLeft, f.gravity_left_ms);
@@ -334,26 +334,26 @@ Lines power_up_lines()
 // Countdown, goal banner and break prompt: the big news of the match, in the upper part when it is free.
 Lines match_news()
 {
-    const OverlayFacts& f = g_overlay_facts;
+    const OverlayFacts& f = g_world.facts;
     Lines lines;
     char text[112];
     if (f.on_break) {
-        if (!g_mode.is_host) {
+        if (!g_world.mode.is_host) {
             add_line(lines, HintFont::Big, WaitColour, "Waiting for the host...");
-        } else if (g_match.period >= LastPeriod) {
+        } else if (g_world.match.period >= LastPeriod) {
             add_line(lines, HintFont::Big, HostBreakColour, "Match over - press SPACE for a new match");
         } else {
-            text_format(text, sizeof text, "Press SPACE to start period %d", (int)g_match.period + 1);
+            text_format(text, sizeof text, "Press SPACE to start period %d", (int)g_world.match.period + 1);
             add_line(lines, HintFont::Big, HostBreakColour, text);
         }
     }
     if (f.goal_ms > 0) {
         add_line(lines, HintFont::Big, GoalColour, "GOAL!");
         if (f.scorer >= 0 && f.scorer < MaxPlayers) {
-            text_format(text, sizeof text, "%s scores", nick_text(g_players[f.scorer]).text);
+            text_format(text, sizeof text, "%s scores", nick_text(g_world.players[f.scorer]).text);
             add_line(lines, HintFont::Small, PlainColour, text);
         }
-        text_format(text, sizeof text, "BLUE %d - %d RED", (int)g_match.blue_goals, (int)g_match.red_goals);
+        text_format(text, sizeof text, "BLUE %d - %d RED", (int)g_world.match.blue_goals, (int)g_world.match.red_goals);
         add_line(lines, HintFont::Small, PlainColour, text);
     }
     if (f.countdown_ms > 0) {
@@ -367,9 +367,9 @@ Lines match_news()
 
 void plan_dimmed_labels(OverlayPlan& plan)
 {
-    int n = std::clamp(g_match.player_count, 0, MaxPlayers);
+    int n = std::clamp(g_world.match.player_count, 0, MaxPlayers);
     for (int i = 0; i < n; i++) {
-        const Player& p = g_players[i];
+        const Player& p = g_world.players[i];
         if (p.invisibility_ms != 0) continue; // no label to dim
         NickText nick = nick_text(p);
         if (strcmp(nick.text, InactivePlayerName) != 0) continue;
@@ -419,7 +419,7 @@ void plan_match(OverlayPlan& plan)
 bool everyone_placed(int count)
 {
     for (int i = 0; i < count; i++)
-        if (g_players[i].position_code < 0) return false;
+        if (g_world.players[i].position_code < 0) return false;
     return true;
 }
 
@@ -427,13 +427,13 @@ bool everyone_placed(int count)
 void missing_lines(Lines& lines)
 {
     char text[112];
-    int joined = std::clamp(g_link.joined_count, 0, MaxPlayers);
+    int joined = std::clamp(g_world.link.joined_count, 0, MaxPlayers);
     char names[96] = "";
     int missing = 0;
     for (int i = 0; i < joined; i++) {
-        if (g_players[i].position_code >= 0) continue;
+        if (g_world.players[i].position_code >= 0) continue;
         char with[96];
-        text_format(with, sizeof with, "%s%s%s", names, missing ? ", " : "", nick_text(g_players[i]).text);
+        text_format(with, sizeof with, "%s%s%s", names, missing ? ", " : "", nick_text(g_world.players[i]).text);
         text_copy(names, with);
         missing++;
     }
@@ -442,8 +442,8 @@ void missing_lines(Lines& lines)
         add_line(lines, HintFont::Small, MissingColour, text);
     }
     // With computer players on, they take the free places and S starts without waiting.
-    int to_join = g_config.max_players - joined;
-    if (to_join > 0 && g_config.bots == BotOff) {
+    int to_join = g_world.config.max_players - joined;
+    if (to_join > 0 && g_world.config.bots == BotOff) {
         text_format(text, sizeof text, "Waiting for %d more player%s to join", to_join, to_join == 1 ? "" : "s");
         add_line(lines, HintFont::Small, MissingColour, text);
     }
@@ -452,10 +452,10 @@ void missing_lines(Lines& lines)
 void plan_lobby(OverlayPlan& plan)
 {
     int W = g_fb.width / 2, H = g_fb.height / 2;
-    bool connected = g_mode.is_host || g_match.host_max_players >= 1;
+    bool connected = g_world.mode.is_host || g_world.match.host_max_players >= 1;
     // A client learns its slot with the first lobby list; slot 0 is always the host's.
-    bool slot_known = g_mode.is_host || (connected && g_match.local_player != 0);
-    int own = slot_known ? g_players[local_slot()].position_code : -1;
+    bool slot_known = g_world.mode.is_host || (connected && g_world.match.local_player != 0);
+    int own = slot_known ? g_world.players[local_slot()].position_code : -1;
     if (own >= 0 && own < 2 * LobbyRoles) {
         char row[LobbyRowTextSize];
         lobby_row_text(own, row, sizeof row);
@@ -479,12 +479,12 @@ void plan_lobby(OverlayPlan& plan)
     }
 
     Lines lines;
-    if (g_mode.is_host && g_link.lobby_state == LobbyReady)
+    if (g_world.mode.is_host && g_world.link.lobby_state == LobbyReady)
         add_line(lines, HintFont::Big, StartColour, "Press S to start");
     if (connected && own < 0) add_line(lines, HintFont::Small, ClickColour, "Click a position to take it");
-    if (g_mode.is_host && g_link.lobby_state == LobbyWaiting) missing_lines(lines);
-    if (!g_mode.is_host && connected && g_match.player_count >= g_match.host_max_players &&
-        everyone_placed(std::clamp(g_match.player_count, 0, MaxPlayers)))
+    if (g_world.mode.is_host && g_world.link.lobby_state == LobbyWaiting) missing_lines(lines);
+    if (!g_world.mode.is_host && connected && g_world.match.player_count >= g_world.match.host_max_players &&
+        everyone_placed(std::clamp(g_world.match.player_count, 0, MaxPlayers)))
         add_line(lines, HintFont::Small, WaitColour, "Every position is taken - the host starts the match");
     if (lines.count == 0) return;
     // Between the last BLUE row and the RED heading.
@@ -528,7 +528,7 @@ int hint_text_height(HintFont font)
 
 ScreenBox local_player_box()
 {
-    const Player& p = g_players[local_slot()];
+    const Player& p = g_world.players[local_slot()];
     int x = rink_int(p.x) - g_camera_x, y = rink_int(p.y) - g_camera_y;
     ScreenBox body{x - PlayerReach, y - PlayerReach, 2 * PlayerReach, 2 * PlayerReach};
     // draw_label centres on ten pixels a character; the font's glyphs may run wider.
@@ -549,7 +549,7 @@ int overlay_keep_clear(ScreenBox* boxes)
     boxes[n++] = as_shown(ScreenBox{W - CornerTextWidth, 0, CornerTextWidth, CornerTextHeight});
     boxes[n++] = as_shown(ScreenBox{0, H - MinimapTop, MinimapRight, MinimapTop});
     boxes[n++] = as_shown(ScreenBox{MessagesLeft, H - MessagesTop, W - MessagesLeft, MessagesTop});
-    if (g_mode.is_host && g_overlay_facts.on_break && g_match.phase_timer > BannerPhaseAbove)
+    if (g_world.mode.is_host && g_world.facts.on_break && g_world.match.phase_timer > BannerPhaseAbove)
         boxes[n++] = as_shown(ScreenBox{W / 2 + BannerLeft, BannerTop, BannerWidth, BannerHeight});
     return n;
 }

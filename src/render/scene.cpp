@@ -45,13 +45,13 @@ constexpr uint32_t BannerColour = 0xD05020;
 
 int slots_in_use()
 {
-    return std::clamp(g_match.player_count, 0, MaxPlayers);
+    return std::clamp(g_world.match.player_count, 0, MaxPlayers);
 }
 
 // An invisible player is shown only on its own machine.
 bool sprite_visible(int slot)
 {
-    return g_players[slot].invisibility_ms == 0 || slot == g_match.local_player;
+    return g_world.players[slot].invisibility_ms == 0 || slot == g_world.match.local_player;
 }
 
 int screen_x(double x)
@@ -67,7 +67,7 @@ void draw_players()
 {
     for (int i = 0; i < slots_in_use(); i++) {
         if (!sprite_visible(i)) continue;
-        const Player& p = g_players[i];
+        const Player& p = g_world.players[i];
         bool keeper = is_keeper(p);
         int frame = player_sprite_frame(team(p.position_code), keeper, p.stride_phase);
         draw_player_sprite(screen_x(p.x), screen_y(p.y), p.heading, keeper ? KeeperScale : SkaterScale, frame,
@@ -80,8 +80,8 @@ void draw_network_ring(int side)
     int segments[MaxRingSegments][2];
     int n = network_ring(side, segments);
     for (int s = 0; s < n; s++) {
-        const Player& a = g_players[segments[s][0]];
-        const Player& b = g_players[segments[s][1]];
+        const Player& a = g_world.players[segments[s][0]];
+        const Player& b = g_world.players[segments[s][1]];
         draw_line((float)screen_x(a.x), (float)screen_y(a.y), (float)screen_x(b.x), (float)screen_y(b.y));
     }
 }
@@ -95,7 +95,7 @@ void draw_weapons()
 {
     for (int i = 0; i < slots_in_use(); i++) {
         if (!sprite_visible(i)) continue;
-        const Player& p = g_players[i];
+        const Player& p = g_world.players[i];
         if (p.baseball_ms == 0 && p.axe_ms == 0) continue;
         double h = p.heading;
         double ox = WeaponForward * std::sin(h) + WeaponRight * std::cos(h);
@@ -111,11 +111,11 @@ void draw_weapons()
 
 void draw_power_ups()
 {
-    const PowerUpList& list = g_spawner.list;
+    const PowerUpList& list = g_world.spawner.list;
     int count = std::clamp(list.count, 0, MaxPowerUps);
     for (int i = 0; i < count; i++) {
-        const PowerUp* u = list.items[i].get();
-        if (!u || u->kind >= PowerUpKindCount) continue;
+        const PowerUp* u = &list.items[i];
+        if (u->kind >= PowerUpKindCount) continue;
         draw_item_sprite(u->x - g_camera_x, u->y - g_camera_y, 0.0, ItemScale, 2 * u->kind);
     }
 }
@@ -123,7 +123,7 @@ void draw_power_ups()
 void draw_name_labels()
 {
     for (int i = 0; i < slots_in_use(); i++) {
-        const Player& p = g_players[i];
+        const Player& p = g_world.players[i];
         if (p.invisibility_ms != 0) continue; // hidden on every machine, its own included
         draw_label(screen_x(p.x), screen_y(p.y), nick_text(p).text, LabelColours[team(p.position_code)]);
     }
@@ -131,12 +131,12 @@ void draw_name_labels()
 
 void draw_match_scene()
 {
-    const Puck& puck = g_pucks[0];
+    const Puck& puck = g_world.pucks[0];
     draw_puck_sprite(screen_x(puck.x) - PuckDrawOffset, screen_y(puck.y) - PuckDrawOffset);
     draw_players();
     // A team's running network nets the other team, whose ring is drawn.
-    if (g_match.network_flags & FlagRedRuns) draw_network_ring(TeamBlue);
-    if (g_match.network_flags & FlagBlueRuns) draw_network_ring(TeamRed);
+    if (g_world.match.network_flags & FlagRedRuns) draw_network_ring(TeamBlue);
+    if (g_world.match.network_flags & FlagBlueRuns) draw_network_ring(TeamRed);
     draw_weapons();
     draw_power_ups();
     draw_name_labels();
@@ -146,8 +146,8 @@ void draw_match_scene()
 
 void draw_period_banner()
 {
-    if (!g_mode.is_host || g_match.phase_timer <= BannerPhaseAbove) return;
-    const Banner& b = g_match.period == LastPeriod ? MatchOverBanner : ContinueBanner;
+    if (!g_world.mode.is_host || g_world.match.phase_timer <= BannerPhaseAbove) return;
+    const Banner& b = g_world.match.period == LastPeriod ? MatchOverBanner : ContinueBanner;
     draw_shadowed_text(g_fb.width / 2 + b.dx, BannerY, b.text, BannerColour, -1);
 }
 
@@ -155,20 +155,20 @@ void draw_period_banner()
 
 bool mirror_wanted()
 {
-    int local = g_match.local_player;
+    int local = g_world.match.local_player;
     // No position (or no valid slot) counts as RED.
-    int local_team = local >= 0 && local < MaxPlayers ? team(g_players[local].position_code) : TeamRed;
-    return ((g_match.mirror_flags & FlagBlueRuns) && local_team == TeamRed) ||
-           ((g_match.mirror_flags & FlagRedRuns) && local_team == TeamBlue);
+    int local_team = local >= 0 && local < MaxPlayers ? team(g_world.players[local].position_code) : TeamRed;
+    return ((g_world.match.mirror_flags & FlagBlueRuns) && local_team == TeamRed) ||
+           ((g_world.match.mirror_flags & FlagRedRuns) && local_team == TeamBlue);
 }
 
 bool frame_prepare()
 {
     random15(); // every frame advances the shared generator, on host and client alike
-    messages_age(g_match.frame_ms);
-    if (g_match.blood_pending == 1) {
-        stamp_blood_decal((double)g_match.blood_x, (double)g_match.blood_y, g_match.blood_angle);
-        g_match.blood_pending = 0;
+    messages_age(g_world.match.frame_ms);
+    if (g_world.match.blood_pending == 1) {
+        stamp_blood_decal((double)g_world.match.blood_x, (double)g_world.match.blood_y, g_world.match.blood_angle);
+        g_world.match.blood_pending = 0;
     }
     // Read before this frame's mode step, so the picture turns one frame after the flags change.
     bool flip = mirror_wanted();

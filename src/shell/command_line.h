@@ -29,6 +29,6 @@ struct CommandLine {
 // --version (printed on out), 2 after a bad flag or value (the reason and the usage on err).
 bool command_line_parse(int argc, const char* const* argv, CommandLine* line, int* exit_code, std::ostream& out,
                         std::ostream& err);
-// Puts the flags given into g_config, over what the settings file said (in settings.cpp, with the core; the
+// Puts the flags given into g_world.config, over what the settings file said (in settings.cpp, with the core; the
 // parser stays out of it). The values were checked by the parse.
 void command_line_apply(const CommandLine& line);

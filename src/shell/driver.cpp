@@ -44,8 +44,8 @@ constexpr int KeyF12 = 123;
 
 static void records_reset()
 {
-    g_mode.is_host = 0;
-    g_mode.quit_requested = 0;
+    g_world.mode.is_host = 0;
+    g_world.mode.quit_requested = 0;
     host_link_reset();
     client_link_reset();
     finder_stop();
@@ -62,18 +62,18 @@ void program_construct()
 
 void frame_surface_create(bool flipped)
 {
-    g_fb.width = g_config.width;
-    g_fb.height = g_config.height;
+    g_fb.width = g_world.config.width;
+    g_fb.height = g_world.config.height;
     g_fb.pixels = surface_create(flipped);
     s_surface_flipped = flipped;
 }
 
 void sound_play()
 {
-    if (g_config.sound_on == 0) return;
-    if (g_frame_sound < 1 || g_frame_sound > SoundEventCount) return;
+    if (g_world.config.sound_on == 0) return;
+    if (g_world.frame_sound < 1 || g_world.frame_sound > SoundEventCount) return;
     char path[600];
-    data_file_path(path, sizeof path, SoundFiles[g_frame_sound - 1]);
+    data_file_path(path, sizeof path, SoundFiles[g_world.frame_sound - 1]);
     sound_play_file(path);
 }
 
@@ -93,12 +93,12 @@ static void settings_save()
 
 static void start_host(bool open_link)
 {
-    g_mode.is_host = 1;
+    g_world.mode.is_host = 1;
     match_init();
     sound_collect();
     sound_play();
     faceoff_place();
-    g_match.player_count = g_config.max_players;
+    g_world.match.player_count = g_world.config.max_players;
     if (open_link) host_start();
     faceoff_place();
 }
@@ -115,13 +115,13 @@ void mode_start_host_offline()
 
 void mode_start_client()
 {
-    g_mode.is_host = 0;
+    g_world.mode.is_host = 0;
     match_init();
     sound_collect();
     sound_play();
     faceoff_place();
     // Without a host named, the finder runs until one answers; the lobby shows that meanwhile.
-    if (s_join_lan && finder_start((uint16_t)(g_config.port & 0xFFFF))) {
+    if (s_join_lan && finder_start((uint16_t)(g_world.config.port & 0xFFFF))) {
         lobby_status_set(LobbyNote::LookingForGame);
         faceoff_place();
         return;
@@ -137,7 +137,7 @@ void mode_set_join_lan(bool on)
 
 bool mode_looking_for_host()
 {
-    return g_finder.sock >= 0 && g_client.sock < 0 && !g_mode.is_host;
+    return g_finder.sock >= 0 && g_client.sock < 0 && !g_world.mode.is_host;
 }
 
 // The first host heard becomes the settings' host for this run, and the normal join follows.
@@ -147,42 +147,42 @@ static void look_for_host()
     if (g_finder.count == 0) return;
     const FoundHost& found = g_finder.hosts[0];
     uint32_t ip = found.address.ip;
-    text_format(g_config.host_name, sizeof g_config.host_name, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF,
+    text_format(g_world.config.host_name, sizeof g_world.config.host_name, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF,
                 (ip >> 8) & 0xFF, ip & 0xFF);
-    g_config.port = found.address.port;
+    g_world.config.port = found.address.port;
     finder_stop();
     client_start();
 }
 
 void mode_stop()
 {
-    if (g_mode.quit_requested == 1) return;
-    if (g_mode.is_host) {
+    if (g_world.mode.quit_requested == 1) return;
+    if (g_world.mode.is_host) {
         host_shutdown();
     } else {
         client_quit();
     }
     finder_stop();
-    g_mode.quit_requested = 1;
+    g_world.mode.quit_requested = 1;
 }
 
 void mode_step()
 {
-    if (g_link.host_in_game == 1 || g_link.client_in_game == 1) {
-        if (g_mode.is_host) {
+    if (g_world.link.host_in_game == 1 || g_world.link.client_in_game == 1) {
+        if (g_world.mode.is_host) {
             // Computer players choose their keys from the world as the frame finds it, like the people's.
             bots_step();
             match_tick();
             sound_collect();
             sound_play();
             host_game_step();
-            if (g_link.host_in_game == 0) g_mode.quit_requested = 1;
+            if (g_world.link.host_in_game == 0) g_world.mode.quit_requested = 1;
         } else {
             client_game_step();
             sound_play();
-            if (g_link.client_in_game == 0) g_mode.quit_requested = 1;
+            if (g_world.link.client_in_game == 0) g_world.mode.quit_requested = 1;
         }
-    } else if (g_mode.is_host) {
+    } else if (g_world.mode.is_host) {
         host_lobby_step();
     } else if (mode_looking_for_host()) {
         look_for_host();
@@ -195,7 +195,7 @@ void mode_step()
 static void lobby_click(int code)
 {
     if (code < 0) return;
-    if (g_mode.is_host) {
+    if (g_world.mode.is_host) {
         host_choose_position(code);
     } else {
         client_choose_position(code);
@@ -217,7 +217,7 @@ void compose_frame()
     lobby_click(frame_lobby_click());
     draw_frame_from_click();
     // The hints go over the finished frame; the classic setting shows the frame as the core draws it.
-    if (!g_config.classic) draw_overlay();
+    if (!g_world.config.classic) draw_overlay();
     g_input.click_pending = 0;
     picture_frame_end();
 }
@@ -231,7 +231,7 @@ void paint_frame()
 
 void on_create()
 {
-    if (g_config.max_players > 0 && !s_join_lan) {
+    if (g_world.config.max_players > 0 && !s_join_lan) {
         mode_start_host();
     } else {
         mode_start_client();
@@ -257,8 +257,8 @@ void on_key(int code, bool down)
     // B in the host's lobby steps the computer players' level on: off, easy, normal, hard, off. Only a press
     // counts, not the repeats of a held key.
     bool pressed = down && g_input.key_down[code & 0xFF] == 0;
-    if (pressed && code == KeyB && g_mode.is_host == 1 && !match_running())
-        g_config.bots = (g_config.bots + 1) % BotLevelCount;
+    if (pressed && code == KeyB && g_world.mode.is_host == 1 && !match_running())
+        g_world.config.bots = (g_world.config.bots + 1) % BotLevelCount;
     g_input.key_down[code & 0xFF] = down ? 1 : 0;
     if (!down) return;
     if (g_start.open) {
@@ -304,7 +304,7 @@ void start_screen_enter(const char* note)
 {
     start_screen_open(note);
     s_start_action = StartAction::None;
-    finder_start((uint16_t)(g_config.port & 0xFFFF));
+    finder_start((uint16_t)(g_world.config.port & 0xFFFF));
     if (g_fb.pixels) surface_destroy();
     frame_surface_create(false);
     cursor_show(true);
@@ -340,16 +340,16 @@ static void start_hosts_update()
 // The chosen start: the settings written, the window re-made at its size, then the start as without the screen.
 static bool start_screen_leave(StartAction action)
 {
-    int old_width = g_config.width, old_height = g_config.height;
+    int old_width = g_world.config.width, old_height = g_world.config.height;
     start_screen_apply(action);
     settings_save();
     finder_stop();
     g_start.open = 0;
     surface_destroy();
     g_fb.pixels = nullptr;
-    if (g_config.width != old_width || g_config.height != old_height) {
+    if (g_world.config.width != old_width || g_world.config.height != old_height) {
         window_close();
-        if (!window_open(g_config.width, g_config.height, "Skarvel", g_config.scale, g_config.fullscreen != 0)) {
+        if (!window_open(g_world.config.width, g_world.config.height, "Skarvel", g_world.config.scale, g_world.config.fullscreen != 0)) {
             s_window_open = false;
             return false;
         }
@@ -397,22 +397,22 @@ bool on_paint()
         return true;
     }
     s_escape_pressed = false;
-    if (!g_mode.is_host && g_client.host_left && !match_running()) {
+    if (!g_world.mode.is_host && g_client.host_left && !match_running()) {
         lobby_leave("The host left");
         return true;
     }
     // Controllers add to the keys: the same bits, taunt and start whichever the player holds.
     PadCommand pad = pads_command();
-    g_players[g_match.local_player].input_bits = input_bits_from_keys() | pad.bits;
+    g_world.players[g_world.match.local_player].input_bits = input_bits_from_keys() | pad.bits;
     if (g_input.key_down[KeyD] || pad.taunt) {
-        if (g_mode.is_host == 1) {
-            g_match.sound_event = SoundLaugh;
+        if (g_world.mode.is_host == 1) {
+            g_world.match.sound_event = SoundLaugh;
         } else {
             client_taunt(SoundLaugh);
         }
     }
     bool start = g_input.key_down[KeyS] || pad.start;
-    if (start && g_link.lobby_state == LobbyReady) g_link.lobby_state = LobbyStartRequested;
+    if (start && g_world.link.lobby_state == LobbyReady) g_world.link.lobby_state = LobbyStartRequested;
     // Start is SPACE for the break's tick in this frame only; the keyboard's own SPACE is put back after it.
     uint8_t space = g_input.key_down[KeySpace];
     if (pad.start) g_input.key_down[KeySpace] = 1;
@@ -422,7 +422,7 @@ bool on_paint()
         s_screenshot_wanted = false;
         screenshot_take();
     }
-    if (g_mode.quit_requested == 1) {
+    if (g_world.mode.quit_requested == 1) {
         on_destroy();
         return false;
     }
@@ -462,7 +462,7 @@ int program_run(const CommandLine& line)
 {
     int status = settings_setup(line);
     if (status != 0) return status;
-    if (line.find) return lan_find_run((uint16_t)(g_config.port & 0xFFFF), FindListMs, stdout);
+    if (line.find) return lan_find_run((uint16_t)(g_world.config.port & 0xFFFF), FindListMs, stdout);
     SettingsSource source = settings_locate(line);
     program_set_settings_path(source.path.c_str());
     // A first run opens the start screen unless the flags already say what to play.
@@ -472,7 +472,7 @@ int program_run(const CommandLine& line)
     records_reset();
     load_assets();
     // Without a window there is nothing to play in: say why and end.
-    if (!window_open(g_config.width, g_config.height, "Skarvel", g_config.scale, g_config.fullscreen != 0)) {
+    if (!window_open(g_world.config.width, g_world.config.height, "Skarvel", g_world.config.scale, g_world.config.fullscreen != 0)) {
         fprintf(stderr, "skarvel: %s\n", window_open_error());
         return 1;
     }

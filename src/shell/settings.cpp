@@ -9,6 +9,7 @@
 #include "world/config.h"
 #include "world/data_files.h"
 #include "world/text.h"
+#include "world/world.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool settings_read(const CommandLine& line, SettingsSource* source)
 std::string data_dir_find()
 {
     std::vector<std::string> candidates;
-    if (g_config.data_dir[0]) candidates.push_back(g_config.data_dir);
+    if (g_world.config.data_dir[0]) candidates.push_back(g_world.config.data_dir);
     std::string program = platform_program_dir();
     if (!program.empty()) {
         candidates.push_back(program);
@@ -83,7 +84,7 @@ std::string data_dir_find()
 
 void command_line_apply(const CommandLine& line)
 {
-    Config& c = g_config;
+    Config& c = g_world.config;
     if (line.host_players > 0) c.max_players = line.host_players;
     if (!line.join.empty()) {
         c.max_players = 0;

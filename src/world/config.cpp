@@ -10,8 +10,8 @@
 #include <string>
 
 #include "world/text.h"
+#include "world/world.h"
 
-Config g_config;
 std::vector<std::string> g_config_lines;
 
 const Resolution Resolutions[3] = {{634, 436}, {794, 556}, {1018, 724}};
@@ -260,7 +260,7 @@ void read_key_lines(const char* rest, ConfigWarnings* warnings)
         g_config_lines.push_back(line);
         std::string value;
         const ConfigKey* key = key_named(key_of(line, &value));
-        if (key && !key->read(value, g_config)) {
+        if (key && !key->read(value, g_world.config)) {
             warn(warnings,
                  std::string(key->name) + " " + in_quotes(value) + " is not a value it takes; using the default");
         }
@@ -313,16 +313,16 @@ bool config_port_valid(int64_t port)
 bool config_set_resolution(int64_t resolution)
 {
     if (resolution < 0 || resolution > 2) return false;
-    g_config.resolution = (int32_t)resolution;
-    g_config.width = Resolutions[resolution].width;
-    g_config.height = Resolutions[resolution].height;
+    g_world.config.resolution = (int32_t)resolution;
+    g_world.config.width = Resolutions[resolution].width;
+    g_world.config.height = Resolutions[resolution].height;
     return true;
 }
 
 void config_parse(const char* text, ConfigWarnings* warnings)
 {
     Reader r{text};
-    Config& c = g_config;
+    Config& c = g_world.config;
     g_config_lines.clear();
     std::string word;
     int64_t n = 0;
@@ -361,7 +361,7 @@ void config_parse(const char* text, ConfigWarnings* warnings)
 
 void config_defaults()
 {
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse(DefaultConfigText);
 }
 
@@ -386,14 +386,14 @@ bool config_load(const char* path, ConfigWarnings* warnings)
         return false;
     }
     // A NUL inside the file ends the text, as it would end a line read by the C library.
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse(text.c_str(), warnings);
     return true;
 }
 
 std::string config_text()
 {
-    const Config& c = g_config;
+    const Config& c = g_world.config;
     std::string out;
     for (const char* word : {c.name_a, c.name_b, c.nick}) out += std::string(word) + "\n";
     for (int32_t v : {c.unused_1, c.unused_2}) out += std::to_string(v) + "\n";

@@ -26,6 +26,7 @@ struct Config {
     // How the picture fills the window, and whether the window starts fullscreen.
     int32_t scale; // a ScaleMode
     int32_t fullscreen;
+    bool operator==(const Config&) const = default;
 };
 
 // The skill of the computer players; BotOff: only people play.
@@ -41,7 +42,6 @@ extern const char* const BotLevelNames[BotLevelCount];
 // The level a word names, or -1.
 int bot_level_from_name(const char* word);
 
-extern Config g_config;
 
 // The lines after the eleven items, in file order, as read: --save writes them back, known keys with their
 // current values, unknown ones as they were.
@@ -85,8 +85,8 @@ bool config_scale_from_name(const char* text, int32_t* mode);
 // One line each: a value that was out of range and the default that replaced it.
 using ConfigWarnings = std::vector<std::string>;
 
-// Reads the items and key lines from text into g_config; items that cannot be read keep the values
-// g_config had. Values out of range are replaced by their defaults, with a warning each.
+// Reads the items and key lines from text into g_world.config; items that cannot be read keep the values
+// g_world.config had. Values out of range are replaced by their defaults, with a warning each.
 void config_parse(const char* text, ConfigWarnings* warnings = nullptr);
 // The shipped default settings: a one-player host.
 void config_defaults();

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "world/text.h"
+#include "world/world.h"
 
-LobbyStatus g_lobby_status;
 
 namespace {
 
@@ -41,8 +41,8 @@ const NoteText* text_of(LobbyNote note)
 
 void lobby_status_set(LobbyNote note, const char* detail)
 {
-    g_lobby_status.note = note;
-    text_copy(g_lobby_status.detail, detail ? detail : "");
+    g_world.lobby_status.note = note;
+    text_copy(g_world.lobby_status.detail, detail ? detail : "");
     const NoteText* t = text_of(note);
     if (t && t->failure) {
         char line[256];
@@ -53,11 +53,11 @@ void lobby_status_set(LobbyNote note, const char* detail)
 
 bool lobby_status_format(char* text, size_t cap)
 {
-    const NoteText* t = text_of(g_lobby_status.note);
+    const NoteText* t = text_of(g_world.lobby_status.note);
     if (!t) return false;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    text_format(text, cap, t->format, g_lobby_status.detail);
+    text_format(text, cap, t->format, g_world.lobby_status.detail);
 #pragma GCC diagnostic pop
     return true;
 }

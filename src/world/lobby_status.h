@@ -23,9 +23,9 @@ enum class LobbyNote : int32_t {
 struct LobbyStatus {
     LobbyNote note;
     char detail[128];
+    bool operator==(const LobbyStatus&) const = default;
 };
 
-extern LobbyStatus g_lobby_status;
 
 // The one way the status line is set, by the links and the shell. A failure is also written as one line on
 // standard error, so a player who started the game from a terminal reads it there too.

@@ -11,9 +11,9 @@ struct MessageRing {
     int32_t next;
     int32_t life_ms[MessageSlots];
     char text[MessageSlots][MessageTextSize];
+    bool operator==(const MessageRing&) const = default;
 };
 
-extern MessageRing g_messages;
 
 void message_add(const char* text);
 // Every life minus frame_ms, floored at 0.

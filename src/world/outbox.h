@@ -7,6 +7,6 @@
 // In the order they were made. Unbounded, so a busy frame never drops one that its peers would see.
 struct Outbox {
     std::vector<std::string> texts;
+    bool operator==(const Outbox&) const = default;
 };
 
-extern Outbox g_outbox;

@@ -82,14 +82,14 @@ void start_screen_open(const char* note)
 {
     g_start = StartScreen{};
     g_start.open = 1;
-    g_start.players = g_config.max_players >= 1 && g_config.max_players <= MaxPlayersSetting ? g_config.max_players : 2;
-    g_start.resolution = g_config.resolution >= 0 && g_config.resolution <= 2 ? g_config.resolution : 1;
-    g_start.sound_on = g_config.sound_on != 0;
-    g_start.bots = g_config.bots >= 0 && g_config.bots < BotLevelCount ? g_config.bots : BotOff;
-    text_copy(g_start.nick, g_config.nick);
-    if (g_config.max_players == 0) text_copy(g_start.address, g_config.host_name);
+    g_start.players = g_world.config.max_players >= 1 && g_world.config.max_players <= MaxPlayersSetting ? g_world.config.max_players : 2;
+    g_start.resolution = g_world.config.resolution >= 0 && g_world.config.resolution <= 2 ? g_world.config.resolution : 1;
+    g_start.sound_on = g_world.config.sound_on != 0;
+    g_start.bots = g_world.config.bots >= 0 && g_world.config.bots < BotLevelCount ? g_world.config.bots : BotOff;
+    text_copy(g_start.nick, g_world.config.nick);
+    if (g_world.config.max_players == 0) text_copy(g_start.address, g_world.config.host_name);
     text_copy(g_start.note, note ? note : "");
-    g_start.focus = g_config.max_players == 0 ? StartRowAddress : StartRowHost;
+    g_start.focus = g_world.config.max_players == 0 ? StartRowAddress : StartRowHost;
 }
 
 StartAction start_screen_key(int code, bool shift)
@@ -133,22 +133,22 @@ StartAction start_screen_click_row(int row)
 
 void start_screen_apply(StartAction action)
 {
-    text_copy(g_config.nick, g_start.nick);
-    g_config.sound_on = g_start.sound_on;
-    g_config.resolution = g_start.resolution;
-    g_config.width = Resolutions[g_start.resolution].width;
-    g_config.height = Resolutions[g_start.resolution].height;
+    text_copy(g_world.config.nick, g_start.nick);
+    g_world.config.sound_on = g_start.sound_on;
+    g_world.config.resolution = g_start.resolution;
+    g_world.config.width = Resolutions[g_start.resolution].width;
+    g_world.config.height = Resolutions[g_start.resolution].height;
     if (action == StartAction::Host) {
-        g_config.max_players = g_start.players;
-        g_config.bots = g_start.bots;
+        g_world.config.max_players = g_start.players;
+        g_world.config.bots = g_start.bots;
     } else if (action == StartAction::JoinAddress) {
-        g_config.max_players = 0;
-        text_copy(g_config.host_name, g_start.address);
+        g_world.config.max_players = 0;
+        text_copy(g_world.config.host_name, g_start.address);
     } else if (action == StartAction::JoinFound && g_start.chosen_host >= 0 &&
                g_start.chosen_host < g_start.host_count) {
         const StartHostRow& h = g_start.hosts[g_start.chosen_host];
-        g_config.max_players = 0;
-        text_copy(g_config.host_name, h.address);
-        g_config.port = h.port;
+        g_world.config.max_players = 0;
+        text_copy(g_world.config.host_name, h.address);
+        g_world.config.port = h.port;
     }
 }

@@ -45,12 +45,12 @@ struct StartScreen {
 
 extern StartScreen g_start;
 
-// Opens the screen with the choices g_config holds; note may be empty.
+// Opens the screen with the choices g_world.config holds; note may be empty.
 void start_screen_open(const char* note);
 // One key press (a virtual-key code); shift held makes letters capitals.
 StartAction start_screen_key(int code, bool shift);
 // A click on the row at index row (-1: none).
 StartAction start_screen_click_row(int row);
-// Puts the screen's choices into g_config for the action taken: a host of `players`, or a client of the
+// Puts the screen's choices into g_world.config for the action taken: a host of `players`, or a client of the
 // address typed or the host chosen.
 void start_screen_apply(StartAction action);

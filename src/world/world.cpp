@@ -7,17 +7,8 @@
 #include "world/outbox.h"
 #include "world/text.h"
 
-Player g_players[MaxPlayers];
-Puck g_pucks[MaxPucks];
-PowerUpSpawner g_spawner;
-MatchState g_match;
-LinkExtras g_extras = {0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-GameMode g_mode;
+World g_world;
 InputState g_input;
-LinkStatus g_link;
-OverlayFacts g_overlay_facts;
-int32_t g_frame_sound;
-uint32_t g_rand_state = 1;
 
 const char RoleLabels[8][30] = {
     "Attack (center)", "Attack   (high)", "Attack    (low)", "Keeper         ",
@@ -28,8 +19,8 @@ const char InactivePlayerName[16] = "Inactive player";
 
 int random15()
 {
-    g_rand_state = g_rand_state * 214013u + 2531011u;
-    return (int)((g_rand_state >> 16) & 0x7FFF);
+    g_world.rand_state = g_world.rand_state * 214013u + 2531011u;
+    return (int)((g_world.rand_state >> 16) & 0x7FFF);
 }
 
 NickText nick_text(const Player& p)
@@ -74,49 +65,48 @@ void puck_init(Puck& puck)
 void spawner_init(PowerUpSpawner& spawner)
 {
     spawner.countdown_ms = SpawnerFirstMs;
-    spawner.list.count = 0;
-    for (auto& item : spawner.list.items) item.reset();
+    spawner.list = PowerUpList{};
 }
 
 void world_reset()
 {
-    memset(&g_match, 0, sizeof g_match);
-    g_match.last_count = -1;
-    g_extras = LinkExtras{};
-    g_extras.last_scorer = -1;
-    for (Player& p : g_players) {
+    memset(&g_world.match, 0, sizeof g_world.match);
+    g_world.match.last_count = -1;
+    g_world.extras = LinkExtras{};
+    g_world.extras.last_scorer = -1;
+    for (Player& p : g_world.players) {
         memset(&p, 0, sizeof p);
         player_init(p);
     }
-    for (Puck& puck : g_pucks) puck_init(puck);
-    g_frame_sound = 0;
-    spawner_init(g_spawner);
+    for (Puck& puck : g_world.pucks) puck_init(puck);
+    g_world.frame_sound = 0;
+    spawner_init(g_world.spawner);
     memset(&g_input, 0, sizeof g_input);
-    g_outbox.texts.clear();
-    g_rand_state = 1;
-    g_lobby_status = LobbyStatus{};
+    g_world.outbox.texts.clear();
+    g_world.rand_state = 1;
+    g_world.lobby_status = LobbyStatus{};
     overlay_facts_reset();
 }
 
 void overlay_facts_reset()
 {
-    memset(&g_overlay_facts, 0, sizeof g_overlay_facts);
-    g_overlay_facts.scorer = -1;
-    g_overlay_facts.seen_clock_ms = -1;
+    memset(&g_world.facts, 0, sizeof g_world.facts);
+    g_world.facts.scorer = -1;
+    g_world.facts.seen_clock_ms = -1;
 }
 
 void extras_collect(LinkExtras* out, int slot)
 {
-    LinkExtras e = g_extras;
-    e.phase_timer = g_match.phase_timer;
-    e.gravity_left_ms = g_match.gravity_left_ms;
-    e.gravity_right_ms = g_match.gravity_right_ms;
+    LinkExtras e = g_world.extras;
+    e.phase_timer = g_world.match.phase_timer;
+    e.gravity_left_ms = g_world.match.gravity_left_ms;
+    e.gravity_right_ms = g_world.match.gravity_right_ms;
     e.mirror_left_ms = 0;
-    int count = g_match.player_count > MaxPlayers ? MaxPlayers : g_match.player_count;
+    int count = g_world.match.player_count > MaxPlayers ? MaxPlayers : g_world.match.player_count;
     for (int i = 0; i < count; i++) {
-        if (g_players[i].mirror_ms > e.mirror_left_ms) e.mirror_left_ms = g_players[i].mirror_ms;
+        if (g_world.players[i].mirror_ms > e.mirror_left_ms) e.mirror_left_ms = g_world.players[i].mirror_ms;
     }
-    const Player& p = g_players[slot >= 0 && slot < MaxPlayers ? slot : 0];
+    const Player& p = g_world.players[slot >= 0 && slot < MaxPlayers ? slot : 0];
     e.baseball_ms = p.baseball_ms;
     e.axe_ms = p.axe_ms;
     e.mirror_ms = p.mirror_ms;

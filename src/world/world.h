@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+
+#include "world/config.h"
+#include "world/lobby_status.h"
+#include "world/messages.h"
+#include "world/outbox.h"
 
 constexpr int MaxPlayers = 16;
 constexpr int MaxPucks = 16;
@@ -72,6 +76,7 @@ struct Player {
     int32_t invisibility_ms;
     int32_t baseball_swing_ms;
     int32_t axe_swing_ms;
+    bool operator==(const Player&) const = default;
 };
 
 struct Puck {
@@ -80,6 +85,7 @@ struct Puck {
     int32_t sound_event;
     int32_t last_holder;
     int32_t last_toucher;
+    bool operator==(const Puck&) const = default;
 };
 
 enum PowerUpKind : uint8_t {
@@ -97,17 +103,20 @@ struct PowerUp {
     int32_t x;
     int32_t y;
     uint8_t kind;
+    bool operator==(const PowerUp&) const = default;
 };
 
-// Owns its power-ups: the first `count` items are live, the rest null.
+// The first `count` items are on the ice; the rest are free places, all zero.
 struct PowerUpList {
     int32_t count;
-    std::unique_ptr<PowerUp> items[MaxPowerUps];
+    PowerUp items[MaxPowerUps];
+    bool operator==(const PowerUpList&) const = default;
 };
 
 struct PowerUpSpawner {
     int32_t countdown_ms;
     PowerUpList list;
+    bool operator==(const PowerUpSpawner&) const = default;
 };
 
 struct MatchState {
@@ -132,6 +141,7 @@ struct MatchState {
     int32_t blood_y;
     double blood_angle;
     int32_t blood_pending;
+    bool operator==(const MatchState&) const = default;
 };
 
 // What our host's snapshot block carries for a client of ours beyond the snapshot. The host keeps its own
@@ -146,11 +156,13 @@ struct LinkExtras {
     int32_t mirror_left_ms; // the longest mirror timer of anybody in the match
     uint16_t bot_flags;     // bit s: slot s is played by the computer
     uint32_t sequence;      // client: the last block applied; 0 before the first
+    bool operator==(const LinkExtras&) const = default;
 };
 
 struct GameMode {
     int32_t is_host;
     int32_t quit_requested;
+    bool operator==(const GameMode&) const = default;
 };
 
 // The host's lobby, from the first frame to the start of the match.
@@ -168,6 +180,7 @@ struct LinkStatus {
     int32_t client_in_game; // the client link's match runs
     int32_t joined_count;   // host: players admitted, its own included
     int32_t lobby_state;    // host: a LobbyState
+    bool operator==(const LinkStatus&) const = default;
 };
 
 struct InputState {
@@ -221,21 +234,54 @@ struct OverlayFacts {
     int32_t seen_phase;
     int32_t seen_goals;
     int32_t seen_clock_ms;
+    bool operator==(const OverlayFacts&) const = default;
 };
 
-extern Player g_players[MaxPlayers];
-extern Puck g_pucks[MaxPucks];
-extern PowerUpSpawner g_spawner;
-extern MatchState g_match;
-extern LinkExtras g_extras;
-extern GameMode g_mode;
-extern InputState g_input;
-extern LinkStatus g_link;
-extern OverlayFacts g_overlay_facts;
-extern int32_t g_frame_sound;
-extern uint32_t g_rand_state;
+// What one player asks for in one frame, written by exactly one source: this machine's keys and controllers
+// (through the binding table), a client's datagram on the host, or a computer player. The match reads these,
+// never the keyboard.
+struct Command {
+    uint8_t bits;      // InputBit
+    uint8_t taunt;     // 1: laugh this frame
+    uint8_t cont;      // 1: the break's continue (the host's player only)
+    uint8_t start;     // 1: start the match once the lobby is ready (the host's player only)
+    bool operator==(const Command&) const = default;
+};
 
-// Eight 30-byte cells, each a 15-character label padded with spaces.
+// This machine's view: upside down while a player of the other team has a running mirror. Decided by the
+// match at each frame's start, read by the drawing.
+struct ViewState {
+    int32_t flipped;
+    bool operator==(const ViewState&) const = default;
+};
+
+// Everything the match and the links report is made of, in one record: a copy of it is a keyframe, and
+// restoring the copy puts the match back exactly as it stood.
+struct World {
+    Player players[MaxPlayers]{};
+    Puck pucks[MaxPucks]{};
+    PowerUpSpawner spawner{};
+    MatchState match{};
+    LinkExtras extras{0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    GameMode mode{};
+    LinkStatus link{};
+    OverlayFacts facts{};
+    int32_t frame_sound = 0;
+    uint32_t rand_state = 1;
+    MessageRing messages{};
+    Outbox outbox{};
+    Config config{};
+    LobbyStatus lobby_status{};
+    Command commands[MaxPlayers]{};
+    ViewState view{};
+    bool operator==(const World&) const = default;
+};
+
+// The one world of this program.
+extern World g_world;
+// This machine's keys and the lobby's pending click, as the window reported them; only the driver writes it.
+extern InputState g_input;
+
 extern const char RoleLabels[8][30];
 extern const char InactivePlayerName[16];
 
@@ -255,7 +301,7 @@ inline bool is_keeper(const Player& p)
 // A match runs once either link says so; until then every machine shows the lobby.
 inline bool match_running()
 {
-    return g_link.host_in_game == 1 || g_link.client_in_game == 1;
+    return g_world.link.host_in_game == 1 || g_world.link.client_in_game == 1;
 }
 
 // A nick as a terminated string of at most 15 characters, even when its field has no terminator.

@@ -24,23 +24,23 @@ class BotPlay : public ::testing::Test {
         bots_reset();
         config_defaults();
         messages_reset();
-        g_mode.is_host = 1;
+        g_world.mode.is_host = 1;
         match_init();
-        g_match.phase_timer = 0; // live play
-        g_match.frame_ms = 16;
-        g_match.player_count = 0;
+        g_world.match.phase_timer = 0; // live play
+        g_world.match.frame_ms = 16;
+        g_world.match.player_count = 0;
         // Far from the rink's middle so the drop of the puck plays no part.
-        g_pucks[0].x = 1028;
-        g_pucks[0].y = 60;
-        g_pucks[0].vx = g_pucks[0].vy = 0;
+        g_world.pucks[0].x = 1028;
+        g_world.pucks[0].y = 60;
+        g_world.pucks[0].vx = g_world.pucks[0].vy = 0;
     }
     void TearDown() override { bots_reset(); }
 
     // A player standing at (x, y); a computer player when level is not BotOff.
     static Player& place(int slot, int code, double x, double y, double heading, int32_t level)
     {
-        if (g_match.player_count <= slot) g_match.player_count = slot + 1;
-        Player& p = g_players[slot];
+        if (g_world.match.player_count <= slot) g_world.match.player_count = slot + 1;
+        Player& p = g_world.players[slot];
         p.position_code = code;
         text_copy(p.nick, "P");
         p.x = x;
@@ -53,10 +53,10 @@ class BotPlay : public ::testing::Test {
     }
     static void give_puck(int slot)
     {
-        BladePoint b = blade_point(g_players[slot]);
-        g_pucks[0].x = b.x;
-        g_pucks[0].y = b.y;
-        g_players[slot].puck_control = 250;
+        BladePoint b = blade_point(g_world.players[slot]);
+        g_world.pucks[0].x = b.x;
+        g_world.pucks[0].y = b.y;
+        g_world.players[slot].puck_control = 250;
     }
     // Frames of 16 ms as the host runs them: the computer players' keys, then the tick.
     static void play(int ms)
@@ -72,22 +72,22 @@ TEST_F(BotPlay, TouchesNothingButItsOwnSlotsKeys)
 {
     for (int i = 0; i < MaxPlayers; i++) {
         place(i, i, 300 + 90 * i, 200 + 40 * (i % 8), i * 0.7, i % 3 == 0 ? BotOff : BotHard);
-        g_players[i].input_bits = 5;
-        g_players[i].vx = 0.01 * (i % 5);
-        g_players[i].baseball_ms = i % 4 == 0 ? 3000 : 0;
+        g_world.players[i].input_bits = 5;
+        g_world.players[i].vx = 0.01 * (i % 5);
+        g_world.players[i].baseball_ms = i % 4 == 0 ? 3000 : 0;
     }
     give_puck(4);
     Player players[MaxPlayers];
-    memcpy(players, g_players, sizeof players);
-    Puck puck = g_pucks[0];
-    MatchState match = g_match;
-    uint32_t random = g_rand_state;
+    memcpy(players, g_world.players, sizeof players);
+    Puck puck = g_world.pucks[0];
+    MatchState match = g_world.match;
+    uint32_t random = g_world.rand_state;
     for (int frame = 0; frame < 5; frame++) bots_step();
-    EXPECT_EQ(g_rand_state, random);
-    EXPECT_EQ(memcmp(&g_pucks[0], &puck, sizeof puck), 0);
-    EXPECT_EQ(memcmp(&g_match, &match, sizeof match), 0);
+    EXPECT_EQ(g_world.rand_state, random);
+    EXPECT_EQ(memcmp(&g_world.pucks[0], &puck, sizeof puck), 0);
+    EXPECT_EQ(memcmp(&g_world.match, &match, sizeof match), 0);
     for (int i = 0; i < MaxPlayers; i++) {
-        Player p = g_players[i];
+        Player p = g_world.players[i];
         EXPECT_TRUE(p.input_bits >= 0 && p.input_bits < 128) << i;
         if (!bot_plays(i)) {
             EXPECT_EQ(p.input_bits, 5) << "a person's keys were changed in slot " << i;
@@ -100,11 +100,11 @@ TEST_F(BotPlay, TouchesNothingButItsOwnSlotsKeys)
 TEST_F(BotPlay, RestsBetweenGoalAndDrop)
 {
     place(0, 0, 900, 500, East, BotHard);
-    g_pucks[0].x = 1000;
-    g_pucks[0].y = 500;
-    g_match.phase_timer = 3000;
+    g_world.pucks[0].x = 1000;
+    g_world.pucks[0].y = 500;
+    g_world.match.phase_timer = 3000;
     bots_step();
-    EXPECT_EQ(g_players[0].input_bits, 0);
+    EXPECT_EQ(g_world.players[0].input_bits, 0);
 }
 
 TEST_F(BotPlay, SourceIsItsOwnPerMatchAndSlot)
@@ -133,11 +133,11 @@ TEST_F(BotPlay, ChasesAFreePuckAndTakesIt)
     for (int32_t level : {BotEasy, BotNormal, BotHard}) {
         SetUp();
         place(0, 0, 700, 600, West, level);
-        g_pucks[0].x = 1100;
-        g_pucks[0].y = 420;
-        g_pucks[0].vy = 0.05;
+        g_world.pucks[0].x = 1100;
+        g_world.pucks[0].y = 420;
+        g_world.pucks[0].vy = 0.05;
         play(4000);
-        EXPECT_EQ(g_pucks[0].last_holder, 0) << "level " << level;
+        EXPECT_EQ(g_world.pucks[0].last_holder, 0) << "level " << level;
     }
 }
 
@@ -149,7 +149,7 @@ TEST_F(BotPlay, CarrierScoresPastAStandingKeeper)
         place(1, 7, 1924, 515, West, BotOff);
         give_puck(0);
         play(5000);
-        EXPECT_EQ(g_match.blue_goals, 1) << "level " << level;
+        EXPECT_EQ(g_world.match.blue_goals, 1) << "level " << level;
     }
 }
 
@@ -159,12 +159,12 @@ TEST_F(BotPlay, KeeperStopsAShotHeadingForTheCorner)
     for (int32_t level : {BotOff, BotNormal, BotHard}) {
         SetUp();
         place(0, 7, 1924, 515, West, level);
-        g_pucks[0].x = 1500;
-        g_pucks[0].y = 545;
-        g_pucks[0].vx = 0.65 * std::cos(0.085);
-        g_pucks[0].vy = 0.65 * std::sin(0.085);
+        g_world.pucks[0].x = 1500;
+        g_world.pucks[0].y = 545;
+        g_world.pucks[0].vx = 0.65 * std::cos(0.085);
+        g_world.pucks[0].vy = 0.65 * std::sin(0.085);
         play(1500);
-        EXPECT_EQ(g_match.blue_goals, level == BotOff ? 1 : 0) << "level " << level;
+        EXPECT_EQ(g_world.match.blue_goals, level == BotOff ? 1 : 0) << "level " << level;
     }
 }
 
@@ -184,7 +184,7 @@ TEST_F(BotPlay, SwingsAtAnOpposingCarrierInReachButNotOverATeamMate)
         if (c.carrier) give_puck(1);
         if (c.mate_in_reach) place(2, 4, 1040, 540, East, BotOff);
         bots_step();
-        EXPECT_EQ((g_players[0].input_bits & InputSwing) != 0, c.swings)
+        EXPECT_EQ((g_world.players[0].input_bits & InputSwing) != 0, c.swings)
             << "mate " << c.mate_in_reach << " carrier " << c.carrier;
     }
 }

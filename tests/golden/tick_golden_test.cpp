@@ -6,6 +6,7 @@
 
 #include "golden/golden.h"
 #include "support/process.h"
+#include "world/world.h"
 
 namespace {
 
@@ -119,11 +120,11 @@ struct Padding {
     int per_seed;       // regions of that name every match has
 };
 constexpr Padding RecordPadding[] = {
-    {"g_players", 142, 143, 16}, // after the 16-bit puck_control
-    {"g_pucks", 44, 47, 16},     // the tail, to the doubles' alignment
-    {"g_match", 92, 95, 1},
-    {"g_extras", 42, 43, 1},            // after the 16-bit bot_flags
-    {"g_spawner.list.items", 9, 11, 0}, // after the 8-bit kind; as many as lie on the ice
+    {"g_world.players", 142, 143, 16}, // after the 16-bit puck_control
+    {"g_world.pucks", 44, 47, 16},     // the tail, to the doubles' alignment
+    {"g_world.match", 92, 95, 1},
+    {"g_world.extras", 42, 43, 1},            // after the 16-bit bot_flags
+    {"g_world.spawner.list.items", 9, 11, 0}, // after the 8-bit kind; as many as lie on the ice
 };
 constexpr int ItemPadding = 4;
 

@@ -13,20 +13,20 @@ class FactsTest : public testing::Test {
     void SetUp() override
     {
         world_reset();
-        g_match.player_count = 2;
-        g_match.clock_ms = PeriodClockMs;
-        g_match.period = 1;
+        g_world.match.player_count = 2;
+        g_world.match.clock_ms = PeriodClockMs;
+        g_world.match.period = 1;
     }
     // One client frame: the snapshot's sound and clock, then the fill.
     void client_frame(int ms, int sound, int clock_ms)
     {
-        g_mode.is_host = 0;
-        g_match.frame_ms = ms;
-        g_frame_sound = sound;
-        g_match.clock_ms = clock_ms;
+        g_world.mode.is_host = 0;
+        g_world.match.frame_ms = ms;
+        g_world.frame_sound = sound;
+        g_world.match.clock_ms = clock_ms;
         facts_update();
     }
-    const OverlayFacts& f = g_overlay_facts;
+    const OverlayFacts& f = g_world.facts;
 };
 
 TEST_F(FactsTest, HostReadsCountdownGoalAndBreakOffThePhase)
@@ -50,10 +50,10 @@ TEST_F(FactsTest, HostReadsCountdownGoalAndBreakOffThePhase)
         {8997, 0, 0, 1},    //
         {0, 0, 0, 0},       // live play
     };
-    g_mode.is_host = 1;
+    g_world.mode.is_host = 1;
     for (const Case& c : cases) {
         overlay_facts_reset();
-        g_match.phase_timer = c.phase;
+        g_world.match.phase_timer = c.phase;
         facts_update();
         EXPECT_EQ(f.countdown_ms, c.countdown_ms) << c.phase;
         EXPECT_EQ(f.goal_ms, c.goal_ms) << c.phase;
@@ -63,39 +63,39 @@ TEST_F(FactsTest, HostReadsCountdownGoalAndBreakOffThePhase)
 
 TEST_F(FactsTest, HostShowsGoForASecondAfterTheDropAndNamesTheScorer)
 {
-    g_mode.is_host = 1;
-    g_match.frame_ms = 16;
-    g_match.phase_timer = 1;
+    g_world.mode.is_host = 1;
+    g_world.match.frame_ms = 16;
+    g_world.match.phase_timer = 1;
     facts_update();
     EXPECT_EQ(f.go_ms, 0);
-    g_match.phase_timer = 0;
+    g_world.match.phase_timer = 0;
     facts_update();
     EXPECT_EQ(f.go_ms, GoShowMs);
-    g_match.frame_ms = 600;
+    g_world.match.frame_ms = 600;
     facts_update();
     EXPECT_EQ(f.go_ms, GoShowMs - 600);
     facts_update();
     EXPECT_EQ(f.go_ms, 0);
 
     // The announcement's scorer is the last toucher, once somebody held the puck; nobody: unknown.
-    g_pucks[0].last_holder = 0;
-    g_pucks[0].last_toucher = 1;
-    g_match.phase_timer = 7999;
+    g_world.pucks[0].last_holder = 0;
+    g_world.pucks[0].last_toucher = 1;
+    g_world.match.phase_timer = 7999;
     facts_update();
     EXPECT_EQ(f.scorer, 1);
-    g_pucks[0].last_holder = -1;
+    g_world.pucks[0].last_holder = -1;
     facts_update();
     EXPECT_EQ(f.scorer, -1);
 }
 
 TEST_F(FactsTest, HostCopiesTheLocalPlayersTimersAndBothGravities)
 {
-    g_mode.is_host = 1;
-    g_match.local_player = 1;
-    g_players[1].axe_ms = 1234;
-    g_players[1].mirror_ms = 99;
-    g_players[0].baseball_ms = 5000; // not ours
-    g_match.gravity_right_ms = 777;
+    g_world.mode.is_host = 1;
+    g_world.match.local_player = 1;
+    g_world.players[1].axe_ms = 1234;
+    g_world.players[1].mirror_ms = 99;
+    g_world.players[0].baseball_ms = 5000; // not ours
+    g_world.match.gravity_right_ms = 777;
     facts_update();
     EXPECT_EQ(f.axe_ms, 1234);
     EXPECT_EQ(f.mirror_ms, 99);
@@ -131,7 +131,7 @@ TEST_F(FactsTest, ClientSeesAGoalInTheScoreAndABreakInTheStoppedClock)
 {
     client_frame(16, SoundNone, 500000);
     EXPECT_EQ(f.goal_ms, 0);
-    g_match.red_goals = 1;
+    g_world.match.red_goals = 1;
     client_frame(16, SoundScore, 500000);
     EXPECT_EQ(f.goal_ms, GoalShowMs);
     EXPECT_EQ(f.scorer, -1); // the snapshot does not say who
@@ -140,7 +140,7 @@ TEST_F(FactsTest, ClientSeesAGoalInTheScoreAndABreakInTheStoppedClock)
     client_frame(600, SoundNone, 500000);
     EXPECT_EQ(f.goal_ms, 0);
     // A new match sets the scores back to 0: no banner for that.
-    g_match.red_goals = 0;
+    g_world.match.red_goals = 0;
     client_frame(16, SoundNone, PeriodClockMs);
     EXPECT_EQ(f.goal_ms, 0);
 
@@ -155,10 +155,10 @@ TEST_F(FactsTest, ClientSeesAGoalInTheScoreAndABreakInTheStoppedClock)
 
 TEST_F(FactsTest, ClientCountsItsWeaponOnlyWhileTheClockRuns)
 {
-    g_match.local_player = 1;
+    g_world.match.local_player = 1;
     const int32_t bat = PowerUpEffects[PowerUpBaseball].add_ms;
     client_frame(16, SoundNone, 600000);
-    g_players[1].baseball_ms = 100; // the snapshot's sign
+    g_world.players[1].baseball_ms = 100; // the snapshot's sign
     client_frame(16, SoundNone, 599000);
     EXPECT_EQ(f.baseball_ms, bat);
     client_frame(100, SoundNone, 598000);
@@ -168,15 +168,15 @@ TEST_F(FactsTest, ClientCountsItsWeaponOnlyWhileTheClockRuns)
     EXPECT_EQ(f.baseball_ms, bat - 100);
     // Outlasting the count means a second pickup extended it: running, for a time not known.
     client_frame(100, SoundNone, 597000);
-    g_match.frame_ms = bat;
-    g_match.clock_ms = 500000;
+    g_world.match.frame_ms = bat;
+    g_world.match.clock_ms = 500000;
     facts_update();
     EXPECT_EQ(f.baseball_ms, -1);
-    g_players[1].baseball_ms = 0;
+    g_world.players[1].baseball_ms = 0;
     client_frame(16, SoundNone, 490000);
     EXPECT_EQ(f.baseball_ms, 0);
     // Others' signs, and what the snapshot never carries, stay unknown.
-    g_players[0].axe_ms = 100;
+    g_world.players[0].axe_ms = 100;
     client_frame(16, SoundNone, 480000);
     EXPECT_EQ(f.axe_ms, 0);
     EXPECT_EQ(f.gravity_known, 0);

@@ -24,11 +24,11 @@ class HostMatch : public ::testing::Test {
     {
         world_reset();
         config_defaults();
-        g_config.sound_on = 0;
+        g_world.config.sound_on = 0;
         messages_reset();
-        g_mode.is_host = 1;
+        g_world.mode.is_host = 1;
         match_init();
-        g_match.sound_event = 0;
+        g_world.match.sound_event = 0;
         announced().clear();
         g_announce_observer = [](const char* text) { announced().emplace_back(text); };
     }
@@ -36,9 +36,9 @@ class HostMatch : public ::testing::Test {
 
     static void seat(int slot, int code, const char* nick)
     {
-        if (g_match.player_count <= slot) g_match.player_count = slot + 1;
-        g_players[slot].position_code = code;
-        text_copy(g_players[slot].nick, nick);
+        if (g_world.match.player_count <= slot) g_world.match.player_count = slot + 1;
+        g_world.players[slot].position_code = code;
+        text_copy(g_world.players[slot].nick, nick);
     }
     static void run_ms(int n)
     {

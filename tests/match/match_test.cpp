@@ -6,6 +6,7 @@
 #include "match/sound.h"
 #include "physics/geometry.h"
 #include "shell/platform_headless.h"
+#include "world/world.h"
 
 namespace {
 
@@ -29,22 +30,22 @@ TEST(FrameTimer, TurnsCounterTimeIntoWholeMilliseconds)
     for (const TimerStep& s : steps) {
         headless_advance_us(s.advance_us);
         frame_timer_update(counter_now(), counter_frequency());
-        EXPECT_EQ(g_match.frame_ms, s.frame_ms) << "after " << s.advance_us << " us";
-        EXPECT_EQ(g_match.fps, s.fps) << "after " << s.advance_us << " us";
+        EXPECT_EQ(g_world.match.frame_ms, s.frame_ms) << "after " << s.advance_us << " us";
+        EXPECT_EQ(g_world.match.fps, s.fps) << "after " << s.advance_us << " us";
     }
 }
 
 TEST_F(HostMatch, FrameWithoutMillisecondsStillRecomputesTeamFlags)
 {
     seat(0, 1, "Rex");
-    g_players[0].mirror_ms = 50;
-    g_players[0].network_ms = 50;
-    g_match.frame_ms = 0;
-    int32_t phase = g_match.phase_timer;
+    g_world.players[0].mirror_ms = 50;
+    g_world.players[0].network_ms = 50;
+    g_world.match.frame_ms = 0;
+    int32_t phase = g_world.match.phase_timer;
     match_tick();
-    EXPECT_EQ(g_match.phase_timer, phase);
-    EXPECT_EQ(g_match.mirror_flags, FlagRedRuns);
-    EXPECT_EQ(g_match.network_flags, FlagRedRuns);
+    EXPECT_EQ(g_world.match.phase_timer, phase);
+    EXPECT_EQ(g_world.match.mirror_flags, FlagRedRuns);
+    EXPECT_EQ(g_world.match.network_flags, FlagRedRuns);
 }
 
 TEST_F(HostMatch, MatchStartCountdownPlacesSoundsAndDrops)
@@ -63,26 +64,26 @@ TEST_F(HostMatch, MatchStartCountdownPlacesSoundsAndDrops)
     int elapsed = 0;
     for (const Expect& e : table) {
         run_ms(e.elapsed - elapsed - 1);
-        g_match.sound_event = 0;
+        g_world.match.sound_event = 0;
         run_ms(1);
         elapsed = e.elapsed;
-        EXPECT_EQ(g_match.phase_timer, e.phase) << "at " << e.elapsed;
-        EXPECT_EQ(g_match.sound_event, e.sound) << "at " << e.elapsed;
+        EXPECT_EQ(g_world.match.phase_timer, e.phase) << "at " << e.elapsed;
+        EXPECT_EQ(g_world.match.sound_event, e.sound) << "at " << e.elapsed;
         if (e.elapsed == 1000) {
-            EXPECT_EQ(g_players[0].x, 768.0);
-            EXPECT_EQ(g_players[1].x, 1898.0);
-            EXPECT_EQ(g_players[0].health, 2000);
-            EXPECT_EQ(g_players[1].health, 0); // keeper
+            EXPECT_EQ(g_world.players[0].x, 768.0);
+            EXPECT_EQ(g_world.players[1].x, 1898.0);
+            EXPECT_EQ(g_world.players[0].health, 2000);
+            EXPECT_EQ(g_world.players[1].health, 0); // keeper
         }
     }
-    EXPECT_EQ(g_pucks[0].x, 1028.0);
-    EXPECT_EQ(g_pucks[0].y, 512.0);
+    EXPECT_EQ(g_world.pucks[0].x, 1028.0);
+    EXPECT_EQ(g_world.pucks[0].y, 512.0);
 }
 
 // A free puck resting in BLUE's scoring zone scores in the next live millisecond.
 void puck_in_right_zone()
 {
-    Puck& puck = g_pucks[0];
+    Puck& puck = g_world.pucks[0];
     puck.x = 1970.0;
     puck.y = 500.0;
     puck.vx = 0.0;
@@ -91,47 +92,47 @@ void puck_in_right_zone()
 
 TEST_F(HostMatch, GoalInTheMillisecondTheClockRunsOutEndsThePeriodWithoutMorePlay)
 {
-    g_match.phase_timer = 0;
-    g_config.clock_step = 10;
-    g_match.clock_ms = 10;
+    g_world.match.phase_timer = 0;
+    g_world.config.clock_step = 10;
+    g_world.match.clock_ms = 10;
     puck_in_right_zone();
     run_ms(1);
-    EXPECT_EQ(g_match.blue_goals, 1);
-    EXPECT_EQ(g_match.phase_timer, 7999);
-    EXPECT_EQ(g_match.sound_event, 11);
-    EXPECT_EQ(g_match.clock_ms, 0);
+    EXPECT_EQ(g_world.match.blue_goals, 1);
+    EXPECT_EQ(g_world.match.phase_timer, 7999);
+    EXPECT_EQ(g_world.match.sound_event, 11);
+    EXPECT_EQ(g_world.match.clock_ms, 0);
     run_ms(2299);
-    EXPECT_EQ(g_match.phase_timer, 5700);
+    EXPECT_EQ(g_world.match.phase_timer, 5700);
     ASSERT_EQ(announced().size(), 1u);
     EXPECT_EQ(announced()[0], "Who did this?");
-    EXPECT_EQ(g_match.sound_event, 15);
+    EXPECT_EQ(g_world.match.sound_event, 15);
     // Drop at phase 1; in the next millisecond the timer reaches 0 and the period ends at once.
     run_ms(5699);
-    EXPECT_EQ(g_match.phase_timer, 1);
+    EXPECT_EQ(g_world.match.phase_timer, 1);
     run_ms(1);
-    EXPECT_EQ(g_match.phase_timer, PeriodEndPhaseMs);
-    EXPECT_EQ(g_match.clock_ms, 0);
-    EXPECT_EQ(g_pucks[0].x, 1028.0); // no live millisecond moved the dropped puck
-    EXPECT_EQ(g_pucks[0].y, 512.0);
+    EXPECT_EQ(g_world.match.phase_timer, PeriodEndPhaseMs);
+    EXPECT_EQ(g_world.match.clock_ms, 0);
+    EXPECT_EQ(g_world.pucks[0].x, 1028.0); // no live millisecond moved the dropped puck
+    EXPECT_EQ(g_world.pucks[0].y, 512.0);
 }
 
 TEST_F(HostMatch, ClockStepZeroNeverEndsAPeriod)
 {
-    g_match.phase_timer = 0;
-    g_config.clock_step = 0;
+    g_world.match.phase_timer = 0;
+    g_world.config.clock_step = 0;
     run_ms(5000);
-    EXPECT_EQ(g_match.clock_ms, PeriodClockMs);
-    EXPECT_EQ(g_match.phase_timer, 0);
+    EXPECT_EQ(g_world.match.clock_ms, PeriodClockMs);
+    EXPECT_EQ(g_world.match.phase_timer, 0);
 }
 
 TEST_F(HostMatch, ExtremeClockStepDoesNotOverflowTheClock)
 {
-    g_match.phase_timer = 0;
-    g_config.clock_step = INT32_MAX;
-    g_match.clock_ms = INT32_MIN + 5;
+    g_world.match.phase_timer = 0;
+    g_world.config.clock_step = INT32_MAX;
+    g_world.match.clock_ms = INT32_MIN + 5;
     puck_in_right_zone(); // a goal keeps the clock below 0 for one more step
     run_ms(1);
-    EXPECT_EQ(g_match.clock_ms, INT32_MIN);
+    EXPECT_EQ(g_world.match.clock_ms, INT32_MIN);
 }
 
 struct LeadCase {
@@ -147,22 +148,22 @@ class LeadSound : public HostMatch, public ::testing::WithParamInterface<LeadCas
 TEST_P(LeadSound, FollowsTheScore)
 {
     const LeadCase& c = GetParam();
-    g_match.blue_goals = c.blue;
-    g_match.red_goals = c.red;
-    g_match.was_tied = c.was_tied;
+    g_world.match.blue_goals = c.blue;
+    g_world.match.red_goals = c.red;
+    g_world.match.was_tied = c.was_tied;
     // From state 1 the next value is 41 (odd); two values later it is 6334 (even).
-    g_rand_state = 1;
+    g_world.rand_state = 1;
     if (!c.odd_random) {
         random15();
         random15();
     }
-    uint32_t before = g_rand_state;
-    g_match.phase_timer = PhaseGoalMessage + 1;
+    uint32_t before = g_world.rand_state;
+    g_world.match.phase_timer = PhaseGoalMessage + 1;
     run_ms(1);
-    EXPECT_EQ(g_match.sound_event, c.sound);
-    EXPECT_EQ(g_match.was_tied, c.was_tied_after);
+    EXPECT_EQ(g_world.match.sound_event, c.sound);
+    EXPECT_EQ(g_world.match.was_tied, c.was_tied_after);
     // Only a level score draws a random value.
-    EXPECT_EQ(g_rand_state != before, c.blue == c.red);
+    EXPECT_EQ(g_world.rand_state != before, c.blue == c.red);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,14 +184,14 @@ TEST_P(GoalText, NamesHolderAndToucher)
 {
     seat(0, 0, "Ada");
     seat(1, 2, "Bo");
-    g_match.blue_goals = 1;
-    g_pucks[0].last_holder = GetParam().holder;
-    g_pucks[0].last_toucher = GetParam().toucher;
-    g_match.phase_timer = PhaseGoalMessage + 1;
+    g_world.match.blue_goals = 1;
+    g_world.pucks[0].last_holder = GetParam().holder;
+    g_world.pucks[0].last_toucher = GetParam().toucher;
+    g_world.match.phase_timer = PhaseGoalMessage + 1;
     run_ms(1);
     ASSERT_EQ(announced().size(), 1u);
     EXPECT_EQ(announced()[0], GetParam().text);
-    EXPECT_EQ(g_messages.text[0], std::string(GetParam().text));
+    EXPECT_EQ(g_world.messages.text[0], std::string(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Goals, GoalText,
@@ -213,31 +214,31 @@ class PeriodEnd : public HostMatch, public ::testing::WithParamInterface<HoldCas
 TEST_P(PeriodEnd, SpaceHeldPassesTheHoldInThe1003rdMillisecond)
 {
     const HoldCase& c = GetParam();
-    g_match.period = c.period;
-    g_match.blue_goals = 2;
-    g_match.was_tied = 0;
-    g_match.phase_timer = 0;
-    g_config.clock_step = 10;
-    g_match.clock_ms = 10;
+    g_world.match.period = c.period;
+    g_world.match.blue_goals = 2;
+    g_world.match.was_tied = 0;
+    g_world.match.phase_timer = 0;
+    g_world.config.clock_step = 10;
+    g_world.match.clock_ms = 10;
     g_input.key_down[KeySpace] = 1;
     run_ms(1);
-    EXPECT_EQ(g_match.phase_timer, PeriodEndPhaseMs);
+    EXPECT_EQ(g_world.match.phase_timer, PeriodEndPhaseMs);
     run_ms(1);
-    EXPECT_EQ(g_match.sound_event, 10);
+    EXPECT_EQ(g_world.match.sound_event, 10);
     ASSERT_EQ(announced().size(), 1u);
     EXPECT_EQ(announced()[0], c.text);
-    g_match.sound_event = 0;
+    g_world.match.sound_event = 0;
     run_ms(1001);
-    EXPECT_EQ(g_match.phase_timer, 8998);
+    EXPECT_EQ(g_world.match.phase_timer, 8998);
     run_ms(1);
-    EXPECT_EQ(g_match.phase_timer, c.phase_after);
-    EXPECT_EQ(g_match.period, c.period_after);
-    EXPECT_EQ(g_match.clock_ms, PeriodClockMs);
+    EXPECT_EQ(g_world.match.phase_timer, c.phase_after);
+    EXPECT_EQ(g_world.match.period, c.period_after);
+    EXPECT_EQ(g_world.match.clock_ms, PeriodClockMs);
     bool restart = c.period >= LastPeriod;
-    EXPECT_EQ(g_match.blue_goals, restart ? 0 : 2);
-    EXPECT_EQ(g_match.was_tied, restart ? 1 : 0);
-    EXPECT_EQ(g_match.sound_event, restart ? 5 : 0);
-    EXPECT_EQ(g_pucks[0].x, 1028.0);
+    EXPECT_EQ(g_world.match.blue_goals, restart ? 0 : 2);
+    EXPECT_EQ(g_world.match.was_tied, restart ? 1 : 0);
+    EXPECT_EQ(g_world.match.sound_event, restart ? 5 : 0);
+    EXPECT_EQ(g_world.pucks[0].x, 1028.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, PeriodEnd,
@@ -247,38 +248,38 @@ INSTANTIATE_TEST_SUITE_P(Periods, PeriodEnd,
 
 TEST_F(HostMatch, HoldWaitsForSpace)
 {
-    g_match.phase_timer = PhaseHold + 1;
+    g_world.match.phase_timer = PhaseHold + 1;
     run_ms(5000);
-    EXPECT_EQ(g_match.phase_timer, 8998);
-    EXPECT_EQ(g_match.period, 1);
+    EXPECT_EQ(g_world.match.phase_timer, 8998);
+    EXPECT_EQ(g_world.match.period, 1);
     g_input.key_down[KeySpace] = 1;
     run_ms(1);
-    EXPECT_EQ(g_match.phase_timer, PeriodStartPhaseMs);
+    EXPECT_EQ(g_world.match.phase_timer, PeriodStartPhaseMs);
 }
 
 TEST_F(HostMatch, GoalMessageComesBeforeAPickupInTheSameMillisecond)
 {
     seat(0, 0, "Ada");
-    g_match.blue_goals = 1;
-    g_match.phase_timer = PhaseGoalMessage + 1;
-    g_players[0].x = 600.0;
-    g_players[0].y = 300.0;
-    PowerUpList& list = g_spawner.list;
-    list.items[0] = std::make_unique<PowerUp>(PowerUp{600, 300, PowerUpBaseball});
+    g_world.match.blue_goals = 1;
+    g_world.match.phase_timer = PhaseGoalMessage + 1;
+    g_world.players[0].x = 600.0;
+    g_world.players[0].y = 300.0;
+    PowerUpList& list = g_world.spawner.list;
+    list.items[0] = PowerUp{600, 300, PowerUpBaseball};
     list.count = 1;
     run_ms(1);
     ASSERT_EQ(announced().size(), 2u);
     EXPECT_EQ(announced()[0], "Who did this?");
     EXPECT_EQ(announced()[1], "Ada got the baseball.");
-    EXPECT_EQ(g_messages.next, 2);
-    EXPECT_STREQ(g_messages.text[1], "Ada got the baseball.");
+    EXPECT_EQ(g_world.messages.next, 2);
+    EXPECT_STREQ(g_world.messages.text[1], "Ada got the baseball.");
 }
 
 TEST_F(HostMatch, PuckCarriedPastTheLeftEdgeIsClampedToZero)
 {
     seat(0, 0, "Ada");
-    g_match.phase_timer = 0;
-    Player& p = g_players[0];
+    g_world.match.phase_timer = 0;
+    Player& p = g_world.players[0];
     p.x = 25.0;
     p.y = 300.0;
     p.vx = 0.0;
@@ -286,8 +287,8 @@ TEST_F(HostMatch, PuckCarriedPastTheLeftEdgeIsClampedToZero)
     p.health = 2000;
     p.puck_control = 5;
     run_ms(1);
-    EXPECT_EQ(g_pucks[0].x, 0.0);
-    EXPECT_GT(g_pucks[0].y, 300.0);
+    EXPECT_EQ(g_world.pucks[0].x, 0.0);
+    EXPECT_GT(g_world.pucks[0].y, 300.0);
 }
 
 } // namespace

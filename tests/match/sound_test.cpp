@@ -5,6 +5,7 @@
 #include "match/sound.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
+#include "world/world.h"
 
 namespace {
 
@@ -20,16 +21,16 @@ class SoundCollect : public HostMatch, public ::testing::WithParamInterface<Coll
 TEST_P(SoundCollect, MatchOverPuckOverHighestSlot)
 {
     const CollectCase& c = GetParam();
-    g_match.player_count = 4;
-    for (int i = 0; i < 4; i++) g_players[i].sound_event = c.player_sounds[i];
-    g_players[4].sound_event = SoundSmash; // beyond player_count: not looked at
-    g_pucks[0].sound_event = c.puck;
-    g_match.sound_event = c.match;
+    g_world.match.player_count = 4;
+    for (int i = 0; i < 4; i++) g_world.players[i].sound_event = c.player_sounds[i];
+    g_world.players[4].sound_event = SoundSmash; // beyond player_count: not looked at
+    g_world.pucks[0].sound_event = c.puck;
+    g_world.match.sound_event = c.match;
     sound_collect();
-    EXPECT_EQ(g_frame_sound, c.expected);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(g_players[i].sound_event, 0);
-    EXPECT_EQ(g_pucks[0].sound_event, 0);
-    EXPECT_EQ(g_match.sound_event, 0);
+    EXPECT_EQ(g_world.frame_sound, c.expected);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(g_world.players[i].sound_event, 0);
+    EXPECT_EQ(g_world.pucks[0].sound_event, 0);
+    EXPECT_EQ(g_world.match.sound_event, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Priorities, SoundCollect,
@@ -74,11 +75,11 @@ TEST_F(HostMatch, SoundPlaysOnlyKnownCodesAndOnlyWhenOn)
         {0, 9, nullptr},
     };
     for (const auto& row : table) {
-        g_config.sound_on = row.sound_on;
-        g_frame_sound = row.code;
+        g_world.config.sound_on = row.sound_on;
+        g_world.frame_sound = row.code;
         size_t before = headless_sounds().size();
         sound_play();
-        EXPECT_EQ(g_frame_sound, row.code); // playing does not clear it
+        EXPECT_EQ(g_world.frame_sound, row.code); // playing does not clear it
         if (row.file) {
             ASSERT_EQ(headless_sounds().size(), before + 1) << row.code;
             EXPECT_EQ(headless_sounds().back(), row.file);

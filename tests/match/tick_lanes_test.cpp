@@ -39,26 +39,26 @@ template <typename T> void add(std::vector<unsigned char>& out, const T& v)
 Picture picture()
 {
     Picture p;
-    add(p.bytes, g_players);
-    add(p.bytes, g_pucks);
-    add(p.bytes, g_match);
-    add(p.bytes, g_extras);
-    add(p.bytes, g_rand_state);
-    add(p.bytes, g_spawner.countdown_ms);
-    add(p.bytes, g_spawner.list.count);
+    add(p.bytes, g_world.players);
+    add(p.bytes, g_world.pucks);
+    add(p.bytes, g_world.match);
+    add(p.bytes, g_world.extras);
+    add(p.bytes, g_world.rand_state);
+    add(p.bytes, g_world.spawner.countdown_ms);
+    add(p.bytes, g_world.spawner.list.count);
     // Field by field: a power-up's padding is whatever its allocation held.
-    for (int k = 0; k < g_spawner.list.count; k++) {
-        const PowerUp& item = *g_spawner.list.items[k];
+    for (int k = 0; k < g_world.spawner.list.count; k++) {
+        const PowerUp& item = g_world.spawner.list.items[k];
         add(p.bytes, item.x);
         add(p.bytes, item.y);
         add(p.bytes, item.kind);
     }
-    p.texts = g_outbox.texts;
+    p.texts = g_world.outbox.texts;
     return p;
 }
 
 // A world snapshot that can be put back exactly, spawner items included.
-struct World {
+struct TickStart {
     Player players[MaxPlayers];
     Puck pucks[MaxPucks];
     MatchState match;
@@ -66,28 +66,28 @@ struct World {
     int32_t countdown;
     std::vector<PowerUp> items;
 
-    static World take()
+    static TickStart take()
     {
-        World w;
-        memcpy(w.players, g_players, sizeof g_players);
-        memcpy(w.pucks, g_pucks, sizeof g_pucks);
-        w.match = g_match;
-        w.rand_state = g_rand_state;
-        w.countdown = g_spawner.countdown_ms;
-        for (int k = 0; k < g_spawner.list.count; k++) w.items.push_back(*g_spawner.list.items[k]);
+        TickStart w;
+        memcpy(w.players, g_world.players, sizeof g_world.players);
+        memcpy(w.pucks, g_world.pucks, sizeof g_world.pucks);
+        w.match = g_world.match;
+        w.rand_state = g_world.rand_state;
+        w.countdown = g_world.spawner.countdown_ms;
+        for (int k = 0; k < g_world.spawner.list.count; k++) w.items.push_back(g_world.spawner.list.items[k]);
         return w;
     }
     void put() const
     {
-        memcpy(g_players, players, sizeof g_players);
-        memcpy(g_pucks, pucks, sizeof g_pucks);
-        g_match = match;
-        g_rand_state = rand_state;
-        g_spawner.countdown_ms = countdown;
-        for (auto& item : g_spawner.list.items) item.reset();
-        g_spawner.list.count = (int32_t)items.size();
-        for (size_t k = 0; k < items.size(); k++) g_spawner.list.items[k] = std::make_unique<PowerUp>(items[k]);
-        g_outbox.texts.clear();
+        memcpy(g_world.players, players, sizeof g_world.players);
+        memcpy(g_world.pucks, pucks, sizeof g_world.pucks);
+        g_world.match = match;
+        g_world.rand_state = rand_state;
+        g_world.spawner.countdown_ms = countdown;
+        g_world.spawner.list = PowerUpList{};
+        g_world.spawner.list.count = (int32_t)items.size();
+        for (size_t k = 0; k < items.size(); k++) g_world.spawner.list.items[k] = items[k];
+        g_world.outbox.texts.clear();
         messages_reset();
     }
 };
@@ -102,29 +102,29 @@ class WildWorld {
         world_reset();
         config_defaults();
         messages_reset();
-        g_outbox.texts.clear();
-        g_mode.is_host = 1;
+        g_world.outbox.texts.clear();
+        g_world.mode.is_host = 1;
         match_init();
-        g_match.player_count = (int)pick(0, 16);
-        g_match.phase_timer = 0;
-        g_match.gravity_left_ms = chance(0.3) ? 5 : 0;
-        g_match.gravity_right_ms = chance(0.3) ? 5 : 0;
-        g_config.clock_step = (int)pick(0, 3);
-        for (int i = 0; i < MaxPlayers; i++) player(g_players[i], i);
-        g_pucks[0].x = g_players[pick(0, 15)].x + uniform(-40, 40);
-        g_pucks[0].y = g_players[pick(0, 15)].y + uniform(-40, 40);
-        g_pucks[0].vx = uniform(-0.6, 0.6);
-        g_pucks[0].vy = uniform(-0.6, 0.6);
-        for (auto& item : g_spawner.list.items) item.reset();
-        g_spawner.list.count = (int32_t)pick(0, MaxPowerUps);
-        for (int k = 0; k < g_spawner.list.count; k++) {
-            const Player& near = g_players[pick(0, 15)];
-            g_spawner.list.items[k] = std::make_unique<PowerUp>(
+        g_world.match.player_count = (int)pick(0, 16);
+        g_world.match.phase_timer = 0;
+        g_world.match.gravity_left_ms = chance(0.3) ? 5 : 0;
+        g_world.match.gravity_right_ms = chance(0.3) ? 5 : 0;
+        g_world.config.clock_step = (int)pick(0, 3);
+        for (int i = 0; i < MaxPlayers; i++) player(g_world.players[i], i);
+        g_world.pucks[0].x = g_world.players[pick(0, 15)].x + uniform(-40, 40);
+        g_world.pucks[0].y = g_world.players[pick(0, 15)].y + uniform(-40, 40);
+        g_world.pucks[0].vx = uniform(-0.6, 0.6);
+        g_world.pucks[0].vy = uniform(-0.6, 0.6);
+        g_world.spawner.list = PowerUpList{};
+        g_world.spawner.list.count = (int32_t)pick(0, MaxPowerUps);
+        for (int k = 0; k < g_world.spawner.list.count; k++) {
+            const Player& near = g_world.players[pick(0, 15)];
+            g_world.spawner.list.items[k] =
                 PowerUp{(int32_t)std::lround(std::isfinite(near.x) && std::fabs(near.x) < 1e6 ? near.x : 500) +
                             (int32_t)pick(-40, 40),
                         (int32_t)std::lround(std::isfinite(near.y) && std::fabs(near.y) < 1e6 ? near.y : 500) +
                             (int32_t)pick(-40, 40),
-                        (uint8_t)pick(0, PowerUpKindCount)});
+                        (uint8_t)pick(0, PowerUpKindCount)};
         }
     }
 
@@ -135,7 +135,7 @@ class WildWorld {
         std::vector<int> bits;
         void apply(int step) const
         {
-            for (int i = 0; i < MaxPlayers; i++) g_players[i].input_bits = bits[step * MaxPlayers + i];
+            for (int i = 0; i < MaxPlayers; i++) g_world.players[i].input_bits = bits[step * MaxPlayers + i];
         }
     };
     Keys keys(int steps)
@@ -185,8 +185,8 @@ class WildWorld {
         p.y = coordinate(false);
         if (slot > 0 && chance(0.25)) {
             // Close to the last one, for body contacts.
-            p.x = g_players[slot - 1].x + uniform(-50, 50);
-            p.y = g_players[slot - 1].y + uniform(-50, 50);
+            p.x = g_world.players[slot - 1].x + uniform(-50, 50);
+            p.y = g_world.players[slot - 1].y + uniform(-50, 50);
         }
         p.vx = speed();
         p.vy = speed();
@@ -219,7 +219,7 @@ class TickLanes : public ::testing::Test {
     }
 
     // Runs `pass` from the same start with the lanes off and on; returns the first difference, or "".
-    template <typename Pass> static std::string compare(const World& start, Pass pass)
+    template <typename Pass> static std::string compare(const TickStart& start, Pass pass)
     {
         start.put();
         lanes_enable(false);
@@ -245,12 +245,12 @@ TEST_F(TickLanes, EachPassGivesThePlainBitsOnWildWorlds)
         void (*run)();
     };
     const Pass passes[] = {
-        {"skaters", [] { skaters_step(g_match.player_count); }},
+        {"skaters", [] { skaters_step(g_world.match.player_count); }},
         // The skaters' word that everyone is apart decides whether the contact pass runs at all.
         {"skaters and contact",
          [] {
              bool apart = false;
-             skaters_step(g_match.player_count, &apart);
+             skaters_step(g_world.match.player_count, &apart);
              body_contact_step(apart);
          }},
         {"body contact", [] { body_contact_step(); }},
@@ -260,7 +260,7 @@ TEST_F(TickLanes, EachPassGivesThePlainBitsOnWildWorlds)
     for (uint32_t seed = 1; seed <= 3000; seed++) {
         WildWorld wild(seed);
         wild.build();
-        const World start = World::take();
+        const TickStart start = TickStart::take();
         for (const Pass& pass : passes) {
             const std::string diff = compare(start, pass.run);
             ASSERT_EQ(diff, "") << pass.name << ", seed " << seed;
@@ -274,7 +274,7 @@ TEST_F(TickLanes, MillisecondsInSequenceGiveThePlainBits)
     for (uint32_t seed = 1; seed <= 300; seed++) {
         WildWorld wild(seed * 7919);
         wild.build();
-        const World start = World::take();
+        const TickStart start = TickStart::take();
         const WildWorld::Keys keys = wild.keys(40);
         const std::string diff = compare(start, [&keys] {
             for (int ms = 0; ms < 200; ms++) {
@@ -296,7 +296,7 @@ TEST_F(TickLanes, TicksGiveThePlainBitsAfterEveryMillisecond)
     for (uint32_t seed = 1; seed <= 200; seed++) {
         WildWorld wild(seed * 104729);
         wild.build();
-        const World start = World::take();
+        const TickStart start = TickStart::take();
         const WildWorld::Keys keys = wild.keys(30);
         std::vector<int> lengths;
         std::mt19937 rng(seed);
@@ -308,10 +308,10 @@ TEST_F(TickLanes, TicksGiveThePlainBitsAfterEveryMillisecond)
             seen = &runs[lanes];
             for (int f = 0; f < 30; f++) {
                 keys.apply(f);
-                g_match.frame_ms = lengths[f];
+                g_world.match.frame_ms = lengths[f];
                 match_tick();
                 seen->push_back(picture());
-                g_outbox.texts.clear();
+                g_world.outbox.texts.clear();
             }
         }
         ASSERT_EQ(runs[0].size(), runs[1].size()) << "seed " << seed * 104729;
@@ -333,12 +333,12 @@ TEST_F(TickLanes, TicksWithoutAnObserverGiveThePlainBits)
     for (uint32_t seed = 1; seed <= 300; seed++) {
         WildWorld wild(seed * 15485863);
         wild.build();
-        const World start = World::take();
+        const TickStart start = TickStart::take();
         const WildWorld::Keys keys = wild.keys(20);
         const std::string diff = compare(start, [&keys] {
             for (int f = 0; f < 20; f++) {
                 keys.apply(f);
-                g_match.frame_ms = 100;
+                g_world.match.frame_ms = 100;
                 match_tick();
             }
         });

@@ -33,7 +33,7 @@ Bytes make_snapshot(int n, const std::function<void(HostWorld&)>& tweak = nullpt
     memset(w.players, 0, sizeof w.players);
     memset(&w.puck, 0, sizeof w.puck);
     memset(&w.match, 0, sizeof w.match);
-    for (auto& item : w.power_ups.items) item.reset();
+    w.power_ups = PowerUpList{};
     w.power_ups.count = 0;
     w.sound = 0;
     for (int i = 0; i < n; i++) {
@@ -66,31 +66,31 @@ TEST_F(ClientWorld, LobbyMessagesSetTheSlotCountsPositionsAndNames)
 {
     auto lobby = [](const Bytes& b) { client_handle_lobby_datagram(b.data(), (int)b.size()); };
     lobby({'p', 3, 4, 0, 0xFF, 5, 'h', 0, 'o', 0, 's', 0, 'a', 0, 'b', 0, 'c', 0, 'x', 0, 'y', 0, 'z', 0});
-    EXPECT_EQ(g_match.player_count, 3);
-    EXPECT_EQ(g_match.local_player, 2);
-    EXPECT_EQ(g_match.host_max_players, 4);
-    EXPECT_EQ(g_players[0].position_code, 0);
-    EXPECT_EQ(g_players[1].position_code, -1);
-    EXPECT_EQ(g_players[2].position_code, 5);
-    EXPECT_STREQ(g_players[1].nick, "c");
-    EXPECT_STREQ(g_players[2].name_a, "x");
+    EXPECT_EQ(g_world.match.player_count, 3);
+    EXPECT_EQ(g_world.match.local_player, 2);
+    EXPECT_EQ(g_world.match.host_max_players, 4);
+    EXPECT_EQ(g_world.players[0].position_code, 0);
+    EXPECT_EQ(g_world.players[1].position_code, -1);
+    EXPECT_EQ(g_world.players[2].position_code, 5);
+    EXPECT_STREQ(g_world.players[1].nick, "c");
+    EXPECT_STREQ(g_world.players[2].name_a, "x");
 
     lobby({'p', 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(g_match.player_count, 4);
-    EXPECT_EQ(g_match.local_player, 2); // once known, later lists leave it alone
+    EXPECT_EQ(g_world.match.player_count, 4);
+    EXPECT_EQ(g_world.match.local_player, 2); // once known, later lists leave it alone
 
     lobby({'+', 6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(g_match.player_count, 6);
-    EXPECT_EQ(g_match.local_player, 5);
+    EXPECT_EQ(g_world.match.player_count, 6);
+    EXPECT_EQ(g_world.match.local_player, 5);
 
     lobby({'q'}); // a shutdown notice changes no record in the lobby; the shell is told
     EXPECT_EQ(g_client.host_left, 1);
-    EXPECT_EQ(g_match.player_count, 6);
+    EXPECT_EQ(g_world.match.player_count, 6);
     lobby({'s'});
-    EXPECT_EQ(g_link.client_in_game, 0);
+    EXPECT_EQ(g_world.link.client_in_game, 0);
     lobby({'r', 6, 0, 1, 2, 3, 4, 5});
-    EXPECT_EQ(g_link.client_in_game, 1);
-    for (int i = 0; i < 6; i++) EXPECT_EQ(g_players[i].position_code, i);
+    EXPECT_EQ(g_world.link.client_in_game, 1);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(g_world.players[i].position_code, i);
 }
 
 TEST_F(ClientWorld, MalformedLobbyMessagesChangeNothing)
@@ -105,20 +105,20 @@ TEST_F(ClientWorld, MalformedLobbyMessagesChangeNothing)
         {},
     };
     Player before[MaxPlayers];
-    memcpy(before, g_players, sizeof before);
-    MatchState match_before = g_match;
+    memcpy(before, g_world.players, sizeof before);
+    MatchState match_before = g_world.match;
     for (const Bytes& b : cases) {
         client_handle_lobby_datagram(b.data(), (int)b.size());
-        EXPECT_EQ(memcmp(before, g_players, sizeof before), 0);
-        EXPECT_EQ(memcmp(&match_before, &g_match, sizeof g_match), 0);
-        EXPECT_EQ(g_link.client_in_game, 0);
+        EXPECT_EQ(memcmp(before, g_world.players, sizeof before), 0);
+        EXPECT_EQ(memcmp(&match_before, &g_world.match, sizeof g_world.match), 0);
+        EXPECT_EQ(g_world.link.client_in_game, 0);
     }
 }
 
 TEST_F(ClientWorld, SnapshotOverwritesEveryCarriedField)
 {
-    g_match.player_count = 4;
-    g_players[3].vx = 0.25; // fields no message carries stay
+    g_world.match.player_count = 4;
+    g_world.players[3].vx = 0.25; // fields no message carries stay
     apply(make_snapshot(4, [](HostWorld& w) {
         w.players[1].x = 2047.9;
         w.players[1].y = -0.7;
@@ -144,85 +144,85 @@ TEST_F(ClientWorld, SnapshotOverwritesEveryCarriedField)
         w.match.blood_x = 700;
         w.match.blood_y = 300;
         w.match.blood_angle = -1.0;
-        w.power_ups.items[0] = std::make_unique<PowerUp>(PowerUp{640, 320, PowerUpAxe});
+        w.power_ups.items[0] = PowerUp{640, 320, PowerUpAxe};
         w.power_ups.count = 1;
     }));
-    EXPECT_EQ(g_players[1].x, 2047);
-    EXPECT_EQ(g_players[1].y, 0);
-    EXPECT_DOUBLE_EQ(g_players[1].heading, 0.71176875);
-    EXPECT_EQ(g_players[1].stride_phase, -3);
-    EXPECT_EQ(g_players[1].health, 0);
-    EXPECT_EQ(g_players[2].health, -40);
-    EXPECT_EQ(g_players[0].health, 2000);
-    EXPECT_EQ(g_players[3].vx, 0.25);
-    EXPECT_EQ(g_pucks[0].x, 99);
-    EXPECT_EQ(g_pucks[0].y, 88);
-    EXPECT_EQ(g_frame_sound, 12);
-    EXPECT_EQ(g_match.blue_goals, 2);
-    EXPECT_EQ(g_match.red_goals, 1);
-    EXPECT_EQ(g_match.clock_ms, 59000);
-    EXPECT_EQ(g_match.period, 3);
-    EXPECT_EQ(g_match.mirror_flags, 1);
-    EXPECT_EQ(g_match.network_flags, 2);
-    EXPECT_EQ(g_match.blood_pending, 1);
-    EXPECT_EQ(g_match.blood_x, 700);
-    EXPECT_EQ(g_match.blood_y, 300);
-    EXPECT_DOUBLE_EQ(g_match.blood_angle, -0.98175);
-    ASSERT_EQ(g_spawner.list.count, 1);
-    EXPECT_EQ(g_spawner.list.items[0]->x, 640);
-    EXPECT_EQ(g_spawner.list.items[0]->kind, PowerUpAxe);
-    EXPECT_EQ(g_players[2].baseball_ms, 100);
-    EXPECT_EQ(g_players[2].baseball_swing_ms, 600);
-    EXPECT_EQ(g_players[3].axe_ms, 100);
-    EXPECT_EQ(g_players[3].axe_swing_ms, 350);
-    EXPECT_EQ(g_players[0].invisibility_ms, 100);
-    for (int i : {0, 1, 3}) EXPECT_EQ(g_players[i].baseball_ms, 0) << i;
+    EXPECT_EQ(g_world.players[1].x, 2047);
+    EXPECT_EQ(g_world.players[1].y, 0);
+    EXPECT_DOUBLE_EQ(g_world.players[1].heading, 0.71176875);
+    EXPECT_EQ(g_world.players[1].stride_phase, -3);
+    EXPECT_EQ(g_world.players[1].health, 0);
+    EXPECT_EQ(g_world.players[2].health, -40);
+    EXPECT_EQ(g_world.players[0].health, 2000);
+    EXPECT_EQ(g_world.players[3].vx, 0.25);
+    EXPECT_EQ(g_world.pucks[0].x, 99);
+    EXPECT_EQ(g_world.pucks[0].y, 88);
+    EXPECT_EQ(g_world.frame_sound, 12);
+    EXPECT_EQ(g_world.match.blue_goals, 2);
+    EXPECT_EQ(g_world.match.red_goals, 1);
+    EXPECT_EQ(g_world.match.clock_ms, 59000);
+    EXPECT_EQ(g_world.match.period, 3);
+    EXPECT_EQ(g_world.match.mirror_flags, 1);
+    EXPECT_EQ(g_world.match.network_flags, 2);
+    EXPECT_EQ(g_world.match.blood_pending, 1);
+    EXPECT_EQ(g_world.match.blood_x, 700);
+    EXPECT_EQ(g_world.match.blood_y, 300);
+    EXPECT_DOUBLE_EQ(g_world.match.blood_angle, -0.98175);
+    ASSERT_EQ(g_world.spawner.list.count, 1);
+    EXPECT_EQ(g_world.spawner.list.items[0].x, 640);
+    EXPECT_EQ(g_world.spawner.list.items[0].kind, PowerUpAxe);
+    EXPECT_EQ(g_world.players[2].baseball_ms, 100);
+    EXPECT_EQ(g_world.players[2].baseball_swing_ms, 600);
+    EXPECT_EQ(g_world.players[3].axe_ms, 100);
+    EXPECT_EQ(g_world.players[3].axe_swing_ms, 350);
+    EXPECT_EQ(g_world.players[0].invisibility_ms, 100);
+    for (int i : {0, 1, 3}) EXPECT_EQ(g_world.players[i].baseball_ms, 0) << i;
 
     // The next snapshot: no power-ups, no events, no blood.
     apply(make_snapshot(4));
-    EXPECT_EQ(g_spawner.list.count, 0);
-    for (const auto& item : g_spawner.list.items) EXPECT_EQ(item, nullptr);
-    EXPECT_EQ(g_players[2].baseball_ms, 0);
-    EXPECT_EQ(g_players[2].baseball_swing_ms, 600); // swings keep their last value
-    EXPECT_EQ(g_players[0].invisibility_ms, 0);
-    EXPECT_EQ(g_match.blood_pending, 0);
-    EXPECT_EQ(g_match.blood_x, 700); // the decal's fields keep theirs
-    EXPECT_DOUBLE_EQ(g_match.blood_angle, -0.98175);
+    EXPECT_EQ(g_world.spawner.list.count, 0);
+    for (const PowerUp& item : g_world.spawner.list.items) EXPECT_EQ(item, PowerUp{});
+    EXPECT_EQ(g_world.players[2].baseball_ms, 0);
+    EXPECT_EQ(g_world.players[2].baseball_swing_ms, 600); // swings keep their last value
+    EXPECT_EQ(g_world.players[0].invisibility_ms, 0);
+    EXPECT_EQ(g_world.match.blood_pending, 0);
+    EXPECT_EQ(g_world.match.blood_x, 700); // the decal's fields keep theirs
+    EXPECT_DOUBLE_EQ(g_world.match.blood_angle, -0.98175);
 }
 
 TEST_F(ClientWorld, HandMadeEventListPassesOverUnknownCodes)
 {
-    g_match.player_count = 3;
-    g_players[0].baseball_ms = 100;
+    g_world.match.player_count = 3;
+    g_world.players[0].baseball_ms = 100;
     Bytes b = make_snapshot(3);
     // Replace the empty event list (0xFF before the three flag bytes) with three entries.
     b.erase(b.end() - 4);
     // The last entry is for a slot outside the match, whose record still takes it.
     const uint8_t events[] = {1, 0, 3, 2, 250, 1, 1, 10, 2, 9, 0, 6, 0xFF};
-    g_players[9].axe_ms = 55;
+    g_world.players[9].axe_ms = 55;
     b.insert(b.end() - 3, events, events + sizeof events);
     apply(b);
-    EXPECT_EQ(g_players[9].invisibility_ms, 100);
-    EXPECT_EQ(g_players[9].axe_ms, 55) << "only the players in the match are cleared";
-    EXPECT_EQ(g_players[2].baseball_ms, 100);
-    EXPECT_EQ(g_players[2].baseball_swing_ms, 600);
-    EXPECT_EQ(g_players[1].axe_ms, 100);
-    EXPECT_EQ(g_players[1].axe_swing_ms, 360);
-    EXPECT_EQ(g_players[0].baseball_ms, 0);
-    EXPECT_EQ(g_players[1].baseball_ms, 0);
+    EXPECT_EQ(g_world.players[9].invisibility_ms, 100);
+    EXPECT_EQ(g_world.players[9].axe_ms, 55) << "only the players in the match are cleared";
+    EXPECT_EQ(g_world.players[2].baseball_ms, 100);
+    EXPECT_EQ(g_world.players[2].baseball_swing_ms, 600);
+    EXPECT_EQ(g_world.players[1].axe_ms, 100);
+    EXPECT_EQ(g_world.players[1].axe_swing_ms, 360);
+    EXPECT_EQ(g_world.players[0].baseball_ms, 0);
+    EXPECT_EQ(g_world.players[1].baseball_ms, 0);
 }
 
 TEST_F(ClientWorld, BadSnapshotsAndTextsLeaveTheWorldAlone)
 {
-    g_match.player_count = 2;
+    g_world.match.player_count = 2;
     apply(make_snapshot(2, [](HostWorld& w) {
-        w.power_ups.items[0] = std::make_unique<PowerUp>(PowerUp{1, 2, PowerUpMirror});
+        w.power_ups.items[0] = PowerUp{1, 2, PowerUpMirror};
         w.power_ups.count = 1;
         w.sound = 7;
     }));
-    ASSERT_EQ(g_spawner.list.count, 1);
+    ASSERT_EQ(g_world.spawner.list.count, 1);
     Player before[MaxPlayers];
-    memcpy(before, g_players, sizeof before);
+    memcpy(before, g_world.players, sizeof before);
 
     Bytes good = make_snapshot(2, [](HostWorld& w) { w.sound = 3; });
     Bytes five_power_ups = good;
@@ -241,16 +241,16 @@ TEST_F(ClientWorld, BadSnapshotsAndTextsLeaveTheWorldAlone)
     };
     for (const Bytes& b : cases) {
         apply(b);
-        EXPECT_EQ(memcmp(before, g_players, sizeof before), 0);
-        EXPECT_EQ(g_frame_sound, 7);
-        EXPECT_EQ(g_spawner.list.count, 1);
-        EXPECT_NE(g_spawner.list.items[0], nullptr);
-        EXPECT_EQ(g_messages.next, 0);
+        EXPECT_EQ(memcmp(before, g_world.players, sizeof before), 0);
+        EXPECT_EQ(g_world.frame_sound, 7);
+        EXPECT_EQ(g_world.spawner.list.count, 1);
+        EXPECT_NE(g_world.spawner.list.items[0], PowerUp{});
+        EXPECT_EQ(g_world.messages.next, 0);
     }
     // A player count that the records cannot hold never reaches them either.
-    g_match.player_count = 40;
+    g_world.match.player_count = 40;
     apply(make_snapshot(16));
-    EXPECT_EQ(g_frame_sound, 7);
+    EXPECT_EQ(g_world.frame_sound, 7);
 }
 
 // A client joined to a stand-in host on loopback.
@@ -262,9 +262,9 @@ struct ClientLinked : ClientWorld {
     {
         ClientWorld::SetUp();
         config_defaults();
-        text_copy(g_config.host_name, "127.0.0.1");
-        g_config.port = host.address.port;
-        text_copy(g_config.nick, "Annie");
+        text_copy(g_world.config.host_name, "127.0.0.1");
+        g_world.config.port = host.address.port;
+        text_copy(g_world.config.nick, "Annie");
         client_start();
         ASSERT_GE(g_client.sock, 0);
         bool ok = false;
@@ -275,13 +275,13 @@ struct ClientLinked : ClientWorld {
     void to_client(const Bytes& b) { ASSERT_TRUE(udp_send_to(host.sock, b.data(), (int)b.size(), client)); }
     void enter_match(int n, int slot)
     {
-        g_match.player_count = n;
-        g_match.local_player = slot;
+        g_world.match.player_count = n;
+        g_world.match.local_player = slot;
         Bytes r = {'r', (uint8_t)n};
         for (int i = 0; i < n; i++) r.push_back((uint8_t)i);
         to_client(r);
         client_lobby_step();
-        ASSERT_EQ(g_link.client_in_game, 1);
+        ASSERT_EQ(g_world.link.client_in_game, 1);
     }
 };
 
@@ -290,10 +290,10 @@ TEST_F(ClientLinked, LobbyTakesOneDatagramAFrameAndAnEmptyOneDoesNotBlock)
     to_client({});
     to_client({'p', 2, 2, 1, 2, 0, 0, 0, 0, 0, 0});
     client_lobby_step();
-    EXPECT_EQ(g_match.host_max_players, 0);
+    EXPECT_EQ(g_world.match.host_max_players, 0);
     client_lobby_step();
-    EXPECT_EQ(g_match.host_max_players, 2);
-    EXPECT_EQ(g_match.local_player, 1);
+    EXPECT_EQ(g_world.match.host_max_players, 2);
+    EXPECT_EQ(g_world.match.local_player, 1);
 
     client_choose_position(6);
     client_taunt(12);
@@ -304,12 +304,12 @@ TEST_F(ClientLinked, LobbyTakesOneDatagramAFrameAndAnEmptyOneDoesNotBlock)
 TEST_F(ClientLinked, MatchStepSendsInputThenActsOnTheNewestDatagramOnly)
 {
     enter_match(3, 2);
-    g_players[2].input_bits = InputUp | InputShoot;
+    g_world.players[2].input_bits = InputUp | InputShoot;
     to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 4; }));
     to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 9; }));
     client_game_step();
     EXPECT_EQ(host.receive(), (Bytes{'k', 2, InputUp | InputShoot}));
-    EXPECT_EQ(g_frame_sound, 9);
+    EXPECT_EQ(g_world.frame_sound, 9);
 
     // A snapshot, then a text, then a text and a snapshot: both texts are kept in order, and the
     // newest snapshot is applied.
@@ -320,25 +320,25 @@ TEST_F(ClientLinked, MatchStepSendsInputThenActsOnTheNewestDatagramOnly)
     to_client(Bytes(faceoff, faceoff + sizeof faceoff));
     to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 6; }));
     client_game_step();
-    EXPECT_EQ(g_frame_sound, 6);
-    EXPECT_EQ(g_messages.next, 2);
-    EXPECT_STREQ(g_messages.text[0], "Goal for BLUE!");
-    EXPECT_STREQ(g_messages.text[1], "Faceoff!");
-    EXPECT_EQ(g_messages.life_ms[1], 10000);
+    EXPECT_EQ(g_world.frame_sound, 6);
+    EXPECT_EQ(g_world.messages.next, 2);
+    EXPECT_STREQ(g_world.messages.text[0], "Goal for BLUE!");
+    EXPECT_STREQ(g_world.messages.text[1], "Faceoff!");
+    EXPECT_EQ(g_world.messages.life_ms[1], 10000);
 
     // A text alone: no snapshot this frame, so the last one's sound stays.
     to_client(Bytes(faceoff, faceoff + sizeof faceoff));
     client_game_step();
-    EXPECT_EQ(g_frame_sound, 6);
-    EXPECT_EQ(g_messages.next, 3);
+    EXPECT_EQ(g_world.frame_sound, 6);
+    EXPECT_EQ(g_world.messages.next, 3);
 
     // A snapshot, then a text: both act.
     to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 11; }));
     to_client(Bytes(goal, goal + sizeof goal));
     client_game_step();
-    EXPECT_EQ(g_frame_sound, 11);
-    EXPECT_EQ(g_messages.next, 4);
-    g_frame_sound = 6;
+    EXPECT_EQ(g_world.frame_sound, 11);
+    EXPECT_EQ(g_world.messages.next, 4);
+    g_world.frame_sound = 6;
 
     // A newest snapshot that is malformed is dropped whole; the older one is stale and not used.
     to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 7; }));
@@ -346,13 +346,13 @@ TEST_F(ClientLinked, MatchStepSendsInputThenActsOnTheNewestDatagramOnly)
     bad.pop_back();
     to_client(bad);
     client_game_step();
-    EXPECT_EQ(g_frame_sound, 6);
+    EXPECT_EQ(g_world.frame_sound, 6);
 
     // An empty datagram does not hold up the one behind it.
     to_client({});
     to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 8; }));
     client_game_step();
-    EXPECT_EQ(g_frame_sound, 8);
+    EXPECT_EQ(g_world.frame_sound, 8);
 }
 
 TEST_F(ClientLinked, OnlyTheHostIsHeard)
@@ -363,8 +363,8 @@ TEST_F(ClientLinked, OnlyTheHostIsHeard)
     udp_send_to(stranger.sock, fake.data(), (int)fake.size(), client);
     udp_send_to(stranger.sock, (const uint8_t*)"q", 1, client);
     client_game_step();
-    EXPECT_EQ(g_link.client_in_game, 1);
-    EXPECT_NE(g_frame_sound, 13);
+    EXPECT_EQ(g_world.link.client_in_game, 1);
+    EXPECT_NE(g_world.frame_sound, 13);
 }
 
 TEST_F(ClientLinked, ShutdownNoticeEndsTheMatchWithALeave)
@@ -374,8 +374,8 @@ TEST_F(ClientLinked, ShutdownNoticeEndsTheMatchWithALeave)
     to_client({'q'});
     to_client(Bytes(text, text + sizeof text)); // a text in flight still shows
     client_game_step();
-    EXPECT_STREQ(g_messages.text[0], "Match over.");
-    EXPECT_EQ(g_link.client_in_game, 0);
+    EXPECT_STREQ(g_world.messages.text[0], "Match over.");
+    EXPECT_EQ(g_world.link.client_in_game, 0);
     EXPECT_EQ(g_client.sock, -1);
     host.receive(); // the input
     EXPECT_EQ(host.receive(), (Bytes{'q', 3}));
@@ -392,16 +392,16 @@ TEST_F(ClientLinked, SilentHostKeepsFramesShortThenEndsTheMatch)
     int64_t waited = net_now_ms() - t0;
     EXPECT_GE(waited, ClientWaitMs - 5);
     EXPECT_LT(waited, 500);
-    EXPECT_EQ(g_link.client_in_game, 1);
+    EXPECT_EQ(g_world.link.client_in_game, 1);
 
     to_client(make_snapshot(2, [](HostWorld& w) { w.sound = 11; })); // hearing the host restarts the count
     client_game_step();
-    EXPECT_EQ(g_frame_sound, 11);
+    EXPECT_EQ(g_world.frame_sound, 11);
     client_game_step();
-    EXPECT_EQ(g_frame_sound, 0); // the horn is not restarted in every frame that waits in vain
-    EXPECT_EQ(g_link.client_in_game, 1);
-    for (int i = 0; i < 20 && g_link.client_in_game == 1; i++) client_game_step();
-    EXPECT_EQ(g_link.client_in_game, 0);
+    EXPECT_EQ(g_world.frame_sound, 0); // the horn is not restarted in every frame that waits in vain
+    EXPECT_EQ(g_world.link.client_in_game, 1);
+    for (int i = 0; i < 20 && g_world.link.client_in_game == 1; i++) client_game_step();
+    EXPECT_EQ(g_world.link.client_in_game, 0);
     bool left = false;
     for (int i = 0; i < 30 && !left; i++) left = host.receive() == Bytes{'q', 1};
     EXPECT_TRUE(left);
@@ -430,7 +430,7 @@ struct ClientLobby : ClientLinked {
     void restart()
     {
         client_link_reset();
-        g_match.local_player = 0;
+        g_world.match.local_player = 0;
         client_start();
         bool ok = false;
         ASSERT_EQ(host.receive(&ok, 1000, &client), marked_join_bytes("Player", "One", "Annie"));
@@ -467,13 +467,13 @@ TEST_F(ClientLobby, JoinGoesAgainUntilAnythingComesBackFastThenSlowly)
 TEST_F(ClientLobby, OurSeatGivesTheSlotAndOnlyAHostOfOursGetsKeepAlives)
 {
     step({'p', 3, 4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(g_match.local_player, 2); // the plain rule guesses the last slot
+    EXPECT_EQ(g_world.match.local_player, 2); // the plain rule guesses the last slot
     g_client.alive_sent_ms -= ClientKeepAliveMs;
     client_lobby_step();
     EXPECT_TRUE(sent().empty()) << "no keep-alive before the host is known to be ours";
 
     step({WireSeat, 1, 0}); // it filled a hole
-    EXPECT_EQ(g_match.local_player, 1);
+    EXPECT_EQ(g_world.match.local_player, 1);
     EXPECT_EQ(sent(), (std::vector<Bytes>{{WireKeepAlive, 1}})); // at once: it ends the host's resends
     client_lobby_step();
     EXPECT_TRUE(sent().empty());
@@ -482,7 +482,7 @@ TEST_F(ClientLobby, OurSeatGivesTheSlotAndOnlyAHostOfOursGetsKeepAlives)
     EXPECT_EQ(sent(), (std::vector<Bytes>{{WireKeepAlive, 1}}));
     // A later list leaves the slot from the seat alone.
     step({'p', 3, 4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(g_match.local_player, 1);
+    EXPECT_EQ(g_world.match.local_player, 1);
 }
 
 TEST_F(ClientLobby, RefusalsStopTheJoinAndNotInThisLobbyJoinsAgain)
@@ -514,13 +514,13 @@ TEST_F(ClientLobby, RefusalsStopTheJoinAndNotInThisLobbyJoinsAgain)
     // Seated, then forgotten by the host: the client takes its slot anew.
     restart();
     step(two_slot_list);
-    ASSERT_EQ(g_match.local_player, 1);
+    ASSERT_EQ(g_world.match.local_player, 1);
     step({WireRefusal, RefusalNotInLobby});
     EXPECT_EQ(g_client.refusal, RefusalNone);
-    EXPECT_EQ(g_match.local_player, 0);
+    EXPECT_EQ(g_world.match.local_player, 0);
     EXPECT_EQ(sent(), (std::vector<Bytes>{marked_join_bytes("Player", "One", "Annie")}));
     step({'p', 3, 4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(g_match.local_player, 2);
+    EXPECT_EQ(g_world.match.local_player, 2);
 }
 
 TEST_F(ClientLobby, PositionChoiceGoesAgainUntilAnswered)
@@ -568,7 +568,7 @@ TEST_F(ClientWorld, UnreachableOrMalformedHostLeavesTheLinkClosed)
 {
     for (const char* name : {"", "300.1.2.3", "1.2.3.4.5", " 127.0.0.1", "-x"}) {
         config_defaults();
-        text_copy(g_config.host_name, name);
+        text_copy(g_world.config.host_name, name);
         client_link_reset();
         client_start();
         EXPECT_EQ(g_client.sock, -1) << '"' << name << '"';
@@ -576,7 +576,7 @@ TEST_F(ClientWorld, UnreachableOrMalformedHostLeavesTheLinkClosed)
         client_choose_position(3);
         client_taunt(12);
         client_quit();
-        EXPECT_EQ(g_match.host_max_players, 0);
+        EXPECT_EQ(g_world.match.host_max_players, 0);
     }
     NetAddress a;
     const struct {

@@ -190,10 +190,10 @@ struct DiscoveryHost : ::testing::Test {
 #endif
         world_reset();
         config_defaults();
-        text_copy(g_config.nick, "Boss");
-        g_config.port = 0;
-        g_config.max_players = 4;
-        g_match.player_count = 4;
+        text_copy(g_world.config.nick, "Boss");
+        g_world.config.port = 0;
+        g_world.config.max_players = 4;
+        g_world.match.player_count = 4;
         host_link_reset();
         host_start();
         ASSERT_GE(g_host.sock, 0);
@@ -237,9 +237,9 @@ TEST_F(DiscoveryHost, AnswersInTheLobbyAndInTheMatchWithItsState)
     EXPECT_EQ(a.max_players, 4);
     EXPECT_EQ(a.state, DiscoveryLobby);
     EXPECT_STREQ(a.nick, "Boss");
-    EXPECT_EQ(g_link.joined_count, 1) << "a query is not a join";
+    EXPECT_EQ(g_world.link.joined_count, 1) << "a query is not a join";
 
-    g_link.host_in_game = 1;
+    g_world.link.host_in_game = 1;
     ASSERT_TRUE(ask(0x5678, &a, true));
     EXPECT_EQ(a.nonce, 0x5678u);
     EXPECT_EQ(a.state, DiscoveryMatch);

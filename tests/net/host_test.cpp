@@ -25,11 +25,11 @@ struct Host : ::testing::Test {
     {
         world_reset();
         config_defaults();
-        g_config.bots = BotOff; // people only: the lobby waits for every slot
-        text_copy(g_config.nick, "Boss");
-        g_config.port = 0; // any free port; host_start records the one it got
-        g_config.max_players = max_players;
-        g_match.player_count = max_players;
+        g_world.config.bots = BotOff; // people only: the lobby waits for every slot
+        text_copy(g_world.config.nick, "Boss");
+        g_world.config.port = 0; // any free port; host_start records the one it got
+        g_world.config.max_players = max_players;
+        g_world.match.player_count = max_players;
         host_link_reset();
         host_start();
         ASSERT_GE(g_host.sock, 0);
@@ -48,7 +48,7 @@ struct Host : ::testing::Test {
     {
         const char* nicks[4] = {"Ann", "Bo", "Cy", "Di"};
         for (int i = 0; i < n; i++) join(i, nicks[i]);
-        ASSERT_EQ(g_link.joined_count, n + 1);
+        ASSERT_EQ(g_world.link.joined_count, n + 1);
         for (int i = 0; i < n; i++) peers[i]->drain();
     }
     void choose(int i, int code)
@@ -62,11 +62,11 @@ TEST_F(Host, JoinTakesTheNextSlotAndEveryClientHearsTheList)
 {
     start(4);
     join(0, "Ann");
-    ASSERT_EQ(g_link.joined_count, 2);
-    EXPECT_STREQ(g_players[1].name_a, "First");
-    EXPECT_STREQ(g_players[1].name_b, "Last");
-    EXPECT_STREQ(g_players[1].nick, "Ann");
-    EXPECT_EQ(g_players[1].position_code, -1);
+    ASSERT_EQ(g_world.link.joined_count, 2);
+    EXPECT_STREQ(g_world.players[1].name_a, "First");
+    EXPECT_STREQ(g_world.players[1].name_b, "Last");
+    EXPECT_STREQ(g_world.players[1].nick, "Ann");
+    EXPECT_EQ(g_world.players[1].position_code, -1);
     EXPECT_TRUE(net_address_equal(g_host.peer_address[1], peers[0]->address));
 
     Bytes list = peers[0]->receive();
@@ -78,7 +78,7 @@ TEST_F(Host, JoinTakesTheNextSlotAndEveryClientHearsTheList)
     join(1, "Bo");
     EXPECT_EQ(peers[0]->receive()[1], 3); // the earlier client hears the new list too
     EXPECT_EQ(peers[1]->receive()[1], 3);
-    EXPECT_STREQ(g_players[2].nick, "Bo");
+    EXPECT_STREQ(g_world.players[2].nick, "Bo");
 }
 
 TEST_F(Host, LobbyTakesItsWholeQueueUpToTheBoundAndAnEmptyDatagramDoesNotBlockIt)
@@ -88,15 +88,15 @@ TEST_F(Host, LobbyTakesItsWholeQueueUpToTheBoundAndAnEmptyDatagramDoesNotBlockIt
     peers[0]->send(g_host.port, join_bytes("a", "b", "c"));
     peers[1]->send(g_host.port, join_bytes("d", "e", "f"));
     host_lobby_step();
-    EXPECT_EQ(g_link.joined_count, 3);
+    EXPECT_EQ(g_world.link.joined_count, 3);
 
     // A flood fills this frame's share; the join behind it is taken in the next frame.
     for (int i = 0; i < HostDatagramsPerFrame; i++) peers[2]->send(g_host.port, Bytes{'x'});
     peers[2]->send(g_host.port, join_bytes("g", "h", "i"));
     host_lobby_step();
-    EXPECT_EQ(g_link.joined_count, 3);
+    EXPECT_EQ(g_world.link.joined_count, 3);
     host_lobby_step();
-    EXPECT_EQ(g_link.joined_count, 4);
+    EXPECT_EQ(g_world.link.joined_count, 4);
 }
 
 TEST_F(Host, FullLobbyAndMalformedJoinsAreDroppedWithoutReply)
@@ -106,17 +106,17 @@ TEST_F(Host, FullLobbyAndMalformedJoinsAreDroppedWithoutReply)
     host_lobby_step();
     peers[0]->send(g_host.port, Bytes{'c', 'a', ' ', 'b', ' ', 'c'}); // no NUL
     host_lobby_step();
-    EXPECT_EQ(g_link.joined_count, 1);
+    EXPECT_EQ(g_world.link.joined_count, 1);
     EXPECT_TRUE(peers[0]->silent());
 
     join(0, "Ann");
-    EXPECT_EQ(g_link.joined_count, 2);
+    EXPECT_EQ(g_world.link.joined_count, 2);
     peers[0]->drain();
     join(1, "Late");
-    EXPECT_EQ(g_link.joined_count, 2);
+    EXPECT_EQ(g_world.link.joined_count, 2);
     EXPECT_TRUE(peers[1]->silent());
     EXPECT_TRUE(peers[0]->silent());
-    EXPECT_STRNE(g_players[2].nick, "Late");
+    EXPECT_STRNE(g_world.players[2].nick, "Late");
 }
 
 TEST_F(Host, ConflictRuleLeavesTheLaterOrRepeatedRequesterWithoutAPosition)
@@ -124,14 +124,14 @@ TEST_F(Host, ConflictRuleLeavesTheLaterOrRepeatedRequesterWithoutAPosition)
     start(4);
     join_all(2);
     choose(0, 5);
-    EXPECT_EQ(g_players[1].position_code, 5);
+    EXPECT_EQ(g_world.players[1].position_code, 5);
     choose(1, 5);
-    EXPECT_EQ(g_players[1].position_code, 5);
-    EXPECT_EQ(g_players[2].position_code, -1);
+    EXPECT_EQ(g_world.players[1].position_code, 5);
+    EXPECT_EQ(g_world.players[2].position_code, -1);
 
     for (int i = 0; i < 2; i++) peers[i]->drain();
     choose(0, 5); // its own row again gives it up
-    EXPECT_EQ(g_players[1].position_code, -1);
+    EXPECT_EQ(g_world.players[1].position_code, -1);
     for (int i = 0; i < 2; i++) {
         Bytes list = peers[i]->receive();
         ASSERT_GE(list.size(), 6u);
@@ -141,10 +141,10 @@ TEST_F(Host, ConflictRuleLeavesTheLaterOrRepeatedRequesterWithoutAPosition)
 
     choose(1, 7);
     host_choose_position(7); // the host's player clicks a client's row
-    EXPECT_EQ(g_players[0].position_code, -1);
-    EXPECT_EQ(g_players[2].position_code, 7);
+    EXPECT_EQ(g_world.players[0].position_code, -1);
+    EXPECT_EQ(g_world.players[2].position_code, 7);
     host_choose_position(2);
-    EXPECT_EQ(g_players[0].position_code, 2);
+    EXPECT_EQ(g_world.players[0].position_code, 2);
 }
 
 TEST_F(Host, PositionChoicesActOnlyFromTheSlotsOwnAddress)
@@ -163,15 +163,15 @@ TEST_F(Host, PositionChoicesActOnlyFromTheSlotsOwnAddress)
     for (const Case& c : cases) {
         peers[c.peer]->send(g_host.port, c.b);
         host_lobby_step();
-        for (int s = 0; s < 4; s++) EXPECT_EQ(g_players[s].position_code, -1) << c.name << " slot " << s;
+        for (int s = 0; s < 4; s++) EXPECT_EQ(g_world.players[s].position_code, -1) << c.name << " slot " << s;
         EXPECT_TRUE(peers[0]->silent(5)) << c.name;
     }
     Peer stranger;
     stranger.send(g_host.port, Bytes{'i', 1, 4});
     host_lobby_step();
-    EXPECT_EQ(g_players[1].position_code, -1);
+    EXPECT_EQ(g_world.players[1].position_code, -1);
     choose(0, 4);
-    EXPECT_EQ(g_players[1].position_code, 4);
+    EXPECT_EQ(g_world.players[1].position_code, 4);
 }
 
 TEST_F(Host, StartNeedsAFullLobbyThenSendsSlotAndPositionLists)
@@ -182,21 +182,21 @@ TEST_F(Host, StartNeedsAFullLobbyThenSendsSlotAndPositionLists)
     choose(0, 1);
     choose(1, 2);
     host_lobby_step();
-    EXPECT_EQ(g_link.lobby_state, 0); // three of four: slot 3 has no position
-    g_link.lobby_state = 2;           // what S would do in the ready state
+    EXPECT_EQ(g_world.link.lobby_state, 0); // three of four: slot 3 has no position
+    g_world.link.lobby_state = 2;           // what S would do in the ready state
     host_lobby_step();
-    EXPECT_EQ(g_link.lobby_state, 0);
-    EXPECT_EQ(g_link.host_in_game, 0);
+    EXPECT_EQ(g_world.link.lobby_state, 0);
+    EXPECT_EQ(g_world.link.host_in_game, 0);
 
     join(2, "Cy");
     choose(2, 3);
     for (int i = 0; i < 3; i++) peers[i]->drain();
     host_lobby_step();
-    EXPECT_EQ(g_link.lobby_state, 1);
-    g_link.lobby_state = 2;
+    EXPECT_EQ(g_world.link.lobby_state, 1);
+    g_world.link.lobby_state = 2;
     host_lobby_step();
-    EXPECT_EQ(g_link.lobby_state, 3);
-    EXPECT_EQ(g_link.host_in_game, 1);
+    EXPECT_EQ(g_world.link.lobby_state, 3);
+    EXPECT_EQ(g_world.link.host_in_game, 1);
 
     for (int i = 0; i < 3; i++) {
         Bytes slots = peers[i]->receive();
@@ -208,7 +208,7 @@ TEST_F(Host, StartNeedsAFullLobbyThenSendsSlotAndPositionLists)
         EXPECT_EQ(peers[i]->receive(), (Bytes{'r', 4, 0, 1, 2, 3}));
     }
     host_lobby_step(); // started: the lobby takes nothing more
-    EXPECT_EQ(g_link.lobby_state, 3);
+    EXPECT_EQ(g_world.link.lobby_state, 3);
 }
 
 // Our additions to the lobby: the seat answer, one slot per address, refusals, freed slots and holes.
@@ -296,7 +296,7 @@ TEST_F(HostOurs, RepeatedJoinsFromOneAddressTakeOneSlotAndAreAnsweredAgain)
             }
         }
     }
-    EXPECT_EQ(g_link.joined_count, 3);
+    EXPECT_EQ(g_world.link.joined_count, 3);
     EXPECT_TRUE(net_address_equal(g_host.peer_address[1], peers[0]->address));
     EXPECT_TRUE(net_address_equal(g_host.peer_address[2], peers[1]->address));
 }
@@ -321,20 +321,20 @@ TEST_F(HostOurs, RefusalsGoOnlyToMarkedJoinsAndStrangersKeepAlives)
         } else {
             EXPECT_EQ(got, (std::vector<Bytes>{c.answer})) << c.name;
         }
-        EXPECT_EQ(g_link.joined_count, 1) << c.name;
+        EXPECT_EQ(g_world.link.joined_count, 1) << c.name;
     }
     // Names are cut to printable ASCII.
     send(0, join_bytes("\x01\x7f", "ok", "\xe4sa"));
-    EXPECT_EQ(g_link.joined_count, 2);
-    EXPECT_STREQ(g_players[1].name_a, "??");
-    EXPECT_STREQ(g_players[1].name_b, "ok");
-    EXPECT_STREQ(g_players[1].nick, "?sa");
+    EXPECT_EQ(g_world.link.joined_count, 2);
+    EXPECT_STREQ(g_world.players[1].name_a, "??");
+    EXPECT_STREQ(g_world.players[1].name_b, "ok");
+    EXPECT_STREQ(g_world.players[1].nick, "?sa");
     peers[0]->drain();
 
     // Empty first and second names are fine.
     send(1, marked_join_bytes("", "", "Nameless"));
-    EXPECT_EQ(g_link.joined_count, 3);
-    EXPECT_STREQ(g_players[2].nick, "Nameless");
+    EXPECT_EQ(g_world.link.joined_count, 3);
+    EXPECT_STREQ(g_world.players[2].nick, "Nameless");
     for (int i = 0; i < 2; i++) peers[i]->drain();
 
     send(2, marked_join_bytes("a", "b", "Late"));
@@ -359,17 +359,17 @@ TEST_F(HostOurs, OurClientsSlotIsFreedOnLeaveOrSilenceAndItsHoleFilledByTheNextO
 
     // Ours leaves: its slot is free at once and the others hear the lobby without it.
     send(0, {'q', 1});
-    EXPECT_EQ(g_link.joined_count, 4);
+    EXPECT_EQ(g_world.link.joined_count, 4);
     EXPECT_TRUE(host_has_hole());
-    EXPECT_EQ(g_players[1].position_code, -1);
-    EXPECT_STREQ(g_players[1].nick, "");
+    EXPECT_EQ(g_world.players[1].position_code, -1);
+    EXPECT_STREQ(g_world.players[1].nick, "");
     Bytes list = peers[2]->receive();
     ASSERT_GE(list.size(), 3u);
     EXPECT_EQ(list[0], 'p');
     EXPECT_EQ(list[1], 4);
     // A plain client's leave in the lobby keeps its slot, as it expects.
     send(2, {'q', 3});
-    EXPECT_STREQ(g_players[3].nick, "Cy");
+    EXPECT_STREQ(g_world.players[3].nick, "Cy");
 
     // A plain join goes at the end; ours fills the hole and learns the slot from the seat.
     Peer plain, ours;
@@ -378,7 +378,7 @@ TEST_F(HostOurs, OurClientsSlotIsFreedOnLeaveOrSilenceAndItsHoleFilledByTheNextO
     EXPECT_TRUE(plain.silent()); // the end is past max_players: dropped
     ASSERT_TRUE(ours.send(g_host.port, marked_join_bytes("a", "b", "Hole")));
     host_lobby_step();
-    EXPECT_STREQ(g_players[1].nick, "Hole");
+    EXPECT_STREQ(g_world.players[1].nick, "Hole");
     EXPECT_FALSE(host_has_hole());
     bool seat = false;
     for (int n = 0; n < 2; n++) seat |= ours.receive() == seat_bytes(1, 0);
@@ -389,15 +389,15 @@ TEST_F(HostOurs, OurClientsSlotIsFreedOnLeaveOrSilenceAndItsHoleFilledByTheNextO
     for (int slot = 1; slot < 4; slot++) g_host.seat[slot].heard_ms -= HostSeatSilenceMs;
     ours.send(g_host.port, Bytes{WireKeepAlive, 1});
     host_lobby_step();
-    EXPECT_STREQ(g_players[2].nick, "");
-    EXPECT_STREQ(g_players[1].nick, "Hole");
-    EXPECT_STREQ(g_players[3].nick, "Cy");
-    EXPECT_EQ(g_link.joined_count, 4);
+    EXPECT_STREQ(g_world.players[2].nick, "");
+    EXPECT_STREQ(g_world.players[1].nick, "Hole");
+    EXPECT_STREQ(g_world.players[3].nick, "Cy");
+    EXPECT_EQ(g_world.link.joined_count, 4);
 
     // Freeing the top slot shrinks the count past every hole below it.
     g_host.seat[3].ours = 1; // as if Cy had joined with our marker
     send(2, {'q', 3});
-    EXPECT_EQ(g_link.joined_count, 2);
+    EXPECT_EQ(g_world.link.joined_count, 2);
     EXPECT_FALSE(host_has_hole());
 }
 
@@ -408,17 +408,17 @@ TEST_F(HostOurs, AHoleKeepsTheMatchFromStarting)
     marked_join(1, "Bo");
     send(0, {'q', 1});
     // Even with every position held and the start requested, the hole stops it.
-    for (int s = 0; s < 3; s++) g_players[s].position_code = s;
-    g_link.lobby_state = 2;
+    for (int s = 0; s < 3; s++) g_world.players[s].position_code = s;
+    g_world.link.lobby_state = 2;
     host_lobby_step();
-    EXPECT_EQ(g_link.host_in_game, 0);
+    EXPECT_EQ(g_world.link.host_in_game, 0);
     marked_join(2, "Cy");
-    EXPECT_EQ(g_link.joined_count, 3);
-    for (int s = 0; s < 3; s++) g_players[s].position_code = s;
+    EXPECT_EQ(g_world.link.joined_count, 3);
+    for (int s = 0; s < 3; s++) g_world.players[s].position_code = s;
     host_lobby_step();
-    g_link.lobby_state = 2;
+    g_world.link.lobby_state = 2;
     host_lobby_step();
-    EXPECT_EQ(g_link.host_in_game, 1);
+    EXPECT_EQ(g_world.link.host_in_game, 1);
 }
 
 TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
@@ -441,7 +441,7 @@ TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
     };
     for (const Step& st : steps) {
         send(st.peer, st.choice);
-        EXPECT_EQ(g_players[1].position_code, st.code_after);
+        EXPECT_EQ(g_world.players[1].position_code, st.code_after);
         std::vector<Bytes> got = received(st.peer);
         EXPECT_EQ(count_of(got, 'p'), 1);
         EXPECT_EQ(count_of(got, WireSeat), st.seat.empty() ? 0 : 1);
@@ -452,7 +452,7 @@ TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
     // A number from a plain client means nothing: each choice acts.
     send(1, {'i', 2, 7, 9});
     send(1, {'i', 2, 7, 9});
-    EXPECT_EQ(g_players[2].position_code, -1);
+    EXPECT_EQ(g_world.players[2].position_code, -1);
 }
 
 // A match of four slots with three clients.
@@ -462,10 +462,10 @@ struct HostMatch : Host {
         bots_reset(); // a test may hand a slot to the computer
         start(4);
         join_all(3);
-        for (int s = 0; s < 4; s++) g_players[s].position_code = s;
-        g_link.lobby_state = 2;
+        for (int s = 0; s < 4; s++) g_world.players[s].position_code = s;
+        g_world.link.lobby_state = 2;
         host_lobby_step();
-        ASSERT_EQ(g_link.host_in_game, 1);
+        ASSERT_EQ(g_world.link.host_in_game, 1);
         // Snapshots go to a slot once its first input has come.
         for (int i = 0; i < 3; i++) send(i, {'k', (uint8_t)(i + 1), 0});
         host_game_step();
@@ -491,25 +491,25 @@ TEST_F(HostMatch, InputsAndTauntsActOnlyFromTheirSenders)
     send(0, {'k', 0, 3}); // nobody steers the host's player
     send(0, {'k', 4, 3});
     host_game_step();
-    EXPECT_EQ(g_players[1].input_bits, 5);
-    EXPECT_EQ(g_players[2].input_bits, 0);
-    EXPECT_EQ(g_players[3].input_bits, (int8_t)0xC1);
-    EXPECT_EQ(g_players[0].input_bits, 0);
-    EXPECT_EQ(g_match.sound_event, 0);
+    EXPECT_EQ(g_world.players[1].input_bits, 5);
+    EXPECT_EQ(g_world.players[2].input_bits, 0);
+    EXPECT_EQ(g_world.players[3].input_bits, (int8_t)0xC1);
+    EXPECT_EQ(g_world.players[0].input_bits, 0);
+    EXPECT_EQ(g_world.match.sound_event, 0);
 
     send(1, {'d', 12});
     host_game_step();
-    EXPECT_EQ(g_match.sound_event, 12);
+    EXPECT_EQ(g_world.match.sound_event, 12);
 }
 
 TEST_F(HostMatch, EverySnapshotIsTheWorldEncoded)
 {
-    g_players[2].x = 333.3;
-    g_match.clock_ms = -1; // a goal in the clock's last millisecond
-    g_frame_sound = 12;
+    g_world.players[2].x = 333.3;
+    g_world.match.clock_ms = -1; // a goal in the clock's last millisecond
+    g_world.frame_sound = 12;
     host_game_step();
     uint8_t expect[SnapshotMax];
-    int len = snapshot_encode(expect, sizeof expect, g_players, 4, g_pucks[0], 12, g_match, g_spawner.list);
+    int len = snapshot_encode(expect, sizeof expect, g_world.players, 4, g_world.pucks[0], 12, g_world.match, g_world.spawner.list);
     for (int i = 0; i < 3; i++) {
         Bytes b = peers[i]->receive();
         ASSERT_EQ(b, Bytes(expect, expect + len)) << "client " << i;
@@ -524,28 +524,28 @@ TEST_F(HostMatch, LeaveEndsTheStepAndRenamesTheSlot)
     send(1, {'q', 2});
     send(2, {'k', 3, 6});
     host_game_step();
-    EXPECT_EQ(g_players[1].input_bits, 5);
-    EXPECT_STREQ(g_players[2].nick, "Inactive player");
-    EXPECT_EQ(g_players[3].input_bits, 0); // waits for the next frame
+    EXPECT_EQ(g_world.players[1].input_bits, 5);
+    EXPECT_STREQ(g_world.players[2].nick, "Inactive player");
+    EXPECT_EQ(g_world.players[3].input_bits, 0); // waits for the next frame
     EXPECT_TRUE(peers[0]->silent());       // and no snapshot this frame
 
     host_game_step();
-    EXPECT_EQ(g_players[3].input_bits, 6);
+    EXPECT_EQ(g_world.players[3].input_bits, 6);
     EXPECT_TRUE(snapshot_arrived(1)); // the slot keeps its address and its snapshots
-    EXPECT_EQ(g_players[2].position_code, 2);
+    EXPECT_EQ(g_world.players[2].position_code, 2);
 }
 
 TEST_F(HostMatch, ALeaveLetsTheLeaversKeysGo)
 {
     send(1, {'k', 2, 5});
     host_game_step();
-    ASSERT_EQ(g_players[2].input_bits, 5);
+    ASSERT_EQ(g_world.players[2].input_bits, 5);
     send(1, {'q', 2});
     host_game_step();
-    EXPECT_EQ(g_players[2].input_bits, 0);
+    EXPECT_EQ(g_world.players[2].input_bits, 0);
     send(1, {'k', 2, 5}); // a left slot takes no more keys from its old address
     host_game_step();
-    EXPECT_EQ(g_players[2].input_bits, 0);
+    EXPECT_EQ(g_world.players[2].input_bits, 0);
 }
 
 TEST_F(HostMatch, SilenceLetsTheKeysGoThenCountsTheSlotLeftButNeverTheComputers)
@@ -566,17 +566,17 @@ TEST_F(HostMatch, SilenceLetsTheKeysGoThenCountsTheSlotLeftButNeverTheComputers)
     for (const Step& st : steps) {
         int64_t now = net_now_ms();
         for (int s = 1; s < 4; s++) g_host.seat[s].heard_ms = now - st.quiet_ms;
-        g_players[3].input_bits = 7;
+        g_world.players[3].input_bits = 7;
         host_game_step();
-        EXPECT_EQ(g_players[1].input_bits, st.bits) << st.quiet_ms;
-        EXPECT_EQ(std::string(g_players[1].nick) == "Inactive player", st.left) << st.quiet_ms;
-        EXPECT_EQ(g_players[3].input_bits, 7) << st.quiet_ms;
-        EXPECT_STREQ(g_players[3].nick, "Cy");
+        EXPECT_EQ(g_world.players[1].input_bits, st.bits) << st.quiet_ms;
+        EXPECT_EQ(std::string(g_world.players[1].nick) == "Inactive player", st.left) << st.quiet_ms;
+        EXPECT_EQ(g_world.players[3].input_bits, 7) << st.quiet_ms;
+        EXPECT_STREQ(g_world.players[3].nick, "Cy");
     }
     // Gone is gone: speaking again does not bring the slot back; only a join does.
     send(0, {'k', 1, 7});
     host_game_step();
-    EXPECT_EQ(g_players[1].input_bits, 0);
+    EXPECT_EQ(g_world.players[1].input_bits, 0);
 }
 
 TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRefused)
@@ -613,8 +613,8 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
             EXPECT_EQ(got[0], (Bytes{WireRefusal, c.refusal})) << c.nick;
             continue;
         }
-        EXPECT_STREQ(g_players[c.slot].nick, c.nick);
-        EXPECT_EQ(g_players[c.slot].position_code, c.slot) << "the position stays with the slot";
+        EXPECT_STREQ(g_world.players[c.slot].nick, c.nick);
+        EXPECT_EQ(g_world.players[c.slot].position_code, c.slot) << "the position stays with the slot";
         EXPECT_FALSE(bot_plays(c.slot)) << c.nick;
         // Its seat, then the start lists naming its slot; no snapshot before its first input.
         ASSERT_GE(got.size(), 3u) << c.nick;
@@ -630,11 +630,11 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
     ASSERT_TRUE(joiners[1]->send(g_host.port, input));
     messages_reset();
     host_game_step();
-    EXPECT_STREQ(g_messages.text[0], "Ann is back.");
+    EXPECT_STREQ(g_world.messages.text[0], "Ann is back.");
     // Ann's old address no longer speaks for slot 1.
     send(0, {'k', 1, 9});
     host_game_step();
-    EXPECT_EQ(g_players[1].input_bits, 0);
+    EXPECT_EQ(g_world.players[1].input_bits, 0);
 }
 
 // The match's announcements wait in the outbox, shown at once on the host; the step sends them first, in order,
@@ -644,8 +644,8 @@ TEST_F(HostMatch, AnnouncementsGoOutFirstInOrderEvenWhenALeaveEndsTheStep)
     messages_reset();
     announce("First");
     announce("Second");
-    EXPECT_STREQ(g_messages.text[0], "First");
-    EXPECT_STREQ(g_messages.text[1], "Second");
+    EXPECT_STREQ(g_world.messages.text[0], "First");
+    EXPECT_STREQ(g_world.messages.text[1], "Second");
     EXPECT_TRUE(peers[0]->silent()); // nothing on the wire before the step
 
     send(1, {'q', 2});
@@ -656,7 +656,7 @@ TEST_F(HostMatch, AnnouncementsGoOutFirstInOrderEvenWhenALeaveEndsTheStep)
         EXPECT_EQ(peers[i]->receive(), Bytes(second, second + sizeof second)) << "client " << i;
         EXPECT_TRUE(peers[i]->silent()) << "the leave ended the step: no snapshot";
     }
-    EXPECT_TRUE(g_outbox.texts.empty());
+    EXPECT_TRUE(g_world.outbox.texts.empty());
 
     host_game_step();
     for (int i = 0; i < 3; i++) EXPECT_TRUE(snapshot_arrived(i)) << "client " << i; // the texts are not sent again
@@ -674,9 +674,9 @@ TEST_F(HostMatch, SpoofedOrMalformedLeavesAndJoinsChangeNothing)
     send(0, {'i', 1, 9});
     send(0, {});
     host_game_step();
-    EXPECT_STREQ(g_players[1].nick, "Ann");
-    EXPECT_EQ(g_link.joined_count, 4);
-    EXPECT_EQ(g_players[1].position_code, 1);
+    EXPECT_STREQ(g_world.players[1].nick, "Ann");
+    EXPECT_EQ(g_world.link.joined_count, 4);
+    EXPECT_EQ(g_world.players[1].position_code, 1);
     EXPECT_TRUE(snapshot_arrived(0));
 }
 
@@ -688,10 +688,10 @@ TEST_F(HostMatch, AtMost256DatagramsAFrame)
     send(0, {'k', 1, 3});
     send(0, {'k', 1, 2});
     host_game_step();
-    EXPECT_EQ(g_players[1].input_bits, 3);
+    EXPECT_EQ(g_world.players[1].input_bits, 3);
     EXPECT_TRUE(snapshot_arrived(0));
     host_game_step();
-    EXPECT_EQ(g_players[1].input_bits, 2);
+    EXPECT_EQ(g_world.players[1].input_bits, 2);
     EXPECT_TRUE(snapshot_arrived(0));
 }
 
@@ -699,10 +699,10 @@ TEST_F(Host, StartListsGoAgainUntilEachSlotsFirstInputAndOnlyThenSnapshots)
 {
     start(3);
     join_all(2);
-    for (int s = 0; s < 3; s++) g_players[s].position_code = s;
-    g_link.lobby_state = 2;
+    for (int s = 0; s < 3; s++) g_world.players[s].position_code = s;
+    g_world.link.lobby_state = 2;
     host_lobby_step();
-    ASSERT_EQ(g_link.host_in_game, 1);
+    ASSERT_EQ(g_world.link.host_in_game, 1);
     for (int i = 0; i < 2; i++) peers[i]->drain();
 
     host_game_step(); // too soon for a resend, and nobody has played yet
@@ -740,7 +740,7 @@ TEST_F(HostMatch, TextsAndShutdownReachEveryClient)
     const char text[] = "mGoal for RED!";
     for (int i = 0; i < 3; i++) EXPECT_EQ(peers[i]->receive(), Bytes(text, text + sizeof text));
     host_shutdown();
-    EXPECT_EQ(g_link.host_in_game, 0);
+    EXPECT_EQ(g_world.link.host_in_game, 0);
     EXPECT_EQ(g_host.sock, -1);
     for (int i = 0; i < 3; i++) EXPECT_EQ(peers[i]->receive(), Bytes{'q'});
     host_game_step(); // closed: nothing taken, nothing sent
@@ -752,15 +752,15 @@ TEST(HostClosed, WithoutASocketTheStepsDoNoHarm)
 {
     world_reset();
     host_link_reset();
-    g_link.joined_count = 3;
-    g_link.host_in_game = 1;
-    g_match.player_count = 3;
-    g_players[1].input_bits = 4;
+    g_world.link.joined_count = 3;
+    g_world.link.host_in_game = 1;
+    g_world.match.player_count = 3;
+    g_world.players[1].input_bits = 4;
     host_game_step();
     host_broadcast_text("Faceoff");
     host_shutdown();
-    EXPECT_EQ(g_players[1].input_bits, 4);
-    EXPECT_EQ(g_link.host_in_game, 0);
+    EXPECT_EQ(g_world.players[1].input_bits, 4);
+    EXPECT_EQ(g_world.link.host_in_game, 0);
 }
 
 TEST(HostClosed, BusyPortStillLetsAOnePlayerHostPlay)
@@ -769,26 +769,26 @@ TEST(HostClosed, BusyPortStillLetsAOnePlayerHostPlay)
     for (int max_players : {1, 4}) {
         world_reset();
         config_defaults();
-        g_config.port = holder.address.port;
-        g_config.max_players = max_players;
-        g_match.player_count = max_players;
+        g_world.config.port = holder.address.port;
+        g_world.config.max_players = max_players;
+        g_world.match.player_count = max_players;
         host_link_reset();
         host_start();
         EXPECT_EQ(g_host.sock, -1);
-        EXPECT_EQ(g_link.joined_count, max_players == 1 ? 1 : 0) << max_players;
+        EXPECT_EQ(g_world.link.joined_count, max_players == 1 ? 1 : 0) << max_players;
     }
     // The lone player takes a position and starts.
     world_reset();
-    g_config.max_players = 1;
-    g_match.player_count = 1;
+    g_world.config.max_players = 1;
+    g_world.match.player_count = 1;
     host_link_reset();
     host_start();
     host_choose_position(6);
     host_lobby_step();
-    ASSERT_EQ(g_link.lobby_state, 1);
-    g_link.lobby_state = 2;
+    ASSERT_EQ(g_world.link.lobby_state, 1);
+    g_world.link.lobby_state = 2;
     host_lobby_step();
-    EXPECT_EQ(g_link.host_in_game, 1);
+    EXPECT_EQ(g_world.link.host_in_game, 1);
     host_game_step();
     host_link_reset();
 }
@@ -797,12 +797,12 @@ TEST(HostClosed, OverlargePlayerCountIsKeptWithinTheSlots)
 {
     world_reset();
     config_defaults();
-    g_config.port = 0;
-    g_config.max_players = 40;
-    g_match.player_count = 40;
+    g_world.config.port = 0;
+    g_world.config.max_players = 40;
+    g_world.match.player_count = 40;
     host_link_reset();
     host_start();
-    EXPECT_EQ(g_match.player_count, MaxPlayers);
+    EXPECT_EQ(g_world.match.player_count, MaxPlayers);
     EXPECT_EQ(host_slots(), MaxPlayers);
     host_lobby_step();
     host_link_reset();
@@ -818,7 +818,7 @@ struct HostWithBots : Host {
     {
         start(max_players);
         bots_reset();
-        g_config.bots = level;
+        g_world.config.bots = level;
     }
     void TearDown() override
     {
@@ -828,8 +828,8 @@ struct HostWithBots : Host {
     void press_start()
     {
         host_lobby_step();
-        ASSERT_EQ(g_link.lobby_state, LobbyReady);
-        g_link.lobby_state = LobbyStartRequested;
+        ASSERT_EQ(g_world.link.lobby_state, LobbyReady);
+        g_world.link.lobby_state = LobbyStartRequested;
         host_lobby_step();
     }
 };
@@ -854,19 +854,19 @@ TEST_F(HostWithBots, StartsWithThePeoplePresentAndSeatsTheRestTeamByTeam)
         for (size_t i = 1; i < c.people.size(); i++) choose((int)i - 1, c.people[i]);
         for (size_t i = 1; i < c.people.size(); i++) peers[i - 1]->drain();
         press_start();
-        ASSERT_EQ(g_link.host_in_game, 1);
+        ASSERT_EQ(g_world.link.host_in_game, 1);
         for (int s = 0; s < 4; s++) {
-            EXPECT_EQ(g_players[s].position_code, c.seated[s]) << "slot " << s;
+            EXPECT_EQ(g_world.players[s].position_code, c.seated[s]) << "slot " << s;
             EXPECT_EQ(bot_plays(s), s >= (int)c.people.size()) << "slot " << s;
         }
         // Every computer player has a name of its own.
-        EXPECT_STRNE(g_players[2].nick, g_players[3].nick);
+        EXPECT_STRNE(g_world.players[2].nick, g_world.players[3].nick);
         if (c.people.size() > 1) {
             // The person hears the start lists with the computer players named in them.
             Bytes slots = peers[0]->receive();
             ASSERT_FALSE(slots.empty());
             std::string text(slots.begin(), slots.end());
-            EXPECT_NE(text.find(nick_text(g_players[3]).text), std::string::npos);
+            EXPECT_NE(text.find(nick_text(g_world.players[3]).text), std::string::npos);
         }
         TearDown();
     }
@@ -878,10 +878,10 @@ TEST_F(HostWithBots, WaitsOnlyForThePeoplePresentToChoose)
     join_all(1);
     host_choose_position(0);
     host_lobby_step();
-    EXPECT_EQ(g_link.lobby_state, LobbyWaiting) << "the client has no position yet";
+    EXPECT_EQ(g_world.link.lobby_state, LobbyWaiting) << "the client has no position yet";
     choose(0, 7);
     host_lobby_step();
-    EXPECT_EQ(g_link.lobby_state, LobbyReady);
+    EXPECT_EQ(g_world.link.lobby_state, LobbyReady);
 }
 
 TEST_F(HostWithBots, WithoutThemTheLobbyStillWaitsForEverySlot)
@@ -891,7 +891,7 @@ TEST_F(HostWithBots, WithoutThemTheLobbyStillWaitsForEverySlot)
     host_choose_position(0);
     choose(0, 1);
     host_lobby_step();
-    EXPECT_EQ(g_link.lobby_state, LobbyWaiting);
+    EXPECT_EQ(g_world.link.lobby_state, LobbyWaiting);
 }
 
 TEST_F(HostWithBots, ALeaverIsReplacedAtOnceAndNoLongerSentTo)
@@ -903,7 +903,7 @@ TEST_F(HostWithBots, ALeaverIsReplacedAtOnceAndNoLongerSentTo)
     choose(1, 2);
     for (int i = 0; i < 2; i++) peers[i]->drain();
     press_start();
-    ASSERT_EQ(g_link.host_in_game, 1);
+    ASSERT_EQ(g_world.link.host_in_game, 1);
     ASSERT_TRUE(bot_plays(3));
     for (int i = 0; i < 2; i++) peers[i]->drain();
     messages_reset();
@@ -911,17 +911,17 @@ TEST_F(HostWithBots, ALeaverIsReplacedAtOnceAndNoLongerSentTo)
     ASSERT_TRUE(peers[0]->send(g_host.port, Bytes{'q', 1}));
     host_game_step();
     EXPECT_TRUE(bot_plays(1));
-    EXPECT_EQ(g_players[1].position_code, 1) << "the computer player keeps the leaver's position";
-    EXPECT_STRNE(g_players[1].nick, InactivePlayerName);
-    EXPECT_NE(std::string(g_messages.text[0]).find("Ann left"), std::string::npos) << g_messages.text[0];
+    EXPECT_EQ(g_world.players[1].position_code, 1) << "the computer player keeps the leaver's position";
+    EXPECT_STRNE(g_world.players[1].nick, InactivePlayerName);
+    EXPECT_NE(std::string(g_world.messages.text[0]).find("Ann left"), std::string::npos) << g_world.messages.text[0];
 
     // The old address's keys no longer reach the slot, and only the person still present gets snapshots.
     bots_step();
-    int32_t bits = g_players[1].input_bits;
+    int32_t bits = g_world.players[1].input_bits;
     ASSERT_TRUE(peers[0]->send(g_host.port, Bytes{'i', 1, (uint8_t)(bits ^ 3)}));
     peers[1]->drain();
     host_game_step();
-    EXPECT_EQ(g_players[1].input_bits, bits);
+    EXPECT_EQ(g_world.players[1].input_bits, bits);
     EXPECT_TRUE(peers[0]->silent() || peers[0]->receive()[0] == 'm') << "the leaver was sent a snapshot";
     EXPECT_FALSE(peers[1]->silent());
 }
@@ -939,10 +939,10 @@ TEST_F(HostWithBots, AHoleLeftInTheLobbyIsFilledAtTheStart)
     host_choose_position(0);
     choose(1, 5);
     press_start();
-    ASSERT_EQ(g_link.host_in_game, 1);
+    ASSERT_EQ(g_world.link.host_in_game, 1);
     // People hold 0 (BLUE) and 5 (RED): the hole goes to BLUE's lowest open code, slot 3 then to RED's.
     const int codes[4] = {0, 2, 5, 1};
-    for (int s = 0; s < 4; s++) EXPECT_EQ(g_players[s].position_code, codes[s]) << "slot " << s;
+    for (int s = 0; s < 4; s++) EXPECT_EQ(g_world.players[s].position_code, codes[s]) << "slot " << s;
     EXPECT_TRUE(bot_plays(1));
     EXPECT_FALSE(bot_plays(2));
     EXPECT_TRUE(bot_plays(3));

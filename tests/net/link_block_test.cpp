@@ -29,7 +29,7 @@ void start_match(LinkHarness& h)
     h.frames(3, 20);
     for (int k = 1; k < h.peers(); k++) {
         bool in_game = false;
-        h.with_peer(k, [&] { in_game = g_link.client_in_game == 1; });
+        h.with_peer(k, [&] { in_game = g_world.link.client_in_game == 1; });
         ASSERT_TRUE(in_game) << "client " << k;
     }
 }
@@ -65,12 +65,12 @@ TEST(LinkBlock, OurClientFollowsTheHostsPhaseTimerFrameByFrame)
         int host_phase = 0, client_phase = 0;
         uint32_t host_sequence = 0, client_sequence = 0;
         h.with_peer(0, [&] {
-            host_phase = g_match.phase_timer;
+            host_phase = g_world.match.phase_timer;
             host_sequence = g_host.block_seq;
         });
         h.with_peer(1, [&] {
-            client_phase = g_extras.phase_timer;
-            client_sequence = g_extras.sequence;
+            client_phase = g_world.extras.phase_timer;
+            client_sequence = g_world.extras.sequence;
         });
         ASSERT_EQ(client_phase, host_phase) << "frame " << f;
         ASSERT_EQ(client_sequence, host_sequence) << "frame " << f;
@@ -93,7 +93,7 @@ TEST(LinkBlock, NameChangesGoFourABlockUntilAcknowledgedAndALeaverReadsInactiveE
     const char* nicks[6] = {"Nn0", "Nn1", "Nn2", "Nn3", "Nn4", "Nn5"};
     h.with_peer(0, [&] {
         for (int s = 0; s < 6; s++) {
-            text_copy(g_players[s].nick, nicks[s]);
+            text_copy(g_world.players[s].nick, nicks[s]);
             g_host.name_gen[s]++;
         }
     });
@@ -108,23 +108,23 @@ TEST(LinkBlock, NameChangesGoFourABlockUntilAcknowledgedAndALeaverReadsInactiveE
     EXPECT_EQ(blocks.back().name_count, 0);
     for (int k = 1; k <= 7; k++) {
         h.with_peer(k, [&] {
-            for (int s = 0; s < 6; s++) EXPECT_STREQ(g_players[s].nick, nicks[s]) << "client " << k;
+            for (int s = 0; s < 6; s++) EXPECT_STREQ(g_world.players[s].nick, nicks[s]) << "client " << k;
         });
     }
 
     // A leaver's slot reads "Inactive player" on every client of ours, and its keys are let go.
     h.hold(3, {KeyLeft});
     h.frames(3, 20);
-    h.with_peer(0, [&] { EXPECT_NE(g_players[3].input_bits, 0); });
+    h.with_peer(0, [&] { EXPECT_NE(g_world.players[3].input_bits, 0); });
     h.close(3);
     h.frames(4, 20);
     h.with_peer(0, [&] {
-        EXPECT_STREQ(g_players[3].nick, "Inactive player");
-        EXPECT_EQ(g_players[3].input_bits, 0);
+        EXPECT_STREQ(g_world.players[3].nick, "Inactive player");
+        EXPECT_EQ(g_world.players[3].input_bits, 0);
     });
     for (int k = 1; k <= 7; k++) {
         if (k == 3) continue;
-        h.with_peer(k, [&] { EXPECT_STREQ(g_players[3].nick, "Inactive player") << "client " << k; });
+        h.with_peer(k, [&] { EXPECT_STREQ(g_world.players[3].nick, "Inactive player") << "client " << k; });
     }
 }
 

@@ -58,7 +58,7 @@ void seat_and_start(LinkHarness& h, const std::vector<int>& codes)
     h.frames(2, 20);
     for (int k = 1; k < h.peers(); k++) {
         bool in_game = false;
-        h.with_peer(k, [&] { in_game = g_link.client_in_game == 1; });
+        h.with_peer(k, [&] { in_game = g_world.link.client_in_game == 1; });
         ASSERT_TRUE(in_game) << "client " << k << " never entered the match";
     }
 }
@@ -69,8 +69,8 @@ std::vector<int> attack_keys(LinkHarness& h)
 {
     std::vector<int> keys;
     h.with_peer(0, [&] {
-        const Player& p = g_players[0];
-        const Puck& puck = g_pucks[0];
+        const Player& p = g_world.players[0];
+        const Puck& puck = g_world.pucks[0];
         if (p.puck_control > 0) {
             double target = 515 - puck.y;
             keys.push_back(KeyRight);
@@ -103,7 +103,7 @@ int count_sent(const LinkHarness& h, uint8_t type, bool from_host)
 int blue_goals(LinkHarness& h, int peer)
 {
     int goals = 0;
-    h.with_peer(peer, [&] { goals = g_match.blue_goals; });
+    h.with_peer(peer, [&] { goals = g_world.match.blue_goals; });
     return goals;
 }
 
@@ -129,7 +129,7 @@ TEST(LinkGolden, TwoPlayersJoinSkateScoreAndLeave)
         EXPECT_FALSE(h.running(1));
         EXPECT_TRUE(h.running(0));
         bool left = false;
-        h.with_peer(0, [&] { left = strcmp(g_players[1].nick, InactivePlayerName) == 0; });
+        h.with_peer(0, [&] { left = strcmp(g_world.players[1].nick, InactivePlayerName) == 0; });
         EXPECT_TRUE(left) << "the host never heard the leave";
     });
 }
@@ -159,17 +159,17 @@ TEST(LinkGolden, FourPlayersTauntSkateAndTheHostShutsDown)
 TEST(LinkGolden, PeriodEndsAndSpaceContinues)
 {
     check_twice("period_end", 2, 1, [](LinkHarness& h) {
-        h.with_peer(0, [] { g_config.clock_step = 1000; }); // 1.2 s of play a period
+        h.with_peer(0, [] { g_world.config.clock_step = 1000; }); // 1.2 s of play a period
         seat_and_start(h, {0, 1});
         h.frames(70, 100);
         int period = 0;
-        h.with_peer(1, [&] { period = g_match.period; });
+        h.with_peer(1, [&] { period = g_world.match.period; });
         EXPECT_EQ(period, 1);
         h.hold(0, {KeySpace});
         h.frames(2, 100);
         h.hold(0, {});
         h.frames(60, 100);
-        h.with_peer(1, [&] { period = g_match.period; });
+        h.with_peer(1, [&] { period = g_world.match.period; });
         EXPECT_EQ(period, 2) << "the client never saw the second period";
     });
 }
@@ -227,7 +227,7 @@ TEST(LinkGolden, PlainClientJoinsOurHostPlaysAndLeaves)
         h.frames(2, 20);
         h.hold(0, {});
         bool started = false;
-        h.with_peer(0, [&] { started = g_link.host_in_game == 1; });
+        h.with_peer(0, [&] { started = g_world.link.host_in_game == 1; });
         ASSERT_TRUE(started);
         // The start lists came, and come again while it has not played; no snapshot comes before its input.
         h.frames(6, 20);
@@ -247,7 +247,7 @@ TEST(LinkGolden, PlainClientJoinsOurHostPlaysAndLeaves)
         h.send(c, host, encoded([](uint8_t* b, int cap) { return leave_encode(b, cap, 1); }));
         h.frame(20);
         bool left = false;
-        h.with_peer(0, [&] { left = strcmp(g_players[1].nick, InactivePlayerName) == 0; });
+        h.with_peer(0, [&] { left = strcmp(g_world.players[1].nick, InactivePlayerName) == 0; });
         EXPECT_TRUE(left);
         EXPECT_TRUE(only_plain_messages(h));
         h.close(0);
@@ -289,8 +289,8 @@ TEST(LinkGolden, PlainHostAcceptsOurClient)
         EXPECT_TRUE(h.take(0).empty()) << "answered: no more joins, and no keep-alive to a plain host";
         int slot = 0, max = 0;
         h.with_peer(1, [&] {
-            slot = g_match.local_player;
-            max = g_match.host_max_players;
+            slot = g_world.match.local_player;
+            max = g_world.match.host_max_players;
         });
         EXPECT_EQ(slot, 1);
         EXPECT_EQ(max, 2);
@@ -312,7 +312,7 @@ TEST(LinkGolden, PlainHostAcceptsOurClient)
         h.send(0, client, encoded([&](uint8_t* b, int cap) { return position_list_encode(b, cap, 2, players); }));
         h.frames(2, 20);
         bool in_game = false;
-        h.with_peer(1, [&] { in_game = g_link.client_in_game == 1; });
+        h.with_peer(1, [&] { in_game = g_world.link.client_in_game == 1; });
         ASSERT_TRUE(in_game);
         h.hold(1, {KeyRight});
         for (int f = 0; f < 20; f++) {
@@ -334,7 +334,7 @@ TEST(LinkGolden, PlainHostAcceptsOurClient)
             }
         }
         double x = 0;
-        h.with_peer(1, [&] { x = g_players[1].x; });
+        h.with_peer(1, [&] { x = g_world.players[1].x; });
         EXPECT_EQ(x, 319);
         h.send(0, client, Bytes{'q'});
         h.frames(2, 20);

@@ -31,24 +31,11 @@
 // the shared one below with the data symbols of the library, so a new record cannot slip past; to see them:
 //   nm -C --defined-only build/libskarvel_core.a | grep -E ' [bBdD] '
 #define LINK_PEER_RECORDS(X)                                                                                           \
-    X(g_players)                                                                                                       \
+    X(g_world)                                                                                                                   \
     X(g_bots)                                                                                                          \
-    X(g_pucks)                                                                                                         \
-    X(g_spawner)                                                                                                       \
-    X(g_match)                                                                                                         \
-    X(g_extras)                                                                                                        \
-    X(g_mode)                                                                                                          \
     X(g_input)                                                                                                         \
-    X(g_link)                                                                                                          \
-    X(g_overlay_facts)                                                                                                 \
-    X(g_outbox)                                                                                                        \
-    X(g_frame_sound)                                                                                                   \
-    X(g_rand_state)                                                                                                    \
-    X(g_config)                                                                                                        \
     X(g_config_lines)                                                                                                  \
-    X(g_lobby_status)                                                                                                  \
     X(g_data_dir)                                                                                                      \
-    X(g_messages)                                                                                                      \
     X(g_announce_observer)                                                                                             \
     X(g_host)                                                                                                          \
     X(g_client)                                                                                                        \
@@ -296,15 +283,15 @@ LinkHarness::LinkHarness(int max_players, int clients, bool scripted_host)
         enter(k);
         program_construct();
         config_defaults();
-        g_config.bots = BotOff; // the scripted matches are played by people only
-        g_config.max_players = k == 0 ? max_players : 0;
-        g_config.sound_on = 0;
-        if (k > 0) g_config.port = port;
-        text_copy(g_config.host_name, "127.0.0.1");
+        g_world.config.bots = BotOff; // the scripted matches are played by people only
+        g_world.config.max_players = k == 0 ? max_players : 0;
+        g_world.config.sound_on = 0;
+        if (k > 0) g_world.config.port = port;
+        text_copy(g_world.config.host_name, "127.0.0.1");
         char nick[16];
         snprintf(nick, sizeof nick, k == 0 ? "Host" : "Guest%d", k);
-        text_copy(g_config.nick, nick);
-        window_open(g_config.width, g_config.height, "Skarvel");
+        text_copy(g_world.config.nick, nick);
+        window_open(g_world.config.width, g_world.config.height, "Skarvel");
         on_create();
         if (k == 0) port = g_host.port;
         leave(k);
@@ -365,7 +352,7 @@ void LinkHarness::enter(int peer)
     s_fabric->current_peer = peer;
     swap_records(*m_peers[peer].state);
     // The headless platform has one surface: each peer draws into a fresh one of its own size.
-    window_open(g_config.width, g_config.height, "Skarvel");
+    window_open(g_world.config.width, g_world.config.height, "Skarvel");
     if (g_fb.pixels) g_fb.pixels = surface_create(g_surface_flipped);
 }
 

@@ -76,17 +76,17 @@ TEST(UdpSeam, CallsGoToTheInstalledBackendAndToTheSystemWithout)
 
 TEST(LinkHarness, PeersKeepTheirOwnRecordsAndTheProcessGetsItsBack)
 {
-    g_match.period = 77;
-    g_link.joined_count = 55;
+    g_world.match.period = 77;
+    g_world.link.joined_count = 55;
     {
         LinkHarness h(3, 2);
         h.frames(4, 20);
         int is_host[3], player_count[3], joined = 0;
         for (int k = 0; k < 3; k++) {
             h.with_peer(k, [&] {
-                is_host[k] = g_mode.is_host;
-                player_count[k] = g_match.player_count;
-                if (k == 0) joined = g_link.joined_count;
+                is_host[k] = g_world.mode.is_host;
+                player_count[k] = g_world.match.player_count;
+                if (k == 0) joined = g_world.link.joined_count;
             });
         }
         EXPECT_EQ(is_host[0], 1);
@@ -106,8 +106,8 @@ TEST(LinkHarness, PeersKeepTheirOwnRecordsAndTheProcessGetsItsBack)
         }
         EXPECT_EQ(joiners, (std::set<uint32_t>{NetLoopback + 1, NetLoopback + 2}));
     }
-    EXPECT_EQ(g_match.period, 77);
-    EXPECT_EQ(g_link.joined_count, 55);
+    EXPECT_EQ(g_world.match.period, 77);
+    EXPECT_EQ(g_world.link.joined_count, 55);
 }
 
 #ifndef _WIN32 // the core library and nm belong to the build machine; the native run checks them

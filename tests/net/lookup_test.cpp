@@ -31,8 +31,8 @@ class Lookup : public testing::Test {
         resolver::reset();
         lookup_set_resolver(resolver::resolve);
         config_defaults();
-        g_config.max_players = 0;
-        g_config.port = host_.address.port;
+        g_world.config.max_players = 0;
+        g_world.config.port = host_.address.port;
     }
     void TearDown() override
     {
@@ -77,7 +77,7 @@ TEST_F(Lookup, LocalhostIsLoopbackWithoutAskingTheResolver)
 {
     for (const char* name : {"localhost", "LocalHost", "localhost."}) {
         client_link_reset();
-        text_copy(g_config.host_name, name);
+        text_copy(g_world.config.host_name, name);
         client_start();
         ASSERT_GE(g_client.sock, 0) << name;
         EXPECT_EQ(g_client.host_address.ip, NetLoopback);
@@ -92,7 +92,7 @@ TEST_F(Lookup, LocalhostIsLoopbackWithoutAskingTheResolver)
 TEST_F(Lookup, ANameIsLookedUpWhileTheFramesGoOnThenJoined)
 {
     resolver::hold(NetLoopback);
-    text_copy(g_config.host_name, "lan-box");
+    text_copy(g_world.config.host_name, "lan-box");
     client_start();
     EXPECT_FALSE(resolver::was_waited_out()) << "the start does not wait for the answer";
     EXPECT_EQ(g_client.sock, -1);
@@ -112,13 +112,13 @@ TEST_F(Lookup, ANameIsLookedUpWhileTheFramesGoOnThenJoined)
     ASSERT_TRUE(udp_send_to(host_.sock, list.data(), (int)list.size(), client));
     ASSERT_TRUE(udp_wait(g_client.sock, 1000));
     client_lobby_step();
-    EXPECT_EQ(g_match.host_max_players, 2);
+    EXPECT_EQ(g_world.match.host_max_players, 2);
     EXPECT_EQ(note(), "(none)");
 }
 
 TEST_F(Lookup, AnUnansweredJoinIsSaidSoAndALateAnswerStillCounts)
 {
-    text_copy(g_config.host_name, "127.0.0.1");
+    text_copy(g_world.config.host_name, "127.0.0.1");
     client_start();
     g_client.no_answer_ms = 100;
     std::string answer = "No answer from 127.0.0.1:" + std::to_string(host_.address.port) + " - is the host running?";
@@ -133,14 +133,14 @@ TEST_F(Lookup, AnUnansweredJoinIsSaidSoAndALateAnswerStillCounts)
     ASSERT_TRUE(udp_send_to(host_.sock, list.data(), (int)list.size(), client));
     ASSERT_TRUE(udp_wait(g_client.sock, 1000));
     client_lobby_step();
-    EXPECT_EQ(g_match.host_max_players, 2);
+    EXPECT_EQ(g_world.match.host_max_players, 2);
     EXPECT_EQ(note(), "(none)");
 }
 
 TEST_F(Lookup, AnUnknownNameIsSaidOnceTheResolverGivesUp)
 {
     resolver::hold();
-    text_copy(g_config.host_name, "nowhere");
+    text_copy(g_world.config.host_name, "nowhere");
     client_start();
     testing::internal::CaptureStderr();
     frames_while_held("Looking up nowhere...");
@@ -160,7 +160,7 @@ TEST_F(Lookup, AnUnknownNameIsSaidOnceTheResolverGivesUp)
 TEST_F(Lookup, ALinkResetDuringTheLookUpForgetsIt)
 {
     resolver::hold(NetLoopback);
-    text_copy(g_config.host_name, "lan-box");
+    text_copy(g_world.config.host_name, "lan-box");
     client_start();
     client_link_reset();
     resolver::release();
@@ -175,7 +175,7 @@ TEST_F(Lookup, AMalformedAddressIsNoHost)
 {
     for (const char* name : {"300.1.2.3", "1.2.3.4.5", " 127.0.0.1", "-x"}) {
         client_link_reset();
-        text_copy(g_config.host_name, name);
+        text_copy(g_world.config.host_name, name);
         testing::internal::CaptureStderr();
         client_start();
         testing::internal::GetCapturedStderr();

@@ -196,7 +196,7 @@ TEST_F(WireWorld, BusiestSnapshotFitsItsBound)
         players[i].axe_swing_ms = 351;
     }
     for (int i = 0; i < MaxPowerUps; i++) {
-        power_ups.items[i] = std::make_unique<PowerUp>(PowerUp{100 * i, 50 + i, (uint8_t)i});
+        power_ups.items[i] = PowerUp{100 * i, 50 + i, (uint8_t)i};
     }
     power_ups.count = MaxPowerUps;
     match.blood_pending = 1;
@@ -233,7 +233,7 @@ TEST_F(WireWorld, EveryPrefixOfASnapshotIsDropped)
 {
     players[2].axe_ms = 1;
     players[2].axe_swing_ms = 400;
-    power_ups.items[0] = std::make_unique<PowerUp>(PowerUp{10, 20, PowerUpMirror});
+    power_ups.items[0] = PowerUp{10, 20, PowerUpMirror};
     power_ups.count = 1;
     match.blood_pending = 1;
     int len = snapshot();

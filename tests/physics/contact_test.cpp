@@ -5,6 +5,7 @@
 
 #include "physics/contact.h"
 #include "physics_fixture.h"
+#include "world/world.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_F(Contact, ApplyDamageCountsTheMagnitudeAndAnnouncesOncePerFall)
         if (c.announced) {
             ASSERT_EQ(g_announced.size(), 1u);
             EXPECT_EQ(g_announced[0], "Man down!   Bjorn is down!");
-            EXPECT_STREQ(g_messages.text[0], "Man down!   Bjorn is down!");
+            EXPECT_STREQ(g_world.messages.text[0], "Man down!   Bjorn is down!");
         } else {
             EXPECT_TRUE(g_announced.empty());
         }
@@ -150,15 +151,15 @@ TEST_F(Contact, EveryPairOfSlotsIsTestedAndOnlyCountedSlots)
         SCOPED_TRACE(testing::Message() << c.count << ": " << c.a << ", " << c.b);
         // Everyone 120 pixels from the next, the pair 44.9 apart in the middle of the rink.
         for (int k = 0; k < MaxPlayers; k++) place(k, k % 2 == 0 ? BlueAttack : RedAttack, 100 + 120 * k, 100);
-        g_players[c.a].x = 1000;
-        g_players[c.a].y = 600;
-        g_players[c.b].x = 1044.9;
-        g_players[c.b].y = 600;
-        g_match.player_count = c.count;
+        g_world.players[c.a].x = 1000;
+        g_world.players[c.a].y = 600;
+        g_world.players[c.b].x = 1044.9;
+        g_world.players[c.b].y = 600;
+        g_world.match.player_count = c.count;
         body_contact_step();
-        for (int k = 0; k < MaxPlayers; k++) EXPECT_EQ(g_players[k].sound_event, c.touch && k == c.a ? 3 : 0) << k;
-        EXPECT_NEAR(g_players[c.a].x, c.touch ? 995 : 1000, 1e-9);
-        EXPECT_NEAR(g_players[c.b].x, c.touch ? 1049.9 : 1044.9, 1e-9);
+        for (int k = 0; k < MaxPlayers; k++) EXPECT_EQ(g_world.players[k].sound_event, c.touch && k == c.a ? 3 : 0) << k;
+        EXPECT_NEAR(g_world.players[c.a].x, c.touch ? 995 : 1000, 1e-9);
+        EXPECT_NEAR(g_world.players[c.b].x, c.touch ? 1049.9 : 1044.9, 1e-9);
     }
 }
 
@@ -243,7 +244,7 @@ TEST_F(Contact, OnlyCountedSlotsTakePart)
         SetUp();
         Player& a = place(0, BlueAttack, 500, 500);
         Player& b = place(1, RedAttack, 510, 500);
-        g_match.player_count = count;
+        g_world.match.player_count = count;
         body_contact_step();
         EXPECT_EQ(a.x, 500);
         EXPECT_EQ(b.x, 510);

@@ -26,7 +26,7 @@ class PhysicsTest : public ::testing::Test {
     // Puts a standing, healthy player into a slot and counts the slot in.
     static Player& place(int slot, int code, double x, double y, double heading = 0, const char* nick = "P")
     {
-        Player& p = g_players[slot];
+        Player& p = g_world.players[slot];
         p.position_code = code;
         p.x = x;
         p.y = y;
@@ -36,13 +36,13 @@ class PhysicsTest : public ::testing::Test {
         p.stride_phase = 2.0;
         p.health = role(code) == RoleKeeper ? 0 : 2000;
         text_copy(p.nick, nick);
-        if (g_match.player_count < slot + 1) g_match.player_count = slot + 1;
+        if (g_world.match.player_count < slot + 1) g_world.match.player_count = slot + 1;
         return p;
     }
 
     static Puck& puck_at(double x, double y, double vx = 0, double vy = 0)
     {
-        Puck& puck = g_pucks[0];
+        Puck& puck = g_world.pucks[0];
         puck.x = x;
         puck.y = y;
         puck.vx = vx;

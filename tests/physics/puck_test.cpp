@@ -3,6 +3,7 @@
 
 #include "physics/puck.h"
 #include "physics_fixture.h"
+#include "world/world.h"
 
 namespace {
 
@@ -24,11 +25,11 @@ TEST_F(PuckStep, ScoringZonesAreOpenRectangles)
     for (const ZoneCase& c : cases) {
         SetUp();
         puck_at(c.x, c.y);
-        puck_step(g_pucks[0]);
+        puck_step(g_world.pucks[0]);
         SCOPED_TRACE(testing::Message() << "x=" << c.x << " y=" << c.y);
-        EXPECT_EQ(g_match.red_goals, c.red_scores ? 1 : 0);
-        EXPECT_EQ(g_match.blue_goals, c.blue_scores ? 1 : 0);
-        EXPECT_EQ(g_match.phase_timer, c.red_scores || c.blue_scores ? 8000 : 0);
+        EXPECT_EQ(g_world.match.red_goals, c.red_scores ? 1 : 0);
+        EXPECT_EQ(g_world.match.blue_goals, c.blue_scores ? 1 : 0);
+        EXPECT_EQ(g_world.match.phase_timer, c.red_scores || c.blue_scores ? 8000 : 0);
     }
 }
 
@@ -36,8 +37,8 @@ TEST_F(PuckStep, GoalTestComesBeforeTheBackBar)
 {
     Puck& puck = puck_at(52, 500, -0.3, 0);
     puck_step(puck);
-    EXPECT_EQ(g_match.red_goals, 1);
-    EXPECT_EQ(g_match.phase_timer, 8000);
+    EXPECT_EQ(g_world.match.red_goals, 1);
+    EXPECT_EQ(g_world.match.phase_timer, 8000);
     // Back by one step to 52.3, reversed, then moved on by the damped speed.
     EXPECT_NEAR(puck.vx, (0.3 - 0.000001) * 0.9996, 1e-15);
     EXPECT_NEAR(puck.x, 52.3 + 0.2998790004, 1e-12);
@@ -47,7 +48,7 @@ TEST_F(PuckStep, GoalTestComesBeforeTheBackBar)
     SetUp();
     Puck& out = puck_at(50.2, 500, 0.3, 0);
     puck_step(out);
-    EXPECT_EQ(g_match.red_goals, 1);
+    EXPECT_EQ(g_world.match.red_goals, 1);
     EXPECT_LT(out.x, 50);
 }
 
@@ -57,8 +58,8 @@ TEST_F(PuckStep, CarriedPuckDoesNotScoreAndStaysSilent)
     place(1, RedAttack, 600, 500).puck_control = 7;
     Puck& puck = puck_at(1980, 500, 0.1, 0);
     puck_step(puck);
-    EXPECT_EQ(g_match.blue_goals, 0);
-    EXPECT_EQ(g_match.phase_timer, 0);
+    EXPECT_EQ(g_world.match.blue_goals, 0);
+    EXPECT_EQ(g_world.match.phase_timer, 0);
     EXPECT_EQ(puck.sound_event, 0);
 
     Puck& bounced = puck_at(4, 500, -0.1, 0);
@@ -72,8 +73,8 @@ TEST_F(PuckStep, FreePuckScoresWithPlayersOnTheIce)
     place(0, BlueAttack, 500, 500);
     place(1, RedAttack, 600, 500).puck_control = -100;
     puck_step(puck_at(1980, 500));
-    EXPECT_EQ(g_match.blue_goals, 1);
-    EXPECT_EQ(g_match.phase_timer, 8000);
+    EXPECT_EQ(g_world.match.blue_goals, 1);
+    EXPECT_EQ(g_world.match.phase_timer, 8000);
 }
 
 TEST_F(PuckStep, BackAndTopOverlapReflectsBothComponents)
@@ -85,7 +86,7 @@ TEST_F(PuckStep, BackAndTopOverlapReflectsBothComponents)
     EXPECT_NEAR(puck.x, 49.9 - 0.1 * 0.99959586, 1e-6);
     EXPECT_NEAR(puck.y, 429.9 - 0.1 * 0.99959586, 1e-6);
     EXPECT_EQ(puck.sound_event, 1);
-    EXPECT_EQ(g_match.red_goals, 0);
+    EXPECT_EQ(g_world.match.red_goals, 0);
 }
 
 struct LimitCase {
@@ -168,8 +169,8 @@ TEST_F(PuckStep, GravityDriftsAndBothCancel)
     };
     for (const GravityCase& c : cases) {
         SetUp();
-        g_match.gravity_left_ms = c.left_ms;
-        g_match.gravity_right_ms = c.right_ms;
+        g_world.match.gravity_left_ms = c.left_ms;
+        g_world.match.gravity_right_ms = c.right_ms;
         Puck& puck = puck_at(1000, 500, c.vx, 0);
         puck_step(puck);
         EXPECT_NEAR(puck.vx, c.end_vx, 1e-15) << c.left_ms << " " << c.right_ms << " " << c.vx;
@@ -195,7 +196,7 @@ TEST_F(PuckStep, DropSpreadsVerticalSpeedOverTheRandomRange)
         puck.last_holder = 3;
         puck.last_toucher = 4;
         puck.sound_event = 1;
-        g_rand_state = state_before(c.r);
+        g_world.rand_state = state_before(c.r);
         puck_drop(puck);
         EXPECT_EQ(puck.x, 1028.0);
         EXPECT_EQ(puck.y, 512.0);

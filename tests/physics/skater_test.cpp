@@ -3,6 +3,7 @@
 
 #include "physics/skater.h"
 #include "physics_fixture.h"
+#include "world/world.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ TEST_F(SkaterStep, DownedPlayerStillDriftsWithGravityAndRegains)
     Player& p = place(0, BlueAttack, 1000, 500);
     p.health = -2;
     p.input_bits = InputRight;
-    g_match.gravity_left_ms = 10;
+    g_world.match.gravity_left_ms = 10;
     skater_step(p);
     EXPECT_NEAR(p.vx, -0.00007, 1e-15);
     EXPECT_EQ(p.health, -1);

@@ -4,6 +4,7 @@
 #include "physics/skater.h"
 #include "physics/stick.h"
 #include "physics_fixture.h"
+#include "world/world.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ TEST_F(Stick, CarriedPuckFollowsEveryNewHeading)
         stick_step();
         SCOPED_TRACE(t.heading);
         BladePoint b = blade_point(p);
-        EXPECT_EQ(g_pucks[0].x, b.x);
-        EXPECT_EQ(g_pucks[0].y, b.y);
+        EXPECT_EQ(g_world.pucks[0].x, b.x);
+        EXPECT_EQ(g_world.pucks[0].y, b.y);
         EXPECT_EQ(q.heading, 1.5708);
     }
 }
@@ -94,9 +95,9 @@ TEST_F(Stick, SeveralBladesInOnePassLeaveTheHighestSlotHolding)
     for (int i = 0; i < 3; i++) place(i, i & 1, 1000, 500);
     Puck& puck = puck_at(987.64, 467.16);
     stick_step();
-    EXPECT_EQ(g_players[0].puck_control, -250);
-    EXPECT_EQ(g_players[1].puck_control, -250);
-    EXPECT_EQ(g_players[2].puck_control, 250);
+    EXPECT_EQ(g_world.players[0].puck_control, -250);
+    EXPECT_EQ(g_world.players[1].puck_control, -250);
+    EXPECT_EQ(g_world.players[2].puck_control, 250);
     EXPECT_EQ(puck.last_holder, 2);
     EXPECT_EQ(puck.last_toucher, 2);
 }
@@ -251,7 +252,7 @@ TEST_F(Stick, CarrierPastTheKeeperKeepsThePuck)
 int run_until_announced(int max_ms)
 {
     for (int ms = 1; ms <= max_ms; ms++) {
-        for (int i = 0; i < g_match.player_count; i++) skater_step(g_players[i]);
+        for (int i = 0; i < g_world.match.player_count; i++) skater_step(g_world.players[i]);
         stick_step();
         if (!g_announced.empty()) return ms;
     }
@@ -285,7 +286,7 @@ TEST_F(Stick, BatHitsInTheFiftiethMillisecondOfTheSwing)
         EXPECT_EQ(v.health, 500);
         EXPECT_EQ(v.sound_event, 20);
         EXPECT_EQ(g_announced, std::vector<std::string>{"Vic got the message..."});
-        EXPECT_EQ(g_match.blood_pending, 0);
+        EXPECT_EQ(g_world.match.blood_pending, 0);
         // One hit per swing.
         g_announced.clear();
         EXPECT_EQ(run_until_announced(540), 0);
@@ -304,10 +305,10 @@ TEST_F(Stick, AxeOnAKeeperPushesMarksAndAnnouncesButDoesNotHurt)
     EXPECT_NEAR(k.vy, -0.1, 1e-15);
     EXPECT_EQ(k.health, 0);
     EXPECT_EQ(k.sound_event, 20);
-    EXPECT_EQ(g_match.blood_pending, 1);
-    EXPECT_EQ(g_match.blood_x, 512);
-    EXPECT_EQ(g_match.blood_y, 450);
-    EXPECT_EQ(g_match.blood_angle, 0);
+    EXPECT_EQ(g_world.match.blood_pending, 1);
+    EXPECT_EQ(g_world.match.blood_x, 512);
+    EXPECT_EQ(g_world.match.blood_y, 450);
+    EXPECT_EQ(g_world.match.blood_angle, 0);
     EXPECT_EQ(g_announced, std::vector<std::string>{"Ari has smashed Kip with his axe."});
 }
 

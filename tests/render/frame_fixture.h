@@ -54,7 +54,7 @@ class FrameTest : public testing::Test {
         on_key(KeyS, true);
         ASSERT_TRUE(on_paint());
         on_key(KeyS, false);
-        ASSERT_EQ(g_link.host_in_game, 1);
+        ASSERT_EQ(g_world.link.host_in_game, 1);
     }
     bool shown(int x, int y, const char* text, uint32_t colour) const
     {

@@ -45,13 +45,13 @@ TEST_P(CameraLimits, FollowsTheLocalPlayerInsideTheCanvas)
 {
     const CameraCase& c = GetParam();
     use(c.width, c.height);
-    g_match.local_player = 3;
-    g_players[3].x = c.x;
-    g_players[3].y = c.y;
+    g_world.match.local_player = 3;
+    g_world.players[3].x = c.x;
+    g_world.players[3].y = c.y;
     camera_update();
     EXPECT_EQ(g_camera_x, c.camera_x);
     EXPECT_EQ(g_camera_y, c.camera_y);
-    g_match.local_player = 0;
+    g_world.match.local_player = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, CameraLimits, testing::ValuesIn(CameraCases),

@@ -268,9 +268,9 @@ TEST_P(Scoreboard, CellsShowScoresAndClockInTheirChannels)
 {
     const ScoreCase& c = GetParam();
     install_digit_font();
-    g_match.blue_goals = c.blue;
-    g_match.red_goals = c.red;
-    g_match.clock_ms = c.clock_ms;
+    g_world.match.blue_goals = c.blue;
+    g_world.match.red_goals = c.red;
+    g_world.match.clock_ms = c.clock_ms;
     draw_scoreboard();
     const uint32_t score_shift[5] = {0, 0, 0, 16, 16};
     for (int k = 0; k < 5; k++) {
@@ -296,20 +296,20 @@ TEST_F(Hud, MinimapDarkensByCellAndDrawsDots)
     std::fill(std::begin(MinimapMask), std::end(MinimapMask), (uint8_t)1);
     MinimapMask[50 * MinimapCols + 60] = 0;
     std::fill(pixels_.begin(), pixels_.end(), 0x808080u);
-    g_match.player_count = 3;
-    g_match.local_player = 1;
-    g_players[0].x = 0.0;
-    g_players[0].y = 0.0;
-    g_players[0].position_code = 0;
-    g_players[1].x = 1000.9;
-    g_players[1].y = 500.0;
-    g_players[1].position_code = 3;
-    g_players[2].x = 1500.0;
-    g_players[2].y = 200.0;
-    g_players[2].position_code = -1; // no position shows as RED
-    g_players[2].invisibility_ms = 5000;
-    g_pucks[0].x = 2047.9;
-    g_pucks[0].y = 1023.9;
+    g_world.match.player_count = 3;
+    g_world.match.local_player = 1;
+    g_world.players[0].x = 0.0;
+    g_world.players[0].y = 0.0;
+    g_world.players[0].position_code = 0;
+    g_world.players[1].x = 1000.9;
+    g_world.players[1].y = 500.0;
+    g_world.players[1].position_code = 3;
+    g_world.players[2].x = 1500.0;
+    g_world.players[2].y = 200.0;
+    g_world.players[2].position_code = -1; // no position shows as RED
+    g_world.players[2].invisibility_ms = 5000;
+    g_world.pucks[0].x = 2047.9;
+    g_world.pucks[0].y = 1023.9;
     draw_minimap();
 
     EXPECT_EQ(at(62, H - 105 + 50), 0x404040u);  // dark cell: half
@@ -348,9 +348,9 @@ TEST_F(Hud, MessageLinesKeepTheirPlacesOldestOnTop)
     for (const MessageCase& c : cases) {
         std::fill(pixels_.begin(), pixels_.end(), Background);
         messages_reset();
-        g_messages.next = c.next;
-        text_copy(g_messages.text[c.alive], "goal");
-        g_messages.life_ms[c.alive] = 30;
+        g_world.messages.next = c.next;
+        text_copy(g_world.messages.text[c.alive], "goal");
+        g_world.messages.life_ms[c.alive] = 30;
         draw_message_list();
         int y = H - 96 + 12 * c.line;
         EXPECT_TRUE(shows(216, y, "goal", ShadowColour)) << "next " << c.next << " slot " << c.alive;
@@ -366,9 +366,9 @@ TEST_F(Hud, AMessageOutlivedByTheFrameDisappears)
     probe::install_font();
     messages_reset();
     message_add("gone");
-    g_messages.life_ms[0] = 30;
+    g_world.messages.life_ms[0] = 30;
     messages_age(100);
-    EXPECT_EQ(g_messages.life_ms[0], 0);
+    EXPECT_EQ(g_world.messages.life_ms[0], 0);
     draw_message_list();
     EXPECT_TRUE(std::all_of(pixels_.begin(), pixels_.end(), [](uint32_t p) { return p == Background; }));
 }
@@ -376,8 +376,8 @@ TEST_F(Hud, AMessageOutlivedByTheFrameDisappears)
 TEST_F(Hud, PeriodAndFrameRateTextsAreFormattedInTheirCorners)
 {
     probe::install_font();
-    g_match.period = 2;
-    g_match.fps = 437;
+    g_world.match.period = 2;
+    g_world.match.fps = 437;
     draw_period_text();
     draw_fps_text();
     EXPECT_TRUE(probe::shows_text(pixels_.data(), W, H, W - 81, 2, "period: 2", 0x2050C0));

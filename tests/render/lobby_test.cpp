@@ -8,6 +8,7 @@
 #include "render/lobby.h"
 #include "world/lobby_status.h"
 #include "world/text.h"
+#include "world/world.h"
 
 namespace {
 
@@ -37,10 +38,10 @@ TEST_F(Lobby, AClickStrictlyInsideARowChoosesItsPosition)
         start(1);
         on_click(5000, H / 2 + c.dy); // x is never looked at
         ASSERT_TRUE(on_paint());
-        EXPECT_EQ(g_players[0].position_code, c.code) << "click at H + " << c.dy;
+        EXPECT_EQ(g_world.players[0].position_code, c.code) << "click at H + " << c.dy;
         EXPECT_EQ(g_input.click_pending, 0);
         ASSERT_TRUE(on_paint());
-        EXPECT_EQ(g_players[0].position_code, c.code) << "a click is acted on once";
+        EXPECT_EQ(g_world.players[0].position_code, c.code) << "a click is acted on once";
         on_destroy();
     }
 }
@@ -50,10 +51,10 @@ TEST_F(Lobby, ClickingOnesOwnRowGivesItUp)
     start(1);
     on_click(0, H / 2 - 165);
     ASSERT_TRUE(on_paint());
-    ASSERT_EQ(g_players[0].position_code, 0);
+    ASSERT_EQ(g_world.players[0].position_code, 0);
     on_click(0, H / 2 - 165);
     ASSERT_TRUE(on_paint());
-    EXPECT_EQ(g_players[0].position_code, -1);
+    EXPECT_EQ(g_world.players[0].position_code, -1);
 }
 
 // The click is acted on just after its row is drawn: in the click's frame the rows up to it still show the old
@@ -81,7 +82,7 @@ TEST_F(Lobby, AClickTakesEffectFromTheRowsDrawnAfterItsOwn)
         ASSERT_TRUE(on_paint());
         on_click(0, row_y(c.to));
         ASSERT_TRUE(on_paint());
-        ASSERT_EQ(g_players[0].position_code, c.to);
+        ASSERT_EQ(g_world.players[0].position_code, c.to);
         EXPECT_TRUE(shows(c.to, false)) << c.from << " to " << c.to << ": the clicked row is drawn before the click";
         EXPECT_TRUE(shows(c.from, c.from_held_in_click_frame)) << c.from << " to " << c.to;
         ASSERT_TRUE(on_paint());
@@ -94,17 +95,17 @@ TEST_F(Lobby, AClickTakesEffectFromTheRowsDrawnAfterItsOwn)
 TEST_F(Lobby, RowsShowTheHighestHolderOrDashesInGrey)
 {
     start(1);
-    g_match.player_count = 3; // as the host sees a lobby of three
-    g_players[0].position_code = 7;
-    text_copy(g_players[0].nick, "Host");
-    g_players[1].position_code = 4;
-    text_copy(g_players[1].nick, "Low");
-    text_copy(g_players[1].name_a, "A");
-    text_copy(g_players[1].name_b, "B");
-    g_players[2].position_code = 4;
-    text_copy(g_players[2].nick, "High");
-    text_copy(g_players[2].name_a, "Carl");
-    text_copy(g_players[2].name_b, "Dahl");
+    g_world.match.player_count = 3; // as the host sees a lobby of three
+    g_world.players[0].position_code = 7;
+    text_copy(g_world.players[0].nick, "Host");
+    g_world.players[1].position_code = 4;
+    text_copy(g_world.players[1].nick, "Low");
+    text_copy(g_world.players[1].name_a, "A");
+    text_copy(g_world.players[1].name_b, "B");
+    g_world.players[2].position_code = 4;
+    text_copy(g_world.players[2].nick, "High");
+    text_copy(g_world.players[2].name_a, "Carl");
+    text_copy(g_world.players[2].name_b, "Dahl");
     ASSERT_TRUE(on_paint());
     int x = W / 2 - 301;
     EXPECT_TRUE(
@@ -123,7 +124,7 @@ TEST_F(Lobby, RowsShowTheHighestHolderOrDashesInGrey)
 TEST_F(Lobby, NamesFillingTheirFieldsCompletelyStayInsideTheRow)
 {
     start(1);
-    Player& p = g_players[0];
+    Player& p = g_world.players[0];
     p.position_code = 0;
     memset(p.nick, 'N', sizeof p.nick); // no terminator anywhere
     memset(p.name_a, 'A', sizeof p.name_a);
@@ -145,7 +146,7 @@ TEST_F(Lobby, FixedTextsAndThePromptSitAroundTheCentre)
     EXPECT_FALSE(drawn(W / 2 - 57, H / 2 + 190, "Press S to start", 0xC0A050)) << "no position yet";
     host_choose_position(3);
     ASSERT_TRUE(on_paint()); // the lobby step finds every slot placed
-    EXPECT_EQ(g_link.lobby_state, 1);
+    EXPECT_EQ(g_world.link.lobby_state, 1);
     EXPECT_TRUE(drawn(W / 2 - 57, H / 2 + 190, "Press S to start", 0xC0A050));
     EXPECT_TRUE(drawn(W / 2 - 56, H / 2 + 191, "Press S to start", ShadowColour));
 }
@@ -170,11 +171,11 @@ TEST_F(Lobby, StatusLineOnHostAndClient)
     };
     for (const StatusCase& c : cases) {
         start(c.host ? 1 : 0);
-        g_config.max_players = c.max_players;
-        g_link.joined_count = c.joined;
+        g_world.config.max_players = c.max_players;
+        g_world.link.joined_count = c.joined;
         if (!c.host) {
-            g_match.player_count = c.player_count;
-            g_match.host_max_players = c.host_max;
+            g_world.match.player_count = c.player_count;
+            g_world.match.host_max_players = c.host_max;
         }
         char text[64];
         lobby_status_text(text, sizeof text);
@@ -208,7 +209,7 @@ TEST_F(Lobby, LinkNotesTakeTheStatusLine)
     for (int host = 0; host < 2; host++) {
         for (const auto& c : cases) {
             start(host);
-            g_match.host_max_players = 4; // a client that has heard its host would show the count
+            g_world.match.host_max_players = 4; // a client that has heard its host would show the count
             testing::internal::CaptureStderr();
             lobby_status_set(c.note, c.detail);
             std::string err = testing::internal::GetCapturedStderr();
@@ -248,27 +249,27 @@ TEST_F(Lobby, OnePlayerHostTakesAPositionStartsWithSAndSkates)
     start(1);
     on_click(100, H / 2 - 165);
     ASSERT_TRUE(on_paint());
-    ASSERT_EQ(g_players[0].position_code, 0);
+    ASSERT_EQ(g_world.players[0].position_code, 0);
     ASSERT_TRUE(on_paint());
     EXPECT_TRUE(shown(W / 2 - 57, H / 2 + 190, "Press S to start", 0xC0A050));
     on_key(KeyS, true);
     ASSERT_TRUE(on_paint());
     on_key(KeyS, false);
-    ASSERT_EQ(g_link.host_in_game, 1);
+    ASSERT_EQ(g_world.link.host_in_game, 1);
     // Through the countdown into live play, then skate right for two seconds.
-    for (int i = 0; i < 400 && g_match.phase_timer != 0; i++) {
+    for (int i = 0; i < 400 && g_world.match.phase_timer != 0; i++) {
         headless_advance_ms(20);
         ASSERT_TRUE(on_paint());
     }
-    ASSERT_EQ(g_match.phase_timer, 0);
-    double x0 = g_players[0].x;
+    ASSERT_EQ(g_world.match.phase_timer, 0);
+    double x0 = g_world.players[0].x;
     on_key(KeyRight, true);
     for (int i = 0; i < 100; i++) {
         headless_advance_ms(20);
         ASSERT_TRUE(on_paint());
     }
     on_key(KeyRight, false);
-    EXPECT_GT(g_players[0].x, x0 + 50);
+    EXPECT_GT(g_world.players[0].x, x0 + 50);
     EXPECT_TRUE(shown(W - 81, 2, "period: 1", 0x2050C0));
     EXPECT_FALSE(headless_cursor_visible());
 }
@@ -280,8 +281,8 @@ namespace {
 TEST_F(Lobby, HostStepsTheComputerPlayersWithB)
 {
     start(1);
-    g_config.max_players = 8;
-    g_config.bots = BotNormal;
+    g_world.config.max_players = 8;
+    g_world.config.bots = BotNormal;
     const char* seen[] = {"Computer players: hard (B)", "Computer players: off (B)", "Computer players: easy (B)",
                           "Computer players: normal (B)"};
     for (const char* text : seen) {
@@ -292,7 +293,7 @@ TEST_F(Lobby, HostStepsTheComputerPlayersWithB)
         EXPECT_TRUE(shown(W / 2 + 89, H / 2 - 206, text, 0x80C0E0)) << text;
     }
     // A host for one player has nothing to fill and no switch.
-    g_config.max_players = 1;
+    g_world.config.max_players = 1;
     char text[64];
     EXPECT_FALSE(lobby_bots_text(text, sizeof text));
 }

@@ -34,7 +34,7 @@ class OverlayTest : public testing::Test {
         load_bitmap(BigFontPath, BigFont, (size_t)BigFontWidth * BigFontHeight);
         world_reset();
         config_defaults();
-        g_link = LinkStatus{};
+        g_world.link = LinkStatus{};
         g_surface_flipped = false;
         resize(1);
     }
@@ -58,20 +58,20 @@ class OverlayTest : public testing::Test {
 
 void seat(int slot, int code, const char* nick)
 {
-    g_players[slot].position_code = code;
-    text_copy(g_players[slot].nick, nick);
+    g_world.players[slot].position_code = code;
+    text_copy(g_world.players[slot].nick, nick);
 }
 
 // A running two-player match on this machine, host or client, the local player BLUE in slot `local`.
 void match(bool host, int local = 0)
 {
-    g_mode.is_host = host ? 1 : 0;
-    g_link.host_in_game = host ? 1 : 0;
-    g_link.client_in_game = host ? 0 : 1;
-    g_match.player_count = 2;
-    g_match.period = 1;
-    g_match.clock_ms = 600000;
-    g_match.local_player = local;
+    g_world.mode.is_host = host ? 1 : 0;
+    g_world.link.host_in_game = host ? 1 : 0;
+    g_world.link.client_in_game = host ? 0 : 1;
+    g_world.match.player_count = 2;
+    g_world.match.period = 1;
+    g_world.match.clock_ms = 600000;
+    g_world.match.local_player = local;
     seat(local, 0, "Ada");
     seat(1 - local, 1, "Rex");
     faceoff_place();
@@ -81,18 +81,18 @@ void match(bool host, int local = 0)
 void host_phase(int32_t phase)
 {
     match(true);
-    g_match.phase_timer = phase;
+    g_world.match.phase_timer = phase;
     facts_update();
 }
 
 void lobby(bool host, int joined)
 {
-    g_mode.is_host = host ? 1 : 0;
-    g_match.player_count = 2;
-    g_config.max_players = host ? 2 : 0;
-    g_link.joined_count = host ? joined : 0;
-    text_copy(g_players[0].nick, "Hana");
-    text_copy(g_players[1].nick, "Carl");
+    g_world.mode.is_host = host ? 1 : 0;
+    g_world.match.player_count = 2;
+    g_world.config.max_players = host ? 2 : 0;
+    g_world.link.joined_count = host ? joined : 0;
+    text_copy(g_world.players[0].nick, "Hana");
+    text_copy(g_world.players[1].nick, "Carl");
 }
 
 std::vector<std::string> planned_texts()
@@ -111,11 +111,11 @@ std::vector<std::string> planned_texts()
 
 int px_on_screen()
 {
-    return (int)g_players[0].x - g_camera_x;
+    return (int)g_world.players[0].x - g_camera_x;
 }
 int py_on_screen()
 {
-    return (int)g_players[0].y - g_camera_y;
+    return (int)g_world.players[0].y - g_camera_y;
 }
 // A box of the frame where the window shows it, upside down while mirrored.
 ScreenBox shown_box(ScreenBox b)
@@ -130,7 +130,7 @@ ScreenBox label_ink(int x, int y)
     std::vector<uint32_t> scratch((size_t)g_fb.width * g_fb.height, 0);
     Framebuffer saved = g_fb;
     g_fb.pixels = scratch.data();
-    draw_label(x, y, nick_text(g_players[0]).text, 0xFFFFFF);
+    draw_label(x, y, nick_text(g_world.players[0]).text, 0xFFFFFF);
     g_fb = saved;
     int x0 = g_fb.width, y0 = g_fb.height, x1 = -1, y1 = -1;
     // A label of 15 characters reaches well under 150 pixels from its centre, and lies above the point.
@@ -158,24 +158,24 @@ TEST_F(OverlayTest, EachWorldStateGivesItsHints)
         {"the drop",
          [] {
              host_phase(1);
-             g_match.phase_timer = 0;
+             g_world.match.phase_timer = 0;
              facts_update();
          },
          {"GO!"}},
         {"goal with its scorer",
          [] {
              host_phase(8000);
-             g_pucks[0].last_holder = 0;
-             g_pucks[0].last_toucher = 0;
-             g_match.blue_goals = 1;
-             g_match.phase_timer = 7000;
+             g_world.pucks[0].last_holder = 0;
+             g_world.pucks[0].last_toucher = 0;
+             g_world.match.blue_goals = 1;
+             g_world.match.phase_timer = 7000;
              facts_update();
          },
          {"GOAL!", "Ada scores", "BLUE 1 - 0 RED"}},
         {"goal nobody took the puck for",
          [] {
              host_phase(7000);
-             g_match.red_goals = 3;
+             g_world.match.red_goals = 3;
          },
          {"GOAL!", "BLUE 0 - 3 RED"}},
         {"goal banner over, the countdown not yet", [] { host_phase(5999); }, {}},
@@ -183,108 +183,108 @@ TEST_F(OverlayTest, EachWorldStateGivesItsHints)
         {"host's break in its first second",
          [] {
              host_phase(9500);
-             g_match.period = 2;
+             g_world.match.period = 2;
          },
          {"Press SPACE to start period 3"}},
         {"host's break after the last period",
          [] {
              host_phase(8998);
-             g_match.period = LastPeriod;
+             g_world.match.period = LastPeriod;
          },
          {"Match over - press SPACE for a new match"}},
         {"client's break",
          [] {
              match(false, 1);
-             g_match.clock_ms = 0;
+             g_world.match.clock_ms = 0;
              facts_update();
          },
          {"Waiting for the host..."}},
         {"host's own timers with seconds left",
          [] {
              host_phase(0);
-             g_players[0].baseball_ms = 12001;
-             g_players[0].mirror_ms = 1000;
+             g_world.players[0].baseball_ms = 12001;
+             g_world.players[0].mirror_ms = 1000;
              facts_update();
          },
          {"Bat 13 s", "Mirror 1 s"}},
         {"both gravities",
          [] {
              host_phase(0);
-             g_match.gravity_left_ms = 20000;
-             g_match.gravity_right_ms = 1;
+             g_world.match.gravity_left_ms = 20000;
+             g_world.match.gravity_right_ms = 1;
              facts_update();
          },
          {"Gravity <<< 20 s", "Gravity >>> 1 s"}},
         {"the other team's mirror and network",
          [] {
              host_phase(0);
-             g_match.mirror_flags = FlagRedRuns;
-             g_match.network_flags = FlagRedRuns;
+             g_world.match.mirror_flags = FlagRedRuns;
+             g_world.match.network_flags = FlagRedRuns;
              facts_update();
          },
          {"MIRROR: you see upside down", "NETWORK: your team is tied"}},
         {"client: own axe counted, a teammate's mirror, no gravity",
          [] {
              match(false, 1);
-             g_players[1].axe_ms = 100;
-             g_match.mirror_flags = FlagBlueRuns;
-             g_match.gravity_left_ms = 5000; // a client never has it; not shown if it did
+             g_world.players[1].axe_ms = 100;
+             g_world.match.mirror_flags = FlagBlueRuns;
+             g_world.match.gravity_left_ms = 5000; // a client never has it; not shown if it did
              facts_update();
          },
          {"Axe 15 s", "Mirror: your team's"}},
         {"a left player's label is dimmed",
          [] {
              host_phase(0);
-             text_copy(g_players[1].nick, InactivePlayerName);
+             text_copy(g_world.players[1].nick, InactivePlayerName);
          },
          {"[dimmed] Inactive player"}},
         {"host's lobby, nobody placed, one yet to join",
          [] {
              lobby(true, 1);
-             g_config.bots = BotOff;
+             g_world.config.bots = BotOff;
          },
          {"Click a position to take it", "Still without a position: Hana", "Waiting for 1 more player to join"}},
         {"host's lobby with computer players for the free places",
          [] {
              lobby(true, 1);
-             g_config.bots = BotNormal;
+             g_world.config.bots = BotNormal;
          },
          {"Click a position to take it", "Still without a position: Hana"}},
         {"host's lobby, own row taken",
          [] {
              lobby(true, 2);
-             g_players[0].position_code = 4;
+             g_world.players[0].position_code = 4;
          },
          {"[own row]", "< you", "Still without a position: Carl"}},
         {"host's lobby, everyone placed",
          [] {
              lobby(true, 2);
-             g_players[0].position_code = 4;
-             g_players[1].position_code = 7;
-             g_link.lobby_state = LobbyReady;
+             g_world.players[0].position_code = 4;
+             g_world.players[1].position_code = 7;
+             g_world.link.lobby_state = LobbyReady;
          },
          {"[own row]", "< you", "Press S to start"}},
         {"client that found no host", [] { lobby(false, 0); }, {}},
         {"client before its slot is known",
          [] {
              lobby(false, 0);
-             g_match.host_max_players = 2;
-             g_players[0].position_code = 0; // the host's row, not ours
+             g_world.match.host_max_players = 2;
+             g_world.players[0].position_code = 0; // the host's row, not ours
          },
          {"Click a position to take it"}},
         {"client, every position taken",
          [] {
              lobby(false, 0);
-             g_match.host_max_players = 2;
-             g_match.local_player = 1;
-             g_players[0].position_code = 0;
-             g_players[1].position_code = 3;
+             g_world.match.host_max_players = 2;
+             g_world.match.local_player = 1;
+             g_world.players[0].position_code = 0;
+             g_world.players[1].position_code = 3;
          },
          {"[own row]", "< you", "Every position is taken - the host starts the match"}},
     };
     for (const HintCase& c : cases) {
         world_reset();
-        g_link = LinkStatus{};
+        g_world.link = LinkStatus{};
         c.arrange();
         EXPECT_EQ(planned_texts(), c.texts) << c.name;
     }
@@ -297,19 +297,19 @@ TEST_F(OverlayTest, NothingCoversTheScoreboardClockOrLocalPlayer)
     const std::function<void()> busy_states[] = {
         [] {
             host_phase(7500); // goal banner
-            g_pucks[0].last_holder = g_pucks[0].last_toucher = 0;
-            text_copy(g_players[0].nick, "WWWWWWWWWWWWWWW");
+            g_world.pucks[0].last_holder = g_world.pucks[0].last_toucher = 0;
+            text_copy(g_world.players[0].nick, "WWWWWWWWWWWWWWW");
         },
         [] {
             host_phase(8997); // the longest prompt
-            g_match.period = LastPeriod;
+            g_world.match.period = LastPeriod;
         },
         [] {
             host_phase(2500); // countdown, with every power-up line there is
-            g_players[0].baseball_ms = g_players[0].axe_ms = g_players[0].invisibility_ms = 9000;
-            g_players[0].mirror_ms = g_players[0].network_ms = 9000;
-            g_match.gravity_left_ms = g_match.gravity_right_ms = 9000;
-            g_match.mirror_flags = g_match.network_flags = FlagBlueRuns | FlagRedRuns;
+            g_world.players[0].baseball_ms = g_world.players[0].axe_ms = g_world.players[0].invisibility_ms = 9000;
+            g_world.players[0].mirror_ms = g_world.players[0].network_ms = 9000;
+            g_world.match.gravity_left_ms = g_world.match.gravity_right_ms = 9000;
+            g_world.match.mirror_flags = g_world.match.network_flags = FlagBlueRuns | FlagRedRuns;
         },
     };
     int checked = 0;
@@ -322,8 +322,8 @@ TEST_F(OverlayTest, NothingCoversTheScoreboardClockOrLocalPlayer)
                         world_reset();
                         arrange();
                         g_surface_flipped = flipped;
-                        g_players[0].x = std::min(px, RinkWidth - 1);
-                        g_players[0].y = std::min(py, RinkHeight - 1);
+                        g_world.players[0].x = std::min(px, RinkWidth - 1);
+                        g_world.players[0].y = std::min(py, RinkHeight - 1);
                         camera_update();
                         facts_update();
                         ScreenBox keep[MaxKeepClear];
@@ -424,13 +424,13 @@ std::vector<uint32_t> core_frame()
 TEST_F(OverlayFrame, ClassicSettingShowsTheCoresFrameExactly)
 {
     start_match(0);
-    g_match.phase_timer = 2500; // the countdown: the overlay has something to say
-    g_config.classic = 1;
+    g_world.match.phase_timer = 2500; // the countdown: the overlay has something to say
+    g_world.config.classic = 1;
     ASSERT_TRUE(on_paint());
     std::vector<uint32_t> shown(g_fb.pixels, g_fb.pixels + W * H);
     EXPECT_EQ(shown, core_frame());
 
-    g_config.classic = 0;
+    g_world.config.classic = 0;
     ASSERT_TRUE(on_paint());
     std::vector<uint32_t> with_hints(g_fb.pixels, g_fb.pixels + W * H);
     OverlayPlan plan;

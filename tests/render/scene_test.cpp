@@ -10,6 +10,7 @@
 #include "render/lobby.h"
 #include "render/sprites.h"
 #include "world/text.h"
+#include "world/world.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ TEST_F(Scene, OnlyTheOtherTeamsMirrorTurnsTheViewUpsideDown)
     };
     for (const MirrorCase& c : cases) {
         start(1);
-        g_players[0].position_code = c.code;
-        g_match.mirror_flags = c.mirror_flags;
+        g_world.players[0].position_code = c.code;
+        g_world.match.mirror_flags = c.mirror_flags;
         ASSERT_TRUE(on_paint());
         EXPECT_EQ(headless_surface_flipped(), c.flipped) << "code " << c.code << " flags " << c.mirror_flags;
         EXPECT_EQ(g_surface_flipped, c.flipped);
@@ -48,18 +49,18 @@ TEST_F(Scene, OnlyTheOtherTeamsMirrorTurnsTheViewUpsideDown)
 TEST_F(Scene, MirrorFlagsAreReadBeforeTheFramesModeStep)
 {
     start_match(0);           // BLUE
-    g_match.mirror_flags = 1; // as if a RED mirror ran; this frame's tick recomputes the flags from the timers
+    g_world.match.mirror_flags = 1; // as if a RED mirror ran; this frame's tick recomputes the flags from the timers
     ASSERT_TRUE(on_paint());
     EXPECT_TRUE(headless_surface_flipped());
-    EXPECT_EQ(g_match.mirror_flags, 0);
+    EXPECT_EQ(g_world.match.mirror_flags, 0);
     ASSERT_TRUE(on_paint());
     EXPECT_FALSE(headless_surface_flipped()) << "flips back one frame after the flags fall";
 
-    g_match.player_count = 2; // a RED team-mate's mirror, raised by the tick of this frame
-    g_players[1].position_code = 1;
-    g_players[1].mirror_ms = 5000;
+    g_world.match.player_count = 2; // a RED team-mate's mirror, raised by the tick of this frame
+    g_world.players[1].position_code = 1;
+    g_world.players[1].mirror_ms = 5000;
     ASSERT_TRUE(on_paint());
-    EXPECT_EQ(g_match.mirror_flags, 1);
+    EXPECT_EQ(g_world.match.mirror_flags, 1);
     EXPECT_FALSE(headless_surface_flipped());
     ASSERT_TRUE(on_paint());
     EXPECT_TRUE(headless_surface_flipped());
@@ -78,8 +79,8 @@ TEST_F(Scene, EndOfPeriodBannerShowsOnTheHostForTheFirstSecondOfTheBreak)
     };
     start_match(0);
     for (const BannerCase& c : cases) {
-        g_match.period = c.period;
-        g_match.phase_timer = c.phase_timer;
+        g_world.match.period = c.period;
+        g_world.match.phase_timer = c.phase_timer;
         ASSERT_TRUE(on_paint());
         bool last = c.period == 3;
         EXPECT_EQ(drawn(W / 2 - (last ? 131 : 101), 50,
@@ -95,8 +96,8 @@ TEST_F(Scene, EndOfPeriodBannerShowsOnTheHostForTheFirstSecondOfTheBreak)
 TEST_F(Scene, ClientNeverDrawsTheBanner)
 {
     start(0);
-    g_match.period = 1;
-    g_match.phase_timer = 10000;
+    g_world.match.period = 1;
+    g_world.match.phase_timer = 10000;
     ASSERT_TRUE(on_paint());
     EXPECT_FALSE(drawn(W / 2 - 101, 50, "Press SPACE to continue", 0xD05020));
 }
@@ -118,8 +119,8 @@ TEST_F(Scene, NetworkRingClosesThroughTheSidesPlayersInSlotOrder)
     };
     for (const RingCase& c : cases) {
         world_reset();
-        g_match.player_count = (int)c.codes.size();
-        for (size_t i = 0; i < c.codes.size(); i++) g_players[i].position_code = c.codes[i];
+        g_world.match.player_count = (int)c.codes.size();
+        for (size_t i = 0; i < c.codes.size(); i++) g_world.players[i].position_code = c.codes[i];
         int segments[MaxRingSegments][2];
         int n = network_ring(c.side, segments);
         std::vector<std::pair<int, int>> got;
@@ -132,13 +133,13 @@ TEST_F(Scene, NetworkRingClosesThroughTheSidesPlayersInSlotOrder)
 // Players 0-2 BLUE and 3 RED, spread over the view.
 void place_netted_team()
 {
-    g_match.player_count = 4;
+    g_world.match.player_count = 4;
     const double xs[4] = {300, 500, 700, 500};
     const double ys[4] = {280, 180, 380, 500};
     for (int i = 0; i < 4; i++) {
-        g_players[i].position_code = i == 3 ? 1 : 2 * i;
-        g_players[i].x = xs[i];
-        g_players[i].y = ys[i];
+        g_world.players[i].position_code = i == 3 ? 1 : 2 * i;
+        g_world.players[i].x = xs[i];
+        g_world.players[i].y = ys[i];
     }
 }
 
@@ -149,9 +150,9 @@ TEST_F(Scene, NetworkLinesAreDrawnOnlyWhileTheOtherTeamsNetworkRuns)
     ASSERT_TRUE(on_paint());
     int mx = 600 - g_camera_x, my = 280 - g_camera_y; // halfway between slots 1 and 2
     EXPECT_EQ(at(mx, my), RinkColour);
-    g_players[3].network_ms = 5000;
+    g_world.players[3].network_ms = 5000;
     ASSERT_TRUE(on_paint()); // this frame's tick raises the flag, the drawing after it uses it
-    EXPECT_EQ(g_match.network_flags, 1);
+    EXPECT_EQ(g_world.match.network_flags, 1);
     EXPECT_EQ(at(mx, my), 0x000000u);
     EXPECT_EQ(at(400 - g_camera_x, 230 - g_camera_y), 0x000000u);  // between slots 0 and 1
     EXPECT_EQ(at(500 - g_camera_x, 440 - g_camera_y), RinkColour); // RED is not netted
@@ -164,15 +165,15 @@ TEST_F(Scene, AnInvisiblePlayerIsDrawnOnlyOnItsOwnMachineAndNeverLabelled)
     std::fill(std::begin(PlayerFrames), std::end(PlayerFrames), 0xFFFFFFu); // white skaters, opaque masks
     std::fill(std::begin(ItemImages), std::end(ItemImages), 0xFFFFFFu);
     start_match(0);
-    g_match.player_count = 2;
+    g_world.match.player_count = 2;
     for (int i = 0; i < 2; i++) {
-        g_players[i].position_code = 2 * i;
-        g_players[i].x = 400 + 200 * i;
-        g_players[i].y = 300;
-        g_players[i].heading = 0;
-        g_players[i].invisibility_ms = 3000;
-        g_players[i].axe_ms = 3000;
-        text_copy(g_players[i].nick, i == 0 ? "Me" : "Other");
+        g_world.players[i].position_code = 2 * i;
+        g_world.players[i].x = 400 + 200 * i;
+        g_world.players[i].y = 300;
+        g_world.players[i].heading = 0;
+        g_world.players[i].invisibility_ms = 3000;
+        g_world.players[i].axe_ms = 3000;
+        text_copy(g_world.players[i].nick, i == 0 ? "Me" : "Other");
     }
     ASSERT_TRUE(on_paint());
     int sx = 400 - g_camera_x, ox = 600 - g_camera_x, y = 300 - g_camera_y;
@@ -182,7 +183,7 @@ TEST_F(Scene, AnInvisiblePlayerIsDrawnOnlyOnItsOwnMachineAndNeverLabelled)
     EXPECT_EQ(at(ox + 12, y - 60), RinkColour) << "another's weapon";
     EXPECT_FALSE(drawn(sx - 10 - 1, y - 33, "Me", LabelColours[0]));
     EXPECT_FALSE(drawn(ox - 25 - 1, y - 33, "Other", LabelColours[0]));
-    g_players[1].invisibility_ms = 0;
+    g_world.players[1].invisibility_ms = 0;
     ASSERT_TRUE(on_paint());
     EXPECT_TRUE(drawn(ox - 25 - 1, y - 33, "Other", LabelColours[0]));
     std::copy(saved_frames.begin(), saved_frames.end(), PlayerFrames);
@@ -197,15 +198,15 @@ TEST_F(Scene, APendingDecalIsStampedBeforeTheRinkIsCopied)
     std::fill(std::begin(BloodMask), std::end(BloodMask), 0xFFFFFFu);
     start(1);
     camera_update();
-    g_match.blood_x = g_camera_x + 200;
-    g_match.blood_y = g_camera_y + 200;
-    g_match.blood_angle = 0.3;
-    g_match.blood_pending = 1;
+    g_world.match.blood_x = g_camera_x + 200;
+    g_world.match.blood_y = g_camera_y + 200;
+    g_world.match.blood_angle = 0.3;
+    g_world.match.blood_pending = 1;
     ASSERT_TRUE(on_paint());
     uint32_t blended = ((RinkColour >> 1) & 0x7F7F7F) + ((0xFF0000 >> 1) & 0x7F7F7F);
-    EXPECT_EQ(g_field_canvas[(size_t)g_match.blood_y * FieldWidth + g_match.blood_x], blended);
+    EXPECT_EQ(g_field_canvas[(size_t)g_world.match.blood_y * FieldWidth + g_world.match.blood_x], blended);
     EXPECT_EQ(at(200, 200), blended) << "shows in the same frame";
-    EXPECT_EQ(g_match.blood_pending, 0);
+    EXPECT_EQ(g_world.match.blood_pending, 0);
     ASSERT_TRUE(on_paint());
     EXPECT_EQ(at(200, 200), blended) << "stamped once";
     std::copy(saved_blood.begin(), saved_blood.end(), BloodImage);
@@ -231,15 +232,15 @@ TEST_F(Scene, AClickDuringTheMatchIsDroppedAtTheEndOfTheFrame)
     on_click(10, H / 2 + 25); // over where RED's first lobby row was
     ASSERT_TRUE(on_paint());
     EXPECT_EQ(g_input.click_pending, 0);
-    EXPECT_EQ(g_players[0].position_code, 0);
+    EXPECT_EQ(g_world.players[0].position_code, 0);
 }
 
 TEST_F(Scene, EveryFrameAdvancesTheRandomGeneratorOnce)
 {
     start(1);
-    uint32_t state = g_rand_state;
+    uint32_t state = g_world.rand_state;
     ASSERT_TRUE(on_paint());
-    EXPECT_EQ(g_rand_state, state * 214013u + 2531011u);
+    EXPECT_EQ(g_world.rand_state, state * 214013u + 2531011u);
 }
 
 } // namespace
@@ -254,15 +255,15 @@ std::vector<uint8_t> record_bytes()
         const uint8_t* q = static_cast<const uint8_t*>(p);
         b.insert(b.end(), q, q + n);
     };
-    add(&g_match, sizeof g_match);
-    add(g_players, sizeof g_players);
-    add(g_pucks, sizeof g_pucks);
-    add(&g_messages, sizeof g_messages);
+    add(&g_world.match, sizeof g_world.match);
+    add(g_world.players, sizeof g_world.players);
+    add(g_world.pucks, sizeof g_world.pucks);
+    add(&g_world.messages, sizeof g_world.messages);
     add(&g_input, sizeof g_input);
-    add(&g_link, sizeof g_link);
-    add(&g_mode, sizeof g_mode);
-    add(&g_rand_state, sizeof g_rand_state);
-    add(&g_frame_sound, sizeof g_frame_sound);
+    add(&g_world.link, sizeof g_world.link);
+    add(&g_world.mode, sizeof g_world.mode);
+    add(&g_world.rand_state, sizeof g_world.rand_state);
+    add(&g_world.frame_sound, sizeof g_world.frame_sound);
     add(&g_surface_flipped, sizeof g_surface_flipped);
     return b;
 }
@@ -278,11 +279,11 @@ TEST_F(Scene, DrawingReadsTheRecordsAndWritesOnlyPixels)
             start(2);
         }
         message_add("Someone scores!!!");
-        g_match.blood_pending = 1;
-        g_match.blood_x = 500;
-        g_match.blood_y = 500;
-        g_match.mirror_flags = FlagRedRuns; // the BLUE local player's view is due to turn
-        g_match.frame_ms = 16;
+        g_world.match.blood_pending = 1;
+        g_world.match.blood_x = 500;
+        g_world.match.blood_y = 500;
+        g_world.match.mirror_flags = FlagRedRuns; // the BLUE local player's view is due to turn
+        g_world.match.frame_ms = 16;
         on_click(0, H / 2 + lobby_row_offset(0, 0) + 5);
         std::vector<uint8_t> before = record_bytes();
         std::vector<uint32_t> canvas(std::begin(g_field_canvas), std::end(g_field_canvas));
@@ -291,7 +292,7 @@ TEST_F(Scene, DrawingReadsTheRecordsAndWritesOnlyPixels)
         std::vector<uint32_t> first(g_fb.pixels, g_fb.pixels + W * H);
         EXPECT_TRUE(record_bytes() == before) << (match ? "match" : "lobby");
         EXPECT_TRUE(std::equal(canvas.begin(), canvas.end(), g_field_canvas)) << "the decal waits for the preparation";
-        EXPECT_EQ(g_players[0].position_code, match ? 0 : -1) << "the click waits for the driver";
+        EXPECT_EQ(g_world.players[0].position_code, match ? 0 : -1) << "the click waits for the driver";
         draw_frame_to_click();
         draw_frame_from_click();
         EXPECT_TRUE(std::equal(first.begin(), first.end(), g_fb.pixels)) << (match ? "match" : "lobby");

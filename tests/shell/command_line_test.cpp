@@ -13,6 +13,7 @@
 #include "shell/command_line.h"
 #include "support/process.h"
 #include "world/config.h"
+#include "world/world.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool apply_flags(std::vector<std::string> args, const char* file = "Anna Berg An
     args.insert(args.begin(), "skarvel");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse(file);
     CommandLine line;
     int status = -1;
@@ -78,7 +79,7 @@ bool apply_flags(std::vector<std::string> args, const char* file = "Anna Berg An
 TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
 {
     ASSERT_TRUE(apply_flags({}));
-    const Config file = g_config;
+    const Config file = g_world.config;
     const struct {
         std::vector<std::string> args;
         void (*expect)(Config& c);
@@ -116,14 +117,14 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
         ASSERT_TRUE(apply_flags(c.args)) << c.args[0];
         Config expected = file;
         c.expect(expected);
-        EXPECT_EQ(memcmp(&g_config, &expected, sizeof expected), 0) << c.args[0] << "\n" << config_text();
+        EXPECT_EQ(memcmp(&g_world.config, &expected, sizeof expected), 0) << c.args[0] << "\n" << config_text();
     }
     // --no-bots turns off the computer players a file asks for.
     ASSERT_TRUE(apply_flags({"--no-bots"}, "a b c 0 0 h 1 4 1 1 10\nbots normal\n"));
-    EXPECT_EQ(g_config.bots, BotOff);
+    EXPECT_EQ(g_world.config.bots, BotOff);
     // Joining with a host's file makes this run a client.
     ASSERT_TRUE(apply_flags({"--join", "lan-box"}, "a b c 0 0 h 1 4 1 1 10"));
-    EXPECT_EQ(g_config.max_players, 0);
+    EXPECT_EQ(g_world.config.max_players, 0);
 }
 
 // The LAN's flags: --join without a host, --find and --setup, alone and beside others.

@@ -45,11 +45,11 @@ TEST_F(Driver, KeysBecomeTheLocalPlayersInputBits)
     for (const KeyCase& c : cases) {
         for (int k : c.keys) on_key(k, true);
         ASSERT_TRUE(on_paint());
-        EXPECT_EQ(g_players[0].input_bits, c.bits);
+        EXPECT_EQ(g_world.players[0].input_bits, c.bits);
         for (int k : c.keys) on_key(k, false);
     }
     ASSERT_TRUE(on_paint());
-    EXPECT_EQ(g_players[0].input_bits, 0);
+    EXPECT_EQ(g_world.players[0].input_bits, 0);
 }
 
 TEST_F(Driver, KeyStateIsLevelAndMaskedToOneByte)
@@ -67,44 +67,44 @@ TEST_F(Driver, TauntOnTheHostRaisesTheLaughInEveryFrame)
     start(1);
     on_key(KeyD, true);
     for (int i = 0; i < 3; i++) {
-        g_match.sound_event = 0;
+        g_world.match.sound_event = 0;
         ASSERT_TRUE(on_paint());
-        EXPECT_EQ(g_match.sound_event, 12);
+        EXPECT_EQ(g_world.match.sound_event, 12);
     }
 }
 
 TEST_F(Driver, OnePlayerHostStartsWithSOnceItHasAPosition)
 {
     start(1);
-    EXPECT_EQ(g_mode.is_host, 1);
-    EXPECT_EQ(g_match.player_count, 1);
+    EXPECT_EQ(g_world.mode.is_host, 1);
+    EXPECT_EQ(g_world.match.player_count, 1);
     on_key(KeyS, true);
     ASSERT_TRUE(on_paint());
-    EXPECT_EQ(g_link.lobby_state, 0); // no position yet: S does nothing
+    EXPECT_EQ(g_world.link.lobby_state, 0); // no position yet: S does nothing
     host_choose_position(4);
     ASSERT_TRUE(on_paint()); // the lobby step sees every slot placed
-    EXPECT_EQ(g_link.lobby_state, 1);
+    EXPECT_EQ(g_world.link.lobby_state, 1);
     ASSERT_TRUE(on_paint()); // S turns ready into a start request, the lobby step starts
-    EXPECT_EQ(g_link.lobby_state, 3);
-    EXPECT_EQ(g_link.host_in_game, 1);
+    EXPECT_EQ(g_world.link.lobby_state, 3);
+    EXPECT_EQ(g_world.link.host_in_game, 1);
 }
 
 TEST_F(Driver, NoPositivePlayerCountMeansAClient)
 {
     start(0);
-    EXPECT_EQ(g_mode.is_host, 0);
-    EXPECT_EQ(g_match.player_count, 0);
+    EXPECT_EQ(g_world.mode.is_host, 0);
+    EXPECT_EQ(g_world.match.player_count, 0);
     EXPECT_FALSE(headless_cursor_visible());
 }
 
 TEST_F(Driver, StopTellsPeersOnceAndTheNextPaintDestroysTheWindow)
 {
     start(1);
-    g_link.host_in_game = 1;
-    g_mode.quit_requested = 1;
+    g_world.link.host_in_game = 1;
+    g_world.mode.quit_requested = 1;
     mode_stop(); // already quitting: nothing more is sent
-    EXPECT_EQ(g_link.host_in_game, 1);
-    g_link.host_in_game = 0;
+    EXPECT_EQ(g_world.link.host_in_game, 1);
+    g_world.link.host_in_game = 0;
     EXPECT_FALSE(on_paint());
     EXPECT_FALSE(headless_window_is_open());
     EXPECT_TRUE(headless_cursor_visible());
@@ -166,10 +166,10 @@ TEST_F(StartScreenDriver, EscLeavesTheLobbyAndAStartComesBackAtTheChosenSize)
         int resolution = round % 2; // 794 x 556 to 634 x 436 and back
         EXPECT_EQ(headless_width(), Resolutions[resolution].width);
         EXPECT_EQ(headless_height(), Resolutions[resolution].height);
-        EXPECT_EQ(g_mode.is_host, 1);
+        EXPECT_EQ(g_world.mode.is_host, 1);
         EXPECT_GE(g_host.sock, 0) << "hosting again";
         EXPECT_EQ(g_finder.sock, -1);
-        EXPECT_EQ(g_link.joined_count, 1);
+        EXPECT_EQ(g_world.link.joined_count, 1);
         ASSERT_TRUE(on_paint());
     }
     std::FILE* f = std::fopen(settings_path_.c_str(), "r");

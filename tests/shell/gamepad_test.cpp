@@ -105,23 +105,23 @@ TEST_F(PadDriver, ControllersSteerTheLocalPlayerBesideTheKeysUntilUnplugged)
     feed(WindowEventType::PadAdded, 3);
     feed(WindowEventType::PadAxis, 3, PadLeftX, 32767);
     frame();
-    EXPECT_EQ(g_players[0].input_bits, InputRight);
+    EXPECT_EQ(g_world.players[0].input_bits, InputRight);
 
     // A second controller and a key add to it; the keyboard's bits are untouched by the pads.
     feed(WindowEventType::PadAdded, 9);
     feed(WindowEventType::PadButton, 9, PadA, 1);
     on_key(KeyUp, true);
     frame();
-    EXPECT_EQ(g_players[0].input_bits, InputRight | InputShoot | InputUp);
+    EXPECT_EQ(g_world.players[0].input_bits, InputRight | InputShoot | InputUp);
 
     // Unplugged while held: nothing of it stays pressed.
     feed(WindowEventType::PadRemoved, 3);
     frame();
-    EXPECT_EQ(g_players[0].input_bits, InputShoot | InputUp);
+    EXPECT_EQ(g_world.players[0].input_bits, InputShoot | InputUp);
     feed(WindowEventType::PadButton, 9, PadA, 0);
     on_key(KeyUp, false);
     frame();
-    EXPECT_EQ(g_players[0].input_bits, 0);
+    EXPECT_EQ(g_world.players[0].input_bits, 0);
 }
 
 TEST_F(PadDriver, YTauntsOnTheHost)
@@ -130,9 +130,9 @@ TEST_F(PadDriver, YTauntsOnTheHost)
     feed(WindowEventType::PadButton, 1, PadY, 1);
     frame();
     // The laugh goes out with the frame's sound, and the frame's own code is cleared by then.
-    g_match.sound_event = 0;
+    g_world.match.sound_event = 0;
     ASSERT_TRUE(on_paint());
-    EXPECT_EQ(g_match.sound_event, SoundLaugh);
+    EXPECT_EQ(g_world.match.sound_event, SoundLaugh);
 }
 
 TEST_F(PadDriver, StartIsSInTheLobbyOnlyOnceEveryPositionIsTaken)
@@ -141,30 +141,30 @@ TEST_F(PadDriver, StartIsSInTheLobbyOnlyOnceEveryPositionIsTaken)
     feed(WindowEventType::PadButton, 7, PadStart, 1);
     frame();
     frame();
-    EXPECT_EQ(g_link.lobby_state, LobbyWaiting); // no position yet: Start does nothing
-    EXPECT_EQ(g_link.host_in_game, 0);
+    EXPECT_EQ(g_world.link.lobby_state, LobbyWaiting); // no position yet: Start does nothing
+    EXPECT_EQ(g_world.link.host_in_game, 0);
     feed(WindowEventType::PadButton, 7, PadStart, 0);
     start_match_with_start_button();
-    EXPECT_EQ(g_link.lobby_state, LobbyStarted);
-    EXPECT_EQ(g_link.host_in_game, 1);
+    EXPECT_EQ(g_world.link.lobby_state, LobbyStarted);
+    EXPECT_EQ(g_world.link.host_in_game, 1);
 }
 
 TEST_F(PadDriver, StartIsSpaceInABreakAndLeavesTheKeyboardsSpaceAlone)
 {
     feed(WindowEventType::PadAdded, 7);
     start_match_with_start_button();
-    ASSERT_EQ(g_link.host_in_game, 1);
+    ASSERT_EQ(g_world.link.host_in_game, 1);
 
-    g_match.phase_timer = PhaseHold + 1;
+    g_world.match.phase_timer = PhaseHold + 1;
     frame();
     frame();
-    EXPECT_EQ(g_match.phase_timer, PhaseHold + 1); // the break waits
-    EXPECT_EQ(g_match.period, 1);
+    EXPECT_EQ(g_world.match.phase_timer, PhaseHold + 1); // the break waits
+    EXPECT_EQ(g_world.match.period, 1);
 
     feed(WindowEventType::PadButton, 7, PadStart, 1);
     frame();
-    EXPECT_EQ(g_match.period, 2);
-    EXPECT_NE(g_match.phase_timer, PhaseHold + 1);
+    EXPECT_EQ(g_world.match.period, 2);
+    EXPECT_NE(g_world.match.phase_timer, PhaseHold + 1);
     EXPECT_EQ(g_input.key_down[KeySpace], 0) << "the keyboard's SPACE was never pressed";
 
     // The keyboard's own SPACE stays held through frames with and without Start.

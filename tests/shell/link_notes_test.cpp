@@ -11,6 +11,7 @@
 #include "render/frame_fixture.h"
 #include "support/held_resolver.h"
 #include "world/lobby_status.h"
+#include "world/world.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(LinkNotes, HostOnABusyPortSaysSoAndAOnePlayerHostStillPlays)
             ASSERT_TRUE(on_paint());
             on_key(KeyS, true);
             ASSERT_TRUE(on_paint());
-            EXPECT_EQ(g_link.host_in_game, 1) << "nobody can join a one-player match, so the port is not needed";
+            EXPECT_EQ(g_world.link.host_in_game, 1) << "nobody can join a one-player match, so the port is not needed";
         }
         on_destroy();
     }
@@ -69,7 +70,7 @@ TEST_F(LinkNotes, UnknownHostNameIsShownWhileTheWindowKeepsDrawing)
 
     held_resolver::release();
     auto end = std::chrono::steady_clock::now() + 5s;
-    while (g_lobby_status.note == LobbyNote::LookingUp && std::chrono::steady_clock::now() < end) {
+    while (g_world.lobby_status.note == LobbyNote::LookingUp && std::chrono::steady_clock::now() < end) {
         ASSERT_TRUE(on_paint());
         std::this_thread::sleep_for(4ms);
     }

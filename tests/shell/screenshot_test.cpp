@@ -75,8 +75,8 @@ bool shaped_like(const std::string& text, const std::string& shape)
 
 std::string newest_message()
 {
-    int last = (g_messages.next + MessageSlots - 1) % MessageSlots;
-    return g_messages.text[last];
+    int last = (g_world.messages.next + MessageSlots - 1) % MessageSlots;
+    return g_world.messages.text[last];
 }
 
 class Screenshot : public testing::Test {
@@ -107,7 +107,7 @@ class Screenshot : public testing::Test {
         const std::string said = "Screenshot saved: ";
         std::vector<fs::path> out;
         for (int i = 1; i <= MessageSlots; i++) {
-            const char* text = g_messages.text[(g_messages.next + i - 1) % MessageSlots];
+            const char* text = g_world.messages.text[(g_world.messages.next + i - 1) % MessageSlots];
             if (std::string(text).rfind(said, 0) == 0) out.push_back(shots_ / (text + said.size()));
         }
         return out;
@@ -139,14 +139,14 @@ TEST_F(Screenshot, F12SavesThePresentedPictureAndSaysItsName)
     ASSERT_TRUE(fs::is_regular_file(files[0])) << files[0].string();
 
     PngFile png = png_read(files[0].string());
-    ASSERT_EQ(png.width, g_config.width);
-    ASSERT_EQ(png.height, g_config.height);
+    ASSERT_EQ(png.width, g_world.config.width);
+    ASSERT_EQ(png.height, g_world.config.height);
     EXPECT_TRUE(png.pixels == headless_shown()) << "the PNG is the picture presented in that frame";
 }
 
 TEST_F(Screenshot, WhileTheMirrorRunsThePictureIsSavedUpsideDownAsShown)
 {
-    g_match.mirror_flags = FlagBlueRuns; // the local player has no position, so counts as RED
+    g_world.match.mirror_flags = FlagBlueRuns; // the local player has no position, so counts as RED
     ASSERT_TRUE(on_paint());
     ASSERT_TRUE(headless_surface_flipped());
     press_f12();
@@ -156,7 +156,7 @@ TEST_F(Screenshot, WhileTheMirrorRunsThePictureIsSavedUpsideDownAsShown)
     ASSERT_EQ(png.pixels.size(), headless_shown().size());
     EXPECT_TRUE(png.pixels == headless_shown());
     // The surface's own rows run the other way, and the picture is not the same read either way.
-    int w = g_config.width, h = g_config.height;
+    int w = g_world.config.width, h = g_world.config.height;
     std::vector<uint32_t> surface(g_fb.pixels, g_fb.pixels + (size_t)w * h);
     for (int y = 0; y < h; y++) {
         ASSERT_TRUE(std::equal(surface.begin() + (size_t)(h - 1 - y) * w, surface.begin() + (size_t)(h - y) * w,

@@ -10,6 +10,7 @@
 #include "shell/settings.h"
 #include "world/config.h"
 #include "world/text.h"
+#include "world/world.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(DataFolder, TheDataSettingComesFirstThenTheProgramsFolder)
     EXPECT_EQ(data_dir_find(), platform_program_dir());
 
     // A data folder without the rink is passed over.
-    text_copy(g_config.data_dir, dir.string().c_str());
+    text_copy(g_world.config.data_dir, dir.string().c_str());
     EXPECT_EQ(data_dir_find(), platform_program_dir());
     std::ofstream(dir / "bitmaps" / "field.bmp") << "BM";
     EXPECT_EQ(data_dir_find(), dir.string());

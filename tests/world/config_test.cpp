@@ -11,14 +11,15 @@
 
 #include "world/config.h"
 #include "world/text.h"
+#include "world/world.h"
 
 namespace {
 
 Config parse(const char* text)
 {
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse(text);
-    return g_config;
+    return g_world.config;
 }
 
 TEST(ConfigParse, ReadsEveryItemInOrder)
@@ -180,7 +181,7 @@ TEST_P(ConfigRange, FallsBackToTheDefaultWithOneWarning)
     items[t.item - 1] = t.value;
     std::string text;
     for (const char* item : items) text += std::string(item) + "\n";
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     ConfigWarnings warnings;
     config_parse(text.c_str(), &warnings);
     ASSERT_EQ(warnings.size(), 1u);
@@ -188,13 +189,13 @@ TEST_P(ConfigRange, FallsBackToTheDefaultWithOneWarning)
 
     // The shipped default where the bad value stood, every other item as the file has it.
     Config defaults;
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse(DefaultConfigText);
-    defaults = g_config;
+    defaults = g_world.config;
     Config expected;
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse("Anna Berg Annie 0 0 10.0.0.2 4000 0 1 2 5");
-    expected = g_config;
+    expected = g_world.config;
     switch (t.item) {
     case 1:
         text_copy(expected.name_a, defaults.name_a);
@@ -220,9 +221,9 @@ TEST_P(ConfigRange, FallsBackToTheDefaultWithOneWarning)
         expected.clock_step = defaults.clock_step;
         break;
     }
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse(text.c_str());
-    EXPECT_EQ(memcmp(&g_config, &expected, sizeof expected), 0) << config_text();
+    EXPECT_EQ(memcmp(&g_world.config, &expected, sizeof expected), 0) << config_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ConfigRange, testing::ValuesIn(RangeCases),
@@ -231,23 +232,23 @@ INSTANTIATE_TEST_SUITE_P(Values, ConfigRange, testing::ValuesIn(RangeCases),
 TEST(ConfigParse, ValuesAtTheEdgesOfTheirRangesAreTaken)
 {
     ConfigWarnings warnings;
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse("ABCDEFGHIJKLMNO b ~!@#$%^&*()_+ 0 0 0x7f.1 65535 16 1 0 0", &warnings);
     EXPECT_TRUE(warnings.empty()) << warnings[0];
-    EXPECT_STREQ(g_config.name_a, "ABCDEFGHIJKLMNO");
-    EXPECT_STREQ(g_config.host_name, "0x7f.1");
-    EXPECT_EQ(g_config.port, 65535);
-    EXPECT_EQ(g_config.max_players, 16);
-    EXPECT_EQ(g_config.width, 634);
-    EXPECT_EQ(g_config.clock_step, 0);
+    EXPECT_STREQ(g_world.config.name_a, "ABCDEFGHIJKLMNO");
+    EXPECT_STREQ(g_world.config.host_name, "0x7f.1");
+    EXPECT_EQ(g_world.config.port, 65535);
+    EXPECT_EQ(g_world.config.max_players, 16);
+    EXPECT_EQ(g_world.config.width, 634);
+    EXPECT_EQ(g_world.config.clock_step, 0);
 
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse("a b c 0 0 lan-box.home 1 -7 0 2 1200000", &warnings);
     EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ(g_config.port, 1);
-    EXPECT_EQ(g_config.max_players, -7); // a client
-    EXPECT_EQ(g_config.width, 1018);
-    EXPECT_EQ(g_config.clock_step, 1200000);
+    EXPECT_EQ(g_world.config.port, 1);
+    EXPECT_EQ(g_world.config.max_players, -7); // a client
+    EXPECT_EQ(g_world.config.width, 1018);
+    EXPECT_EQ(g_world.config.clock_step, 1200000);
 }
 
 TEST(ConfigHost, NamesAndEveryClassicDottedFormAreHosts)
@@ -270,47 +271,47 @@ TEST(ConfigKeys, LinesAfterTheElevenItemsAreReadAndUnknownOnesKept)
                        "data /opt/skarvel data\r\n"
                        "from_a_later_version 3\n";
     ConfigWarnings warnings;
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse(text, &warnings);
     EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ(g_config.clock_step, 10);
-    EXPECT_STREQ(g_config.data_dir, "/opt/skarvel data");
+    EXPECT_EQ(g_world.config.clock_step, 10);
+    EXPECT_STREQ(g_world.config.data_dir, "/opt/skarvel data");
     // Unknown and comment lines go back as they were; a known key with its value now.
-    text_copy(g_config.data_dir, "/srv/pics");
+    text_copy(g_world.config.data_dir, "/srv/pics");
     EXPECT_EQ(config_text(), "a\nb\nc\n0\n0\nh\n1\n1\n1\n1\n10\n# my note\n\ndata /srv/pics\nfrom_a_later_version 3\n");
 
     // A key at its default is not written; one set in memory is added after the other lines.
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse("a b c 0 0 h 1 1 1 1 10\nother thing\n");
     EXPECT_EQ(config_text(), "a\nb\nc\n0\n0\nh\n1\n1\n1\n1\n10\nother thing\n");
-    text_copy(g_config.data_dir, "/srv/pics");
+    text_copy(g_world.config.data_dir, "/srv/pics");
     EXPECT_EQ(config_text(), "a\nb\nc\n0\n0\nh\n1\n1\n1\n1\n10\nother thing\ndata /srv/pics\n");
 
     // A known key without a usable value warns and keeps the default.
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse("a b c 0 0 h 1 1 1 1 10\ndata\n", &warnings);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("data"), std::string::npos);
-    EXPECT_STREQ(g_config.data_dir, "");
+    EXPECT_STREQ(g_world.config.data_dir, "");
 }
 
 TEST(ConfigKeys, AFileThatEndsEarlyHasNoKeyLines)
 {
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse("a b c 0 0 h 1 1 1 1\ndata /x\n");
-    EXPECT_EQ(g_config.clock_step, 0); // "data" is no number: item 11 and everything after it stay unread
-    EXPECT_STREQ(g_config.data_dir, "");
+    EXPECT_EQ(g_world.config.clock_step, 0); // "data" is no number: item 11 and everything after it stay unread
+    EXPECT_STREQ(g_world.config.data_dir, "");
 }
 
 TEST(ConfigText, WhatIsWrittenReadsBackTheSame)
 {
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse("Kasia Nowak KN -4 9 10.0.0.2 4444 -1 1 2 3\ndata /d\nfuture 1\n");
-    Config before = g_config;
+    Config before = g_world.config;
     std::string text = config_text();
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse(text.c_str());
-    EXPECT_EQ(memcmp(&g_config, &before, sizeof before), 0);
+    EXPECT_EQ(memcmp(&g_world.config, &before, sizeof before), 0);
     EXPECT_EQ(config_text(), text);
 }
 
@@ -343,17 +344,17 @@ TEST(ConfigKeys, WindowKeysAfterTheElevenItems)
     }
     // A value it does not take warns; --save writes the keys only when they are not at their defaults.
     ConfigWarnings warnings;
-    memset(&g_config, 0, sizeof g_config);
+    memset(&g_world.config, 0, sizeof g_world.config);
     config_parse("a b c 0 0 h 1 1 1 1 10\nscale huge\n", &warnings);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("scale"), std::string::npos) << warnings[0];
     EXPECT_EQ(config_text().find("scale"), std::string::npos) << config_text();
-    g_config.scale = ScaleInteger;
-    g_config.fullscreen = 1;
+    g_world.config.scale = ScaleInteger;
+    g_world.config.fullscreen = 1;
     EXPECT_NE(config_text().find("\nscale integer\nfullscreen 1\n"), std::string::npos) << config_text();
     parse(config_text().c_str());
-    EXPECT_EQ(g_config.scale, ScaleInteger);
-    EXPECT_EQ(g_config.fullscreen, 1);
+    EXPECT_EQ(g_world.config.scale, ScaleInteger);
+    EXPECT_EQ(g_world.config.fullscreen, 1);
 
     // A file that ends early never reads keys: "scale" is no number for item 11.
     Config early = parse("a b c 0 0 h 1 1 1 1\nscale integer\n");
@@ -376,40 +377,40 @@ class ConfigFile : public testing::Test {
 
 TEST_F(ConfigFile, MissingFileGivesTheShippedDefaults)
 {
-    memset(&g_config, 0x55, sizeof g_config);
+    memset(&g_world.config, 0x55, sizeof g_world.config);
     ConfigWarnings warnings;
     EXPECT_FALSE(config_load(path("none.cfg").c_str(), &warnings));
     EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ(g_config.max_players, 1);
-    EXPECT_EQ(g_config.sound_on, 1);
-    EXPECT_EQ(g_config.resolution, 1);
-    EXPECT_EQ(g_config.port, 27960);
-    EXPECT_EQ(g_config.clock_step, 10);
-    EXPECT_EQ(g_config.width, 794);
-    EXPECT_STREQ(g_config.data_dir, "");
+    EXPECT_EQ(g_world.config.max_players, 1);
+    EXPECT_EQ(g_world.config.sound_on, 1);
+    EXPECT_EQ(g_world.config.resolution, 1);
+    EXPECT_EQ(g_world.config.port, 27960);
+    EXPECT_EQ(g_world.config.clock_step, 10);
+    EXPECT_EQ(g_world.config.width, 794);
+    EXPECT_STREQ(g_world.config.data_dir, "");
 }
 
 TEST_F(ConfigFile, PresentFileIsReadAndShortOneLeavesZeros)
 {
     std::ofstream(path("short.cfg")) << "Kasia\nNowak\nKN\n0\n0\n10.0.0.2\n4444\n0\n";
     EXPECT_TRUE(config_load(path("short.cfg").c_str(), nullptr));
-    EXPECT_STREQ(g_config.nick, "KN");
-    EXPECT_EQ(g_config.port, 4444);
-    EXPECT_EQ(g_config.max_players, 0);
-    EXPECT_EQ(g_config.sound_on, 0);
-    EXPECT_EQ(g_config.clock_step, 0);
-    EXPECT_EQ(g_config.width, 634);
+    EXPECT_STREQ(g_world.config.nick, "KN");
+    EXPECT_EQ(g_world.config.port, 4444);
+    EXPECT_EQ(g_world.config.max_players, 0);
+    EXPECT_EQ(g_world.config.sound_on, 0);
+    EXPECT_EQ(g_world.config.clock_step, 0);
+    EXPECT_EQ(g_world.config.width, 634);
 }
 
 TEST_F(ConfigFile, WriteMakesTheFolderAndReplacesTheFileWhole)
 {
     config_defaults();
-    g_config.port = 5000;
+    g_world.config.port = 5000;
     std::string target = path("deep/er/config.cfg");
     std::string error;
     ASSERT_TRUE(config_write(target.c_str(), &error)) << error;
     ASSERT_TRUE(config_load(target.c_str(), nullptr));
-    EXPECT_EQ(g_config.port, 5000);
+    EXPECT_EQ(g_world.config.port, 5000);
     EXPECT_FALSE(std::filesystem::exists(target + ".new"));
 
     // A folder where the file should be: the write fails with a reason and leaves nothing behind.

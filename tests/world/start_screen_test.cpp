@@ -17,7 +17,7 @@ struct StartScreenTest : ::testing::Test {
     void SetUp() override
     {
         config_defaults();
-        g_config.max_players = 4;
+        g_world.config.max_players = 4;
         start_screen_open("");
     }
     void add_host(const char* nick, const char* address, int port)
@@ -39,15 +39,15 @@ TEST_F(StartScreenTest, OpensWithTheSettingsChoices)
 {
     EXPECT_EQ(g_start.open, 1);
     EXPECT_EQ(g_start.players, 4);
-    EXPECT_EQ(g_start.bots, g_config.bots);
-    EXPECT_EQ(g_start.resolution, g_config.resolution);
-    EXPECT_STREQ(g_start.nick, g_config.nick);
+    EXPECT_EQ(g_start.bots, g_world.config.bots);
+    EXPECT_EQ(g_start.resolution, g_world.config.resolution);
+    EXPECT_STREQ(g_start.nick, g_world.config.nick);
     EXPECT_EQ(g_start.focus, StartRowHost);
     EXPECT_STREQ(g_start.address, "");
 
     // A client's settings open on its host's address, ready for Enter.
-    g_config.max_players = 0;
-    text_copy(g_config.host_name, "10.0.0.7");
+    g_world.config.max_players = 0;
+    text_copy(g_world.config.host_name, "10.0.0.7");
     start_screen_open("The host left");
     EXPECT_EQ(g_start.focus, StartRowAddress);
     EXPECT_STREQ(g_start.address, "10.0.0.7");
@@ -164,23 +164,23 @@ TEST_F(StartScreenTest, EachStartLeavesItsSettings)
     g_start.sound_on = 0;
     text_copy(g_start.nick, "Zed");
     start_screen_apply(StartAction::Host);
-    EXPECT_EQ(g_config.max_players, 6);
-    EXPECT_EQ(g_config.bots, BotEasy);
-    EXPECT_EQ(g_config.width, Resolutions[2].width);
-    EXPECT_EQ(g_config.height, Resolutions[2].height);
-    EXPECT_EQ(g_config.sound_on, 0);
-    EXPECT_STREQ(g_config.nick, "Zed");
+    EXPECT_EQ(g_world.config.max_players, 6);
+    EXPECT_EQ(g_world.config.bots, BotEasy);
+    EXPECT_EQ(g_world.config.width, Resolutions[2].width);
+    EXPECT_EQ(g_world.config.height, Resolutions[2].height);
+    EXPECT_EQ(g_world.config.sound_on, 0);
+    EXPECT_STREQ(g_world.config.nick, "Zed");
 
     g_start.chosen_host = 0;
     start_screen_apply(StartAction::JoinFound);
-    EXPECT_EQ(g_config.max_players, 0);
-    EXPECT_STREQ(g_config.host_name, "192.168.1.20");
-    EXPECT_EQ(g_config.port, 27961);
+    EXPECT_EQ(g_world.config.max_players, 0);
+    EXPECT_STREQ(g_world.config.host_name, "192.168.1.20");
+    EXPECT_EQ(g_world.config.port, 27961);
 
     text_copy(g_start.address, "10.1.1.1");
     start_screen_apply(StartAction::JoinAddress);
-    EXPECT_STREQ(g_config.host_name, "10.1.1.1");
-    EXPECT_EQ(g_config.port, 27961) << "a typed address keeps the port";
+    EXPECT_STREQ(g_world.config.host_name, "10.1.1.1");
+    EXPECT_EQ(g_world.config.port, 27961) << "a typed address keeps the port";
 }
 
 } // namespace

@@ -18,16 +18,16 @@ TEST(Random15, FirstValuesFromTheStartState)
 
 TEST(Random15, StateWrapsModulo32Bits)
 {
-    g_rand_state = 0xFFFFFFFFu;
+    g_world.rand_state = 0xFFFFFFFFu;
     // 0xFFFFFFFF * 214013 + 2531011 = 2316998 (mod 2^32), whose bits 16..30 are 35.
     EXPECT_EQ(random15(), 35);
-    EXPECT_EQ(g_rand_state, 2316998u);
+    EXPECT_EQ(g_world.rand_state, 2316998u);
 }
 
 TEST(PlayerInit, FreshPlayerStandsAtTheDefaultSpotWithoutPosition)
 {
     world_reset();
-    const Player& p = g_players[5];
+    const Player& p = g_world.players[5];
     EXPECT_EQ(p.position_code, -1);
     EXPECT_EQ(p.health, 0);
     EXPECT_EQ(p.x, 100.0);
@@ -77,12 +77,12 @@ TEST(Positions, RoleLabelsAreFifteenCharactersInThirtyByteCells)
 TEST(WorldReset, MatchStateStartsAtMinusOneCountAndEmptyList)
 {
     world_reset();
-    EXPECT_EQ(g_match.last_count, -1);
-    EXPECT_EQ(g_match.player_count, 0);
-    EXPECT_EQ(g_spawner.countdown_ms, 1000);
-    EXPECT_EQ(g_spawner.list.count, 0);
-    EXPECT_EQ(g_pucks[15].last_holder, -1);
-    EXPECT_EQ(g_rand_state, 1u);
+    EXPECT_EQ(g_world.match.last_count, -1);
+    EXPECT_EQ(g_world.match.player_count, 0);
+    EXPECT_EQ(g_world.spawner.countdown_ms, 1000);
+    EXPECT_EQ(g_world.spawner.list.count, 0);
+    EXPECT_EQ(g_world.pucks[15].last_holder, -1);
+    EXPECT_EQ(g_world.rand_state, 1u);
 }
 
 } // namespace

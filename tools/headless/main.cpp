@@ -50,7 +50,7 @@ int64_t elapsed_ms()
 
 int in_game()
 {
-    return g_mode.is_host ? g_link.host_in_game : g_link.client_in_game;
+    return g_world.mode.is_host ? g_world.link.host_in_game : g_world.link.client_in_game;
 }
 
 // Names come from peers; keep the output one line per record whatever they hold.
@@ -79,20 +79,20 @@ void line(const std::string& text)
 void dump()
 {
     char head[512];
-    const Puck& puck = g_pucks[0];
+    const Puck& puck = g_world.pucks[0];
     snprintf(head, sizeof head,
              "dump t=%lld frames=%lld is_host=%d in_game=%d local_player=%d player_count=%d host_max_players=%d "
              "joined_count=%d lobby_state=%d clock=%d period=%d blue=%d red=%d frame_sound=%d puck_x=%d "
              "puck_y=%d powerups=%d fps=%d sounds=%zu refusal=%d phase=%d block=%u",
-             (long long)elapsed_ms(), (long long)g_run.frames, g_mode.is_host, in_game(), g_match.local_player,
-             g_match.player_count, g_match.host_max_players, g_link.joined_count, g_link.lobby_state, g_match.clock_ms,
-             g_match.period, g_match.blue_goals, g_match.red_goals, g_frame_sound, (int)puck.x, (int)puck.y,
-             g_spawner.list.count, g_match.fps, headless_sounds().size(), g_client.refusal, g_extras.phase_timer,
-             g_extras.sequence);
+             (long long)elapsed_ms(), (long long)g_run.frames, g_world.mode.is_host, in_game(), g_world.match.local_player,
+             g_world.match.player_count, g_world.match.host_max_players, g_world.link.joined_count, g_world.link.lobby_state, g_world.match.clock_ms,
+             g_world.match.period, g_world.match.blue_goals, g_world.match.red_goals, g_world.frame_sound, (int)puck.x, (int)puck.y,
+             g_world.spawner.list.count, g_world.match.fps, headless_sounds().size(), g_client.refusal, g_world.extras.phase_timer,
+             g_world.extras.sequence);
     line(head);
-    int n = clamp_count(g_match.player_count);
+    int n = clamp_count(g_world.match.player_count);
     for (int i = 0; i < n; i++) {
-        const Player& p = g_players[i];
+        const Player& p = g_world.players[i];
         char row[256];
         snprintf(row, sizeof row, "player %d pos=%d x=%.1f y=%.1f heading=%.4f health=%d input=%d nick=", i,
                  p.position_code, p.x, p.y, p.heading, p.health, p.input_bits);
@@ -100,10 +100,10 @@ void dump()
     }
     // Oldest first, as the ring is read.
     for (int k = 0; k < MessageSlots; k++) {
-        int slot = (g_messages.next + k) % MessageSlots;
-        if (g_messages.life_ms[slot] <= 0) continue;
-        line("live " + std::to_string(g_messages.life_ms[slot]) + " " +
-             printable(g_messages.text[slot], MessageTextSize));
+        int slot = (g_world.messages.next + k) % MessageSlots;
+        if (g_world.messages.life_ms[slot] <= 0) continue;
+        line("live " + std::to_string(g_world.messages.life_ms[slot]) + " " +
+             printable(g_world.messages.text[slot], MessageTextSize));
     }
     line("end-dump");
 }
@@ -124,27 +124,27 @@ void report_new_events()
         const std::string& path = sounds[g_run.sounds_seen];
         line("sound t=" + std::to_string(elapsed_ms()) + " code=" + std::to_string(sound_code(path)) + " file=" + path);
     }
-    int added = (g_messages.next - g_run.ring_next + MessageSlots) % MessageSlots;
+    int added = (g_world.messages.next - g_run.ring_next + MessageSlots) % MessageSlots;
     if (added == 0) {
         // A full turn of the ring leaves `next` where it was; only the renewed lives show it.
         for (int i = 0; i < MessageSlots; i++) {
-            if (g_messages.life_ms[i] > g_run.ring_life[i]) added = MessageSlots;
+            if (g_world.messages.life_ms[i] > g_run.ring_life[i]) added = MessageSlots;
         }
     }
     for (int k = 0; k < added; k++) {
         int slot = (g_run.ring_next + k) % MessageSlots;
         line("message t=" + std::to_string(elapsed_ms()) +
-             " text=" + printable(g_messages.text[slot], MessageTextSize));
+             " text=" + printable(g_world.messages.text[slot], MessageTextSize));
     }
-    g_run.ring_next = g_messages.next;
-    for (int i = 0; i < MessageSlots; i++) g_run.ring_life[i] = g_messages.life_ms[i];
+    g_run.ring_next = g_world.messages.next;
+    for (int i = 0; i < MessageSlots; i++) g_run.ring_life[i] = g_world.messages.life_ms[i];
 }
 
 // The autopilot: arrow keys that bring the local player's blade onto the puck, Z held to shoot it.
 void chase_step()
 {
-    const Player& p = g_players[g_match.local_player];
-    const Puck& puck = g_pucks[0];
+    const Player& p = g_world.players[g_world.match.local_player];
+    const Puck& puck = g_world.pucks[0];
     BladePoint blade = blade_point(p);
     double dx = puck.x - blade.x;
     double dy = puck.y - blade.y;
@@ -216,14 +216,14 @@ int run(Script& script)
 {
     program_construct();
     load_assets();
-    if (!window_open(g_config.width, g_config.height, "Skarvel")) {
+    if (!window_open(g_world.config.width, g_world.config.height, "Skarvel")) {
         line("end t=0 frames=0 reason=no-window");
         return 0;
     }
     on_create();
-    line("start is_host=" + std::to_string(g_mode.is_host) + " port=" + std::to_string(g_config.port & 0xFFFF) +
-         " max_players=" + std::to_string(g_config.max_players) + " width=" + std::to_string(g_config.width) +
-         " height=" + std::to_string(g_config.height));
+    line("start is_host=" + std::to_string(g_world.mode.is_host) + " port=" + std::to_string(g_world.config.port & 0xFFFF) +
+         " max_players=" + std::to_string(g_world.config.max_players) + " width=" + std::to_string(g_world.config.width) +
+         " height=" + std::to_string(g_world.config.height));
     report_new_events();
     // Frames are paced so that sixteen processes can share one machine.
     const int64_t min_frame_us = 1000000 / script.max_fps;

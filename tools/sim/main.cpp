@@ -116,7 +116,7 @@ std::string frame_line(int frame)
 {
     Json j;
     j.open('{');
-    const MatchState& m = g_match;
+    const MatchState& m = g_world.match;
     j.field("frame", frame);
     j.field("frame_ms", m.frame_ms);
     j.field("fps", m.fps);
@@ -126,7 +126,7 @@ std::string frame_line(int frame)
     j.field("blue_goals", m.blue_goals);
     j.field("red_goals", m.red_goals);
     j.field("was_tied", m.was_tied);
-    j.field("sound", g_frame_sound);
+    j.field("sound", g_world.frame_sound);
     j.field("mirror_flags", m.mirror_flags);
     j.field("network_flags", m.network_flags);
     j.field("gravity_left_ms", m.gravity_left_ms);
@@ -138,9 +138,9 @@ std::string frame_line(int frame)
     j.integer(m.blood_y);
     j.real(m.blood_angle);
     j.close(']');
-    j.field("rand_state", g_rand_state);
-    j.field("spawner_ms", g_spawner.countdown_ms);
-    const Puck& puck = g_pucks[0];
+    j.field("rand_state", g_world.rand_state);
+    j.field("spawner_ms", g_world.spawner.countdown_ms);
+    const Puck& puck = g_world.pucks[0];
     j.key("puck");
     j.open('[');
     for (double v : {puck.x, puck.y, puck.vx, puck.vy}) j.real(v);
@@ -150,7 +150,7 @@ std::string frame_line(int frame)
     j.key("players");
     j.open('[');
     for (int i = 0; i < m.player_count; i++) {
-        const Player& p = g_players[i];
+        const Player& p = g_world.players[i];
         j.open('[');
         for (double v : {p.x, p.y, p.vx, p.vy, p.heading, p.stride_phase}) j.real(v);
         for (int64_t v :
@@ -163,8 +163,8 @@ std::string frame_line(int frame)
     j.close(']');
     j.key("powerups");
     j.open('[');
-    for (int k = 0; k < g_spawner.list.count; k++) {
-        const PowerUp& u = *g_spawner.list.items[k];
+    for (int k = 0; k < g_world.spawner.list.count; k++) {
+        const PowerUp& u = g_world.spawner.list.items[k];
         j.open('[');
         j.integer(u.x);
         j.integer(u.y);
@@ -262,34 +262,34 @@ void start(const Scenario& s)
 {
     world_reset();
     config_defaults();
-    g_config.max_players = s.players;
-    g_config.clock_step = s.clock_step;
-    g_config.resolution = s.resolution;
-    g_config.width = Resolutions[s.resolution].width;
-    g_config.height = Resolutions[s.resolution].height;
+    g_world.config.max_players = s.players;
+    g_world.config.clock_step = s.clock_step;
+    g_world.config.resolution = s.resolution;
+    g_world.config.width = Resolutions[s.resolution].width;
+    g_world.config.height = Resolutions[s.resolution].height;
     // Shots show the classic frame unless the scenario asks for the hints.
-    g_config.classic = s.overlay ? 0 : 1;
+    g_world.config.classic = s.overlay ? 0 : 1;
     // The trace has no sound: the codes are still collected and reported.
-    g_config.sound_on = 0;
+    g_world.config.sound_on = 0;
     load_pictures();
     messages_reset();
-    window_open(g_config.width, g_config.height, "Skarvel");
+    window_open(g_world.config.width, g_world.config.height, "Skarvel");
     frame_surface_create(false);
     mode_start_host_offline();
     bots_reset();
     // The computer players' sources start from the match's random state, read and not drawn from.
-    const uint32_t match_seed = g_rand_state;
+    const uint32_t match_seed = g_world.rand_state;
     for (const Seat& seat : s.seats) {
-        Player& p = g_players[seat.slot];
+        Player& p = g_world.players[seat.slot];
         if (seat.bot_level != BotOff) bot_seat(seat.slot, seat.bot_level, match_seed);
         p.position_code = seat.code;
         text_copy(p.nick, seat.nick.c_str());
         text_copy(p.name_a, seat.nick.c_str());
         text_copy(p.name_b, seat.nick.c_str());
     }
-    g_link.host_in_game = 1;
-    g_link.lobby_state = LobbyStarted;
-    g_match.last_count = counter_now();
+    g_world.link.host_in_game = 1;
+    g_world.link.lobby_state = LobbyStarted;
+    g_world.match.last_count = counter_now();
     g_announce_observer = observe;
 }
 
@@ -306,7 +306,7 @@ int run(const Scenario& s)
             }
             continue;
         }
-        for (int i = 0; i < s.players; i++) g_players[i].input_bits = step.bits[i];
+        for (int i = 0; i < s.players; i++) g_world.players[i].input_bits = step.bits[i];
         g_input.key_down[KeySpace] = step.space ? 1 : 0;
         headless_advance_us(step.ms * 1000);
         g_frame_messages.clear();

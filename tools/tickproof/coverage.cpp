@@ -6,6 +6,7 @@
 #include "match/match.h"
 #include "match/powerups.h"
 #include "physics/geometry.h"
+#include "world/world.h"
 
 const char* const CoverageNames[CoverageCount] = {
     "goals",
@@ -95,14 +96,14 @@ bool has(const std::string& text, const char* part)
 void CoverageTracker::remember()
 {
     for (int i = 0; i < MaxPlayers; i++) {
-        const Player& p = g_players[i];
+        const Player& p = g_world.players[i];
         players_[i] = {p.x, p.y, p.puck_control, p.sound_event, p.baseball_swing_ms, p.axe_swing_ms};
     }
-    puck_x_ = g_pucks[0].x;
-    puck_y_ = g_pucks[0].y;
-    phase_ = g_match.phase_timer;
-    goals_ = g_match.blue_goals + g_match.red_goals;
-    countdown_ = g_spawner.countdown_ms;
+    puck_x_ = g_world.pucks[0].x;
+    puck_y_ = g_world.pucks[0].y;
+    phase_ = g_world.match.phase_timer;
+    goals_ = g_world.match.blue_goals + g_world.match.red_goals;
+    countdown_ = g_world.spawner.countdown_ms;
 }
 
 void CoverageTracker::millisecond()
@@ -110,19 +111,19 @@ void CoverageTracker::millisecond()
     uint64_t* c = coverage.counts;
     // The millisecond played live when it found the phase timer at 0; positions then were those seen last.
     const bool live = phase_ == 0;
-    const int n = g_match.player_count < MaxPlayers ? g_match.player_count : MaxPlayers;
-    const Puck& puck = g_pucks[0];
+    const int n = g_world.match.player_count < MaxPlayers ? g_world.match.player_count : MaxPlayers;
+    const Puck& puck = g_world.pucks[0];
     if (live) {
         c[CoverLiveMs]++;
         if (on_frame(puck_x_, puck_y_)) c[CoverFrameBounces]++;
         if (beyond_any(PuckWalls, puck_x_, puck_y_)) c[CoverWallBounces]++;
         if (countdown_ == 1) c[CoverSpawns]++;
-        if (g_match.gravity_left_ms != 0 || g_match.gravity_right_ms != 0) c[CoverGravityMs]++;
+        if (g_world.match.gravity_left_ms != 0 || g_world.match.gravity_right_ms != 0) c[CoverGravityMs]++;
         // A kick leaves the puck at a third of a pixel per millisecond, which the next millisecond's loss ends.
         const int t = puck.last_toucher;
-        if (t >= 0 && t < n && is_keeper(g_players[t]) &&
+        if (t >= 0 && t < n && is_keeper(g_world.players[t]) &&
             std::fabs(std::sqrt(puck.vx * puck.vx + puck.vy * puck.vy) - KickSpeed) < 1e-12) {
-            const Player& keeper = g_players[t];
+            const Player& keeper = g_world.players[t];
             c[CoverKeeperKicks]++;
             if (puck.vx == std::sin(keeper.heading) / 3 && puck.vy == -std::cos(keeper.heading) / 3)
                 c[CoverCentreKicks]++;
@@ -131,14 +132,14 @@ void CoverageTracker::millisecond()
         // The walls keep the puck at 5 or more; only the guard against a lost puck writes 0.
         if (puck.x == 0 || puck.y == 0) c[CoverPuckGuard]++;
     }
-    if (g_match.network_flags != 0) c[CoverNetworkMs]++;
-    int goals = g_match.blue_goals + g_match.red_goals;
+    if (g_world.match.network_flags != 0) c[CoverNetworkMs]++;
+    int goals = g_world.match.blue_goals + g_world.match.red_goals;
     if (goals > goals_) c[CoverGoals] += (uint64_t)(goals - goals_);
     if (phase_ == PhaseHold + 1 &&
-        (g_match.phase_timer == PeriodStartPhaseMs || g_match.phase_timer == MatchStartPhaseMs))
+        (g_world.match.phase_timer == PeriodStartPhaseMs || g_world.match.phase_timer == MatchStartPhaseMs))
         c[CoverContinues]++;
     for (int i = 0; i < n; i++) {
-        const Player& p = g_players[i];
+        const Player& p = g_world.players[i];
         const Seen& s = players_[i];
         if (live) {
             if (in_band(s.x, s.y)) c[CoverBoxBounces]++;

@@ -64,7 +64,7 @@ void after_millisecond()
     }
     hash_records(play.chain, play.outbox_hashed);
     if (flipping && play.flip) flip_byte(*play.flip);
-    play.outbox_hashed = g_outbox.texts.size();
+    play.outbox_hashed = g_world.outbox.texts.size();
     play.tracker.millisecond();
 }
 
@@ -81,16 +81,16 @@ uint64_t play_match(uint64_t seed, int64_t length, Play& play)
     g_play = &play;
     hash_records(play.chain, 0);
     while (play.ms < length) {
-        g_match.frame_ms = random_frame(plan);
+        g_world.match.frame_ms = random_frame(plan);
         match_tick();
         // The team flags, set after the milliseconds.
         hash_records(play.chain, play.outbox_hashed);
-        for (const std::string& text : g_outbox.texts) play.chain.bytes(text.data(), text.size());
-        play.tracker.frame(g_outbox.texts);
-        g_outbox.texts.clear();
+        for (const std::string& text : g_world.outbox.texts) play.chain.bytes(text.data(), text.size());
+        play.tracker.frame(g_world.outbox.texts);
+        g_world.outbox.texts.clear();
         play.outbox_hashed = 0;
         sound_collect();
-        play.chain.word((uint32_t)g_frame_sound);
+        play.chain.word((uint32_t)g_world.frame_sound);
         play.tracker.remember();
     }
     return play.chain.finish();

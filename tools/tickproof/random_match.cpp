@@ -15,6 +15,7 @@
 #include "physics/stick.h"
 #include "world/config.h"
 #include "world/messages.h"
+#include "world/world.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ int random_place(ProofRandom& r, Player& p, int slot, bool wild)
     } else if (slot > 0) {
         // On top of an earlier player, close enough for the bodies to touch; now and then exactly on him.
         const int on = r.below(slot);
-        const Player& other = g_players[on];
+        const Player& other = g_world.players[on];
         bool exact = r.percent(10);
         p.x = other.x + (exact ? 0.0 : r.uniform(-40, 40));
         p.y = other.y + (exact ? 0.0 : r.uniform(-40, 40));
@@ -179,8 +180,8 @@ void random_player(ProofRandom& r, Player& p, int slot, int32_t lined_up, bool w
     p.vy = random_speed(r, wild);
     // Moving along with the one below, so the centres still coincide when the bodies are tested.
     if (on >= 0 && r.percent(50)) {
-        p.vx = g_players[on].vx;
-        p.vy = g_players[on].vy;
+        p.vx = g_world.players[on].vx;
+        p.vy = g_world.players[on].vy;
     }
     p.heading = random_heading(r, p.position_code, wild);
     int stride = r.below(100);
@@ -204,7 +205,7 @@ void random_player(ProofRandom& r, Player& p, int slot, int32_t lined_up, bool w
 // The puck where the rules act: on a blade, in a scoring zone, on a frame bar, under a keeper, past a wall.
 void random_puck(ProofRandom& r, Puck& puck, int count, bool wild)
 {
-    const Player& someone = g_players[r.below(count)];
+    const Player& someone = g_world.players[r.below(count)];
     int roll = r.below(100);
     if (!wild && roll >= 80 && roll < 86) roll = 99;
     if (roll < 25) {
@@ -277,8 +278,9 @@ void random_power_ups(ProofRandom& r, PowerUpSpawner& s, int count)
                                  : 10000;
     int items = r.percent(35) ? 0 : r.between(1, MaxPowerUps);
     for (int k = 0; k < items; k++) {
-        auto item = std::make_unique<PowerUp>();
-        const Player& p = g_players[r.below(count)];
+        PowerUp* item = &s.list.items[k];
+        *item = PowerUp{};
+        const Player& p = g_world.players[r.below(count)];
         if (r.percent(60) && p.x > -1e4 && p.x < 1e4 && p.y > -1e4 && p.y < 1e4) {
             item->x = (int32_t)p.x + r.between(-34, 34);
             item->y = (int32_t)p.y + r.between(-34, 34);
@@ -286,8 +288,8 @@ void random_power_ups(ProofRandom& r, PowerUpSpawner& s, int count)
             power_up_place(*item);
         }
         item->kind = (uint8_t)(r.percent(2) ? r.between(PowerUpKindCount, 255) : r.below(PowerUpKindCount));
-        s.list.items[k] = std::move(item);
     }
+    for (int k = items; k < MaxPowerUps; k++) s.list.items[k] = PowerUp{};
     s.list.count = items;
 }
 
@@ -382,7 +384,7 @@ int some_keeper(ProofRandom& r, int count)
 {
     int keepers[MaxPlayers], n = 0;
     for (int k = 0; k < count; k++)
-        if (is_keeper(g_players[k])) keepers[n++] = k;
+        if (is_keeper(g_world.players[k])) keepers[n++] = k;
     return n > 0 ? keepers[r.below(n)] : -1;
 }
 
@@ -392,7 +394,7 @@ int some_keeper(ProofRandom& r, int count)
 void far_flight(ProofRandom& r, int count)
 {
     const int keeper = r.percent(50) ? some_keeper(r, count) : -1;
-    Player& p = g_players[keeper >= 0 ? keeper : r.below(count)];
+    Player& p = g_world.players[keeper >= 0 ? keeper : r.below(count)];
     const int exponent = is_keeper(p) ? 52 : r.between(24, 52);
     const double far = r.sign() * std::ldexp(r.uniform(1, 2), exponent);
     p.x = far;
@@ -400,7 +402,7 @@ void far_flight(ProofRandom& r, int count)
     p.vx = p.vy = 0.0;
     p.health = HealthFull;
     p.puck_control = 0;
-    g_match.phase_timer = 0;
+    g_world.match.phase_timer = 0;
     // The boards as the skater's step applies them, each seeing what the one before left: a far left overshoot
     // is mirrored past the right board and back.
     Player mirrored = p;
@@ -408,7 +410,7 @@ void far_flight(ProofRandom& r, int count)
         if (wall.axis == Reflect::X && beyond(wall, mirrored.x)) mirrored.x = 2 * wall.limit - mirrored.x;
     const BladePoint b = blade_point(mirrored);
     const double tx = is_keeper(p) ? mirrored.x : b.x;
-    Puck& puck = g_pucks[0];
+    Puck& puck = g_world.pucks[0];
     puck.x = 1000;
     puck.y = is_keeper(p) ? mirrored.y : b.y;
     puck.vx = (tx - puck.x) / PuckSpeedKeptPerMs;
@@ -421,17 +423,17 @@ void centre_drop(ProofRandom& r, MatchPlan& plan, int count)
 {
     const int k = some_keeper(r, count);
     if (k < 0) return;
-    Player& keeper = g_players[k];
+    Player& keeper = g_world.players[k];
     keeper.vx = keeper.vy = 0.0;
     keeper.x = r.uniform(200, RinkWidth - 200);
     keeper.y = r.uniform(200, RinkHeight - 200);
-    Puck& puck = g_pucks[0];
+    Puck& puck = g_world.pucks[0];
     puck.x = keeper.x;
     puck.y = keeper.y;
     puck.vx = puck.vy = 0.0;
-    g_match.gravity_left_ms = g_match.gravity_right_ms = 0;
-    g_match.network_flags = 0;
-    g_match.phase_timer = 0;
+    g_world.match.gravity_left_ms = g_world.match.gravity_right_ms = 0;
+    g_world.match.network_flags = 0;
+    g_world.match.phase_timer = 0;
     plan.keys[k] = 0;
     plan.key_change_percent[k] = 0;
     plan.chases[k] = false;
@@ -441,7 +443,7 @@ void centre_drop(ProofRandom& r, MatchPlan& plan, int count)
 void breakaway(ProofRandom& r, MatchPlan& plan, int count)
 {
     const int k = r.below(count);
-    Player& p = g_players[k];
+    Player& p = g_world.players[k];
     if (is_keeper(p)) return;
     const bool red = team(p.position_code) == TeamRed; // red scores on the left
     p.x = red ? r.uniform(250, 700) : r.uniform(RinkWidth - 700, RinkWidth - 250);
@@ -452,16 +454,16 @@ void breakaway(ProofRandom& r, MatchPlan& plan, int count)
     p.health = HealthFull;
     p.puck_control = (int16_t)r.between(2, 250);
     const BladePoint b = blade_point(p);
-    g_pucks[0].x = b.x;
-    g_pucks[0].y = b.y;
-    g_match.phase_timer = 0;
+    g_world.pucks[0].x = b.x;
+    g_world.pucks[0].y = b.y;
+    g_world.match.phase_timer = 0;
     plan.chases[k] = true;
 }
 
 // A simple chaser's keys: to the puck, blade first; carrying it, to the other team's goal, shooting on the way in.
 int32_t chase_keys(ProofRandom& r, const Player& p)
 {
-    const Puck& puck = g_pucks[0];
+    const Puck& puck = g_world.pucks[0];
     double tx, ty;
     if (p.puck_control > 0) {
         // Red scores on the left, blue on the right.
@@ -490,29 +492,29 @@ void random_match_setup(uint64_t seed, MatchPlan& plan)
     ProofRandom& r = plan.random;
     r.state = seed * 0xd1342543de82ef95ull + 0x2545f4914f6cdd1dull;
     world_reset();
-    memset(&g_messages, 0, sizeof g_messages);
-    g_rand_state = (uint32_t)r.next();
+    memset(&g_world.messages, 0, sizeof g_world.messages);
+    g_world.rand_state = (uint32_t)r.next();
     // Half the matches are calm, near real play; the others wild, with every odd start the records allow.
     const bool wild = r.percent(50);
-    g_config.clock_step = random_clock_step(r, wild);
+    g_world.config.clock_step = random_clock_step(r, wild);
     match_init();
 
     int count = r.percent(20) ? r.between(1, 4) : r.between(1, MaxPlayers);
-    g_match.player_count = count;
+    g_world.match.player_count = count;
     // The lobby gives every slot its own place; a shuffled line-up of all sixteen.
     int32_t codes[MaxPlayers];
     for (int k = 0; k < MaxPlayers; k++) codes[k] = k;
     for (int k = MaxPlayers - 1; k > 0; k--) std::swap(codes[k], codes[r.below(k + 1)]);
     // Slots past the count are set too: the tick must leave them alone, and the hash would show it.
-    for (int k = 0; k < MaxPlayers; k++) random_player(r, g_players[k], k, codes[k], wild);
+    for (int k = 0; k < MaxPlayers; k++) random_player(r, g_world.players[k], k, codes[k], wild);
     if (r.percent(25)) faceoff_place();
-    random_match_state(r, g_match, wild);
-    g_match.player_count = count;
-    random_puck(r, g_pucks[0], count, wild);
-    if (r.percent(25)) blade_onto_puck(r, g_players[r.below(count)], g_pucks[0]);
+    random_match_state(r, g_world.match, wild);
+    g_world.match.player_count = count;
+    random_puck(r, g_world.pucks[0], count, wild);
+    if (r.percent(25)) blade_onto_puck(r, g_world.players[r.below(count)], g_world.pucks[0]);
     if (wild && r.percent(10)) far_flight(r, count);
-    random_power_ups(r, g_spawner, count);
-    random_extras(r, g_extras);
+    random_power_ups(r, g_world.spawner, count);
+    random_extras(r, g_world.extras);
 
     // Computer players in some calm matches: they carry the puck to the goals and shoot, which random keys rarely
     // do. Not in wild ones: a bot turns by unwinding the heading a turn at a time, which takes hours from 1e12.
@@ -525,7 +527,7 @@ void random_match_setup(uint64_t seed, MatchPlan& plan)
     for (int k = 0; k < MaxPlayers; k++) {
         plan.keys[k] = random_keys(r);
         plan.key_change_percent[k] = r.between(2, 30);
-        plan.chases[k] = r.percent(is_keeper(g_players[k]) ? 30 : 75);
+        plan.chases[k] = r.percent(is_keeper(g_world.players[k]) ? 30 : 75);
     }
     if (r.percent(25)) breakaway(r, plan, count);
     if (wild && r.percent(6)) centre_drop(r, plan, count);
@@ -539,7 +541,7 @@ int32_t random_frame(MatchPlan& plan)
     ProofRandom& r = plan.random;
     for (int k = 0; k < MaxPlayers; k++) {
         if (r.percent(plan.key_change_percent[k])) plan.keys[k] = random_keys(r);
-        g_players[k].input_bits = plan.chases[k] ? chase_keys(r, g_players[k]) : plan.keys[k];
+        g_world.players[k].input_bits = plan.chases[k] ? chase_keys(r, g_world.players[k]) : plan.keys[k];
     }
     bots_step();
     // Only 1 counts as held; other values are tried too.

@@ -13,7 +13,7 @@ static_assert(sizeof(Puck) == 48);
 static_assert(sizeof(MatchState) == 96);
 static_assert(sizeof(LinkExtras) == 48);
 static_assert(sizeof(PowerUp) == 12);
-static_assert(sizeof(PowerUpSpawner) == 48);
+static_assert(sizeof(PowerUpSpawner) == 4 + 4 + MaxPowerUps * sizeof(PowerUp));
 static_assert(sizeof(MessageRing) == 4 + 4 * MessageSlots + MessageSlots * MessageTextSize);
 
 namespace {
@@ -72,11 +72,12 @@ void hash_spawner(HashChain& c, const PowerUpSpawner& s)
 {
     c.pair(u32(s.countdown_ms), u32(s.list.count));
     // Which slots hold an item, then each item: a list whose count and items disagree shows too.
-    for (const auto& item : s.list.items) {
-        if (!item) {
+    for (int k = 0; k < MaxPowerUps; k++) {
+        if (k >= s.list.count) {
             c.word(0);
             continue;
         }
+        const PowerUp* item = &s.list.items[k];
         c.pair(u32(item->x), u32(item->y));
         c.word(0x100u | item->kind);
     }
@@ -104,14 +105,14 @@ void hash_messages(HashChain& c, const MessageRing& r)
 
 void hash_records(HashChain& c, size_t outbox_from)
 {
-    for (const Player& p : g_players) hash_player(c, p);
-    for (const Puck& k : g_pucks) hash_puck(c, k);
-    hash_match(c, g_match);
-    hash_spawner(c, g_spawner);
-    c.pair(g_rand_state, u32(g_frame_sound));
-    hash_extras(c, g_extras);
-    hash_messages(c, g_messages);
-    const auto& texts = g_outbox.texts;
+    for (const Player& p : g_world.players) hash_player(c, p);
+    for (const Puck& k : g_world.pucks) hash_puck(c, k);
+    hash_match(c, g_world.match);
+    hash_spawner(c, g_world.spawner);
+    c.pair(g_world.rand_state, u32(g_world.frame_sound));
+    hash_extras(c, g_world.extras);
+    hash_messages(c, g_world.messages);
+    const auto& texts = g_world.outbox.texts;
     c.word(texts.size());
     for (size_t k = outbox_from; k < texts.size(); k++) c.bytes(texts[k].data(), texts[k].size());
 }
@@ -128,16 +129,17 @@ int record_regions(RecordRegion out[MaxRecordRegions])
         r.data = data;
         r.size = size;
     };
-    for (int k = 0; k < MaxPlayers; k++) add("g_players", k, &g_players[k], sizeof(Player));
-    for (int k = 0; k < MaxPucks; k++) add("g_pucks", k, &g_pucks[k], sizeof(Puck));
-    add("g_match", -1, &g_match, sizeof g_match);
-    add("g_spawner.countdown_ms", -1, &g_spawner.countdown_ms, sizeof g_spawner.countdown_ms);
-    add("g_spawner.list.count", -1, &g_spawner.list.count, sizeof g_spawner.list.count);
+    for (int k = 0; k < MaxPlayers; k++) add("g_world.players", k, &g_world.players[k], sizeof(Player));
+    for (int k = 0; k < MaxPucks; k++) add("g_world.pucks", k, &g_world.pucks[k], sizeof(Puck));
+    add("g_world.match", -1, &g_world.match, sizeof g_world.match);
+    add("g_world.spawner.countdown_ms", -1, &g_world.spawner.countdown_ms, sizeof g_world.spawner.countdown_ms);
+    add("g_world.spawner.list.count", -1, &g_world.spawner.list.count, sizeof g_world.spawner.list.count);
     for (int k = 0; k < MaxPowerUps; k++)
-        if (g_spawner.list.items[k]) add("g_spawner.list.items", k, g_spawner.list.items[k].get(), sizeof(PowerUp));
-    add("g_rand_state", -1, &g_rand_state, sizeof g_rand_state);
-    add("g_frame_sound", -1, &g_frame_sound, sizeof g_frame_sound);
-    add("g_extras", -1, &g_extras, sizeof g_extras);
-    add("g_messages", -1, &g_messages, sizeof g_messages);
+        if (k < g_world.spawner.list.count)
+            add("g_world.spawner.list.items", k, &g_world.spawner.list.items[k], sizeof(PowerUp));
+    add("g_world.rand_state", -1, &g_world.rand_state, sizeof g_world.rand_state);
+    add("g_world.frame_sound", -1, &g_world.frame_sound, sizeof g_world.frame_sound);
+    add("g_world.extras", -1, &g_world.extras, sizeof g_world.extras);
+    add("g_world.messages", -1, &g_world.messages, sizeof g_world.messages);
     return n;
 }

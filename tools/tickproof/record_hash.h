@@ -59,7 +59,7 @@ void hash_records(HashChain& chain, size_t outbox_from);
 
 // One region of record memory the hash must see, for the check that flips every byte of it.
 struct RecordRegion {
-    char name[32]; // the record as the code names it, "g_players[3]"
+    char name[32]; // the record as the code names it, "g_world.players[3]"
     void* data;
     size_t size;
 };

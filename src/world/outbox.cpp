@@ -1,4 +1,0 @@
-// The single outbox.
-#include "world/outbox.h"
-
-Outbox g_outbox;
