@@ -195,6 +195,34 @@ void match_init()
     g_world.match.fps = 1;
 }
 
+bool mirror_wanted()
+{
+    int local = g_world.match.local_player;
+    // No position (or no valid slot) counts as RED.
+    int local_team = local >= 0 && local < MaxPlayers ? team(g_world.players[local].position_code) : TeamRed;
+    return ((g_world.match.mirror_flags & FlagBlueRuns) && local_team == TeamRed) ||
+           ((g_world.match.mirror_flags & FlagRedRuns) && local_team == TeamBlue);
+}
+
+FrameStart match_frame_begin()
+{
+    FrameStart start{};
+    random15(); // every frame advances the shared generator, on host and client alike
+    messages_age(g_world.match.frame_ms);
+    if (g_world.match.blood_pending == 1) {
+        start.blood = true;
+        start.blood_x = g_world.match.blood_x;
+        start.blood_y = g_world.match.blood_y;
+        start.blood_angle = g_world.match.blood_angle;
+        g_world.match.blood_pending = 0;
+    }
+    // Read before this frame's mode step, so the picture turns one frame after the flags change.
+    int32_t flip = mirror_wanted() ? 1 : 0;
+    start.view_turned = flip != g_world.view.flipped;
+    g_world.view.flipped = flip;
+    return start;
+}
+
 void faceoff_place()
 {
     for (int i = 0; i < g_world.match.player_count; i++) {

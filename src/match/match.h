@@ -24,6 +24,19 @@ constexpr int32_t PhaseHold = 8997;
 constexpr int32_t PhasePlace = 3500;
 constexpr int32_t PhaseDrop = 1;
 
+// What the frame's start leaves to the drawing: a blood decal to stamp, and whether the view turned.
+struct FrameStart {
+    bool view_turned;
+    bool blood;
+    int32_t blood_x, blood_y;
+    double blood_angle;
+};
+// Before the mode step, on host and client alike: the discarded random value, the messages' aging, the pending
+// decal taken from the match, and the mirror rule (g_world.view.flipped).
+FrameStart match_frame_begin();
+// Whether this machine's view is to be shown upside down: a player of the other team has a running mirror.
+bool mirror_wanted();
+
 // frame_ms from a reading of the monotonic counter and its ticks per second, both taken by the driver.
 void frame_timer_update(int64_t now, int64_t frequency);
 void match_init();

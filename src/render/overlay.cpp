@@ -86,7 +86,7 @@ bool big_font_loaded()
 // are written in reverse, so the hints stay upright and readable and keep clear of the HUD where it now appears.
 int framebuffer_row(int y)
 {
-    return g_surface_flipped ? g_fb.height - 1 - y : y;
+    return g_world.view.flipped ? g_fb.height - 1 - y : y;
 }
 
 void overlay_put(int x, int y, uint32_t colour)
@@ -96,7 +96,7 @@ void overlay_put(int x, int y, uint32_t colour)
 
 ScreenBox as_shown(const ScreenBox& b)
 {
-    if (!g_surface_flipped) return b;
+    if (!g_world.view.flipped) return b;
     return ScreenBox{b.x, g_fb.height - b.y - b.h, b.w, b.h};
 }
 

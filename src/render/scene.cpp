@@ -15,7 +15,6 @@
 #include "world/text.h"
 #include "world/world.h"
 
-bool g_surface_flipped;
 bool g_draw_picture = true;
 
 namespace {
@@ -153,28 +152,9 @@ void draw_period_banner()
 
 } // namespace
 
-bool mirror_wanted()
+void frame_start_draw(const FrameStart& start)
 {
-    int local = g_world.match.local_player;
-    // No position (or no valid slot) counts as RED.
-    int local_team = local >= 0 && local < MaxPlayers ? team(g_world.players[local].position_code) : TeamRed;
-    return ((g_world.match.mirror_flags & FlagBlueRuns) && local_team == TeamRed) ||
-           ((g_world.match.mirror_flags & FlagRedRuns) && local_team == TeamBlue);
-}
-
-bool frame_prepare()
-{
-    random15(); // every frame advances the shared generator, on host and client alike
-    messages_age(g_world.match.frame_ms);
-    if (g_world.match.blood_pending == 1) {
-        stamp_blood_decal((double)g_world.match.blood_x, (double)g_world.match.blood_y, g_world.match.blood_angle);
-        g_world.match.blood_pending = 0;
-    }
-    // Read before this frame's mode step, so the picture turns one frame after the flags change.
-    bool flip = mirror_wanted();
-    if (flip == g_surface_flipped) return false;
-    g_surface_flipped = flip;
-    return true;
+    if (start.blood) stamp_blood_decal((double)start.blood_x, (double)start.blood_y, start.blood_angle);
 }
 
 void draw_frame_to_click()

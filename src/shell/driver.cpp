@@ -206,9 +206,11 @@ void compose_frame()
 {
     // The pictures are not changed from here to the frame's end, so facts worked out from them are kept.
     picture_frame_begin();
-    if (frame_prepare()) {
+    const FrameStart start = match_frame_begin();
+    frame_start_draw(start);
+    if (start.view_turned) {
         surface_destroy();
-        frame_surface_create(g_surface_flipped);
+        frame_surface_create(g_world.view.flipped != 0);
     }
     mode_step();
     facts_update();

@@ -43,8 +43,7 @@
     X(g_start)                                                                                                         \
     X(g_fb)                                                                                                            \
     X(g_camera_x)                                                                                                      \
-    X(g_camera_y)                                                                                                      \
-    X(g_surface_flipped)
+    X(g_camera_y)
 
 // Left shared on purpose: the pictures (loaded once, then only read); the constant tables; the stick's heading_trig,
 // a cache keyed by the exact heading bits, so any peer gets the same values; the tick's observer, set only by tools;
@@ -353,7 +352,7 @@ void LinkHarness::enter(int peer)
     swap_records(*m_peers[peer].state);
     // The headless platform has one surface: each peer draws into a fresh one of its own size.
     window_open(g_world.config.width, g_world.config.height, "Skarvel");
-    if (g_fb.pixels) g_fb.pixels = surface_create(g_surface_flipped);
+    if (g_fb.pixels) g_fb.pixels = surface_create(g_world.view.flipped);
 }
 
 void LinkHarness::leave(int peer)

@@ -39,7 +39,7 @@ class FrameTest : public testing::Test {
     }
     void start(int max_players)
     {
-        g_surface_flipped = false;
+        g_world.view.flipped = false;
         ASSERT_TRUE(start_headless_program(max_players));
         W = g_fb.width;
         H = g_fb.height;

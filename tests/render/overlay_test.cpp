@@ -35,7 +35,7 @@ class OverlayTest : public testing::Test {
         world_reset();
         config_defaults();
         g_world.link = LinkStatus{};
-        g_surface_flipped = false;
+        g_world.view.flipped = false;
         resize(1);
     }
     void TearDown() override
@@ -43,7 +43,7 @@ class OverlayTest : public testing::Test {
         std::copy(saved_text_.begin(), saved_text_.end(), TextFont);
         std::copy(saved_big_.begin(), saved_big_.end(), BigFont);
         g_fb = saved_fb_;
-        g_surface_flipped = false;
+        g_world.view.flipped = false;
         world_reset();
     }
     void resize(int r)
@@ -120,7 +120,7 @@ int py_on_screen()
 // A box of the frame where the window shows it, upside down while mirrored.
 ScreenBox shown_box(ScreenBox b)
 {
-    if (g_surface_flipped) b.y = g_fb.height - b.y - b.h;
+    if (g_world.view.flipped) b.y = g_fb.height - b.y - b.h;
     return b;
 }
 
@@ -321,7 +321,7 @@ TEST_F(OverlayTest, NothingCoversTheScoreboardClockOrLocalPlayer)
                     for (int py = 0; py <= RinkHeight; py += 64) {
                         world_reset();
                         arrange();
-                        g_surface_flipped = flipped;
+                        g_world.view.flipped = flipped;
                         g_world.players[0].x = std::min(px, RinkWidth - 1);
                         g_world.players[0].y = std::min(py, RinkHeight - 1);
                         camera_update();
@@ -390,14 +390,14 @@ TEST_F(OverlayTest, HintTextIsCutPixelExactlyAndUprightUnderTheMirror)
             for (bool flipped : {false, true}) {
                 // The whole line in a frame with room round it.
                 std::vector<uint32_t> whole((size_t)Big * BigH, 0x101010);
-                g_surface_flipped = false;
+                g_world.view.flipped = false;
                 g_fb = {whole.data(), Big, BigH};
                 draw_hint_text(Pad, Pad / 4, text, font, 0xFFEE00);
                 std::vector<uint32_t> frame((size_t)W * H, 0x101010);
-                g_surface_flipped = flipped;
+                g_world.view.flipped = flipped;
                 g_fb = {frame.data(), W, H};
                 draw_hint_text(xy[0], xy[1], text, font, 0xFFEE00);
-                g_surface_flipped = false;
+                g_world.view.flipped = false;
                 for (int y = 0; y < H; y++)
                     for (int x = 0; x < W; x++) {
                         const int bx = x - xy[0] + Pad, by = y - xy[1] + Pad / 4;

@@ -34,7 +34,7 @@ TEST_F(Scene, OnlyTheOtherTeamsMirrorTurnsTheViewUpsideDown)
         g_world.match.mirror_flags = c.mirror_flags;
         ASSERT_TRUE(on_paint());
         EXPECT_EQ(headless_surface_flipped(), c.flipped) << "code " << c.code << " flags " << c.mirror_flags;
-        EXPECT_EQ(g_surface_flipped, c.flipped);
+        EXPECT_EQ(g_world.view.flipped, c.flipped);
         // The renderer draws as usual; the window shows its rows in reverse.
         int y = H / 2 - 206;
         EXPECT_TRUE(drawn(W / 2 - 101, y, "Players connected: 1 / 1", 0xE0C000));
@@ -264,7 +264,7 @@ std::vector<uint8_t> record_bytes()
     add(&g_world.mode, sizeof g_world.mode);
     add(&g_world.rand_state, sizeof g_world.rand_state);
     add(&g_world.frame_sound, sizeof g_world.frame_sound);
-    add(&g_surface_flipped, sizeof g_surface_flipped);
+    add(&g_world.view.flipped, sizeof g_world.view.flipped);
     return b;
 }
 
