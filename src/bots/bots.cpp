@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "match/commands.h"
 #include "physics/geometry.h"
 #include "physics/puck.h"
 #include "physics/skater.h"
@@ -744,5 +745,5 @@ void bots_step()
     View view;
     view_make(view);
     for (int i = 0; i < n; i++)
-        if (g_bots[i].level != BotOff) g_world.players[i].input_bits = bot_frame(view, i);
+        if (g_bots[i].level != BotOff) command_bits(i, bot_frame(view, i));
 }

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "match/commands.h"
 #include "match/powerups.h"
 #include "match/sound.h"
 #include "physics/contact.h"
@@ -99,11 +100,11 @@ void match_restart()
     puck_drop(g_world.pucks[0]);
 }
 
-// Holds the timer at 8997/8998 until the host's SPACE key continues the match.
+// Holds the timer at 8997/8998 until the host's player continues the match.
 void hold()
 {
     g_world.match.phase_timer = PhaseHold + 1;
-    if (g_input.key_down[KeySpace] != 1) return;
+    if (!command_continues()) return;
     if (g_world.match.period >= LastPeriod) {
         match_restart();
     } else {

@@ -420,7 +420,7 @@ void client_game_step()
         return;
     }
     int slot = g_world.match.local_player;
-    int bits = slot >= 0 && slot < MaxPlayers ? g_world.players[slot].input_bits : 0;
+    int bits = slot >= 0 && slot < MaxPlayers ? g_world.commands[slot].bits : 0;
     // A host of ours learns from our input which block we applied last.
     send_with_token(g_client.host_ours
                         ? acked_input_encode(g_client.buffer, sizeof g_client.buffer, slot, bits, g_client.acked)

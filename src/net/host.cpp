@@ -6,6 +6,7 @@
 #include <random>
 
 #include "bots/bots.h"
+#include "match/commands.h"
 #include "world/config.h"
 #include "world/lobby_status.h"
 #include "world/messages.h"
@@ -276,7 +277,7 @@ static void free_slot(int slot)
     g_host.peer_address[slot] = NetAddress{0, 0};
     Player& p = g_world.players[slot];
     p.position_code = -1;
-    p.input_bits = 0;
+    command_bits(slot, 0);
     p.name_a[0] = p.name_b[0] = p.nick[0] = '\0';
     while (g_world.link.joined_count > 1 && !g_host.seat[g_world.link.joined_count - 1].taken) g_world.link.joined_count--;
     send_lobby_list();
@@ -331,7 +332,7 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     }
     Player& p = g_world.players[k];
     p.position_code = -1;
-    p.input_bits = 0;
+    command_bits(k, 0);
     text_copy(p.name_a, join.names.name_a);
     text_copy(p.name_b, join.names.name_b);
     text_copy(p.nick, join.names.nick);
@@ -522,7 +523,7 @@ static void names_changed(int slot)
 static void slot_left(int slot)
 {
     HostSeat& seat = g_host.seat[slot];
-    g_world.players[slot].input_bits = 0;
+    command_bits(slot, 0);
     if (g_world.config.bots != BotOff) {
         // The computer plays on in the leaver's place, until someone takes the slot back.
         host_replace_leaver(slot);
@@ -544,7 +545,7 @@ static void silence_timers()
         if (silent >= HostLeftSilenceMs) {
             slot_left(j);
         } else if (silent >= HostKeysSilenceMs) {
-            g_world.players[j].input_bits = 0;
+            command_bits(j, 0);
         }
     }
 }
@@ -587,7 +588,7 @@ static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
     }
     g_host.peer_address[k] = from;
     Player& p = g_world.players[k];
-    p.input_bits = 0;
+    command_bits(k, 0);
     text_copy(p.name_a, join.names.name_a);
     text_copy(p.name_b, join.names.name_b);
     text_copy(p.nick, join.names.nick);
@@ -656,7 +657,7 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
     switch (m.type) {
     case WireInput: {
         if (m.slot != held) return false;
-        g_world.players[m.slot].input_bits = m.value;
+        command_bits(m.slot, m.value);
         uint32_t acked;
         if (seat.ours && input_acked(bytes, len, &acked)) names_acked(seat, acked);
         if (!seat.playing && seat.back) {
@@ -673,7 +674,7 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
         slot_left(m.slot);
         return true;
     case WireTaunt:
-        g_world.match.sound_event = m.value;
+        command_taunt(held, m.value);
         return false;
     default:
         return false;
@@ -687,7 +688,7 @@ void host_replace_leaver(int slot)
     text_format(text, sizeof text, "%s left; the computer plays on.", nick_text(g_world.players[slot]).text);
     name_bot(slot);
     bot_seat(slot, g_world.config.bots, g_world.rand_state);
-    g_world.players[slot].input_bits = 0;
+    command_bits(slot, 0);
     // Through the outbox, so the clients read it at the start of the next step.
     announce(text);
 }

@@ -6,6 +6,7 @@
 
 #include "bots/bots.h"
 #include "match/facts.h"
+#include "match/commands.h"
 #include "match/match.h"
 #include "match/sound.h"
 #include "net/client.h"
@@ -29,18 +30,8 @@
 #include "world/text.h"
 #include "world/world.h"
 
-static bool s_window_open;
-static bool s_join_lan;
-static bool s_start_first;
-static bool s_escape_pressed;
-static StartAction s_start_action;
+Driver g_driver;
 
-// F12 asks for a screenshot, taken once the frame in hand has been presented.
-static bool s_screenshot_wanted;
-static bool s_surface_flipped;
-
-// The key the game saves a screenshot with, and takes only on its press.
-constexpr int KeyF12 = 123;
 
 static void records_reset()
 {
@@ -65,7 +56,7 @@ void frame_surface_create(bool flipped)
     g_fb.width = g_world.config.width;
     g_fb.height = g_world.config.height;
     g_fb.pixels = surface_create(flipped);
-    s_surface_flipped = flipped;
+    g_driver.surface_flipped = flipped;
 }
 
 void sound_play()
@@ -77,18 +68,16 @@ void sound_play()
     sound_play_file(path);
 }
 
-static char s_settings_path[512];
-
 void program_set_settings_path(const char* path)
 {
-    text_copy(s_settings_path, path ? path : "");
+    text_copy(g_driver.settings_path, path ? path : "");
 }
 
 static void settings_save()
 {
-    if (!s_settings_path[0]) return;
+    if (!g_driver.settings_path[0]) return;
     std::string error;
-    if (!config_write(s_settings_path, &error)) fprintf(stderr, "skarvel: %s\n", error.c_str());
+    if (!config_write(g_driver.settings_path, &error)) fprintf(stderr, "skarvel: %s\n", error.c_str());
 }
 
 static void start_host(bool open_link)
@@ -121,7 +110,7 @@ void mode_start_client()
     sound_play();
     faceoff_place();
     // Without a host named, the finder runs until one answers; the lobby shows that meanwhile.
-    if (s_join_lan && finder_start((uint16_t)(g_world.config.port & 0xFFFF))) {
+    if (g_driver.join_lan && finder_start((uint16_t)(g_world.config.port & 0xFFFF))) {
         lobby_status_set(LobbyNote::LookingForGame);
         faceoff_place();
         return;
@@ -132,7 +121,7 @@ void mode_start_client()
 
 void mode_set_join_lan(bool on)
 {
-    s_join_lan = on;
+    g_driver.join_lan = on;
 }
 
 bool mode_looking_for_host()
@@ -221,6 +210,7 @@ void compose_frame()
     // The hints go over the finished frame; the classic setting shows the frame as the core draws it.
     if (!g_world.config.classic) draw_overlay();
     g_input.click_pending = 0;
+    commands_frame_end();
     picture_frame_end();
 }
 
@@ -233,7 +223,7 @@ void paint_frame()
 
 void on_create()
 {
-    if (g_world.config.max_players > 0 && !s_join_lan) {
+    if (g_world.config.max_players > 0 && !g_driver.join_lan) {
         mode_start_host();
     } else {
         mode_start_client();
@@ -241,7 +231,7 @@ void on_create()
     frame_surface_create(false);
     cursor_show(false);
     pads_reset();
-    s_screenshot_wanted = false;
+    g_driver.screenshot_wanted = false;
 }
 
 void on_destroy()
@@ -251,7 +241,7 @@ void on_destroy()
     g_fb.pixels = nullptr;
     cursor_show(true);
     window_close();
-    s_window_open = false;
+    g_driver.window_open = false;
 }
 
 void on_key(int code, bool down)
@@ -259,15 +249,16 @@ void on_key(int code, bool down)
     // B in the host's lobby steps the computer players' level on: off, easy, normal, hard, off. Only a press
     // counts, not the repeats of a held key.
     bool pressed = down && g_input.key_down[code & 0xFF] == 0;
-    if (pressed && code == KeyB && g_world.mode.is_host == 1 && !match_running())
+    const Bindings& keys = g_world.config.bindings;
+    if (pressed && binding_has_key(keys, ActBots, code & 0xFF) && g_world.mode.is_host == 1 && !match_running())
         g_world.config.bots = (g_world.config.bots + 1) % BotLevelCount;
     g_input.key_down[code & 0xFF] = down ? 1 : 0;
     if (!down) return;
     if (g_start.open) {
         StartAction a = start_screen_key(code & 0xFF, g_input.key_down[KeyShift] != 0);
-        if (a != StartAction::None) s_start_action = a;
-    } else if (code == KeyEscape) {
-        s_escape_pressed = true;
+        if (a != StartAction::None) g_driver.start_action = a;
+    } else if (binding_has_key(keys, ActBack, code & 0xFF)) {
+        g_driver.escape_pressed = true;
     }
 }
 
@@ -275,7 +266,7 @@ void on_click(int x, int y)
 {
     if (g_start.open) {
         StartAction a = start_screen_click_row(start_screen_row_at(x, y));
-        if (a != StartAction::None) s_start_action = a;
+        if (a != StartAction::None) g_driver.start_action = a;
         return;
     }
     g_input.click_pending = 1;
@@ -283,29 +274,39 @@ void on_click(int x, int y)
     g_input.click_y = y & 0xFFFF;
 }
 
-static int input_bits_from_keys()
+static bool key_held(int action)
 {
-    const uint8_t* k = g_input.key_down;
-    int bits = 0;
-    if (k[KeyLeft]) bits += InputLeft;
-    if (k[KeyUp]) bits += InputUp;
-    if (k[KeyRight]) bits += InputRight;
-    if (k[KeyDown]) bits += InputDown;
-    if (k[KeyZ]) bits += InputShoot;
-    if (k[KeyX]) bits += InputSoftShot;
-    if (k[KeyC]) bits += InputSwing;
-    return bits;
+    for (uint8_t k : g_world.config.bindings.keys[action]) {
+        if (k && g_input.key_down[k]) return true;
+    }
+    return false;
+}
+
+// This machine's command: the held keys and every controller, through the binding table.
+static Command local_command()
+{
+    PadCommand pad = pads_command();
+    Command c{};
+    int bits = pad.bits;
+    for (int a = 0; a < InputActionCount; a++) {
+        if (key_held(a)) bits |= 1 << a;
+    }
+    c.bits = (uint8_t)bits;
+    c.taunt = key_held(ActTaunt) || pad.taunt ? SoundLaugh : 0;
+    c.cont = key_held(ActContinue) || pad.cont ? 1 : 0;
+    c.start = key_held(ActStart) || pad.start ? 1 : 0;
+    return c;
 }
 
 void program_set_start_screen(bool open)
 {
-    s_start_first = open;
+    g_driver.start_first = open;
 }
 
 void start_screen_enter(const char* note)
 {
     start_screen_open(note);
-    s_start_action = StartAction::None;
+    g_driver.start_action = StartAction::None;
     finder_start((uint16_t)(g_world.config.port & 0xFFFF));
     if (g_fb.pixels) surface_destroy();
     frame_surface_create(false);
@@ -316,7 +317,7 @@ void lobby_leave(const char* note)
 {
     mode_stop();
     records_reset();
-    s_escape_pressed = false;
+    g_driver.escape_pressed = false;
     start_screen_enter(note);
 }
 
@@ -352,12 +353,12 @@ static bool start_screen_leave(StartAction action)
     if (g_world.config.width != old_width || g_world.config.height != old_height) {
         window_close();
         if (!window_open(g_world.config.width, g_world.config.height, "Skarvel", g_world.config.scale, g_world.config.fullscreen != 0)) {
-            s_window_open = false;
+            g_driver.window_open = false;
             return false;
         }
     }
     records_reset();
-    s_join_lan = false;
+    g_driver.join_lan = false;
     on_create();
     return true;
 }
@@ -365,8 +366,8 @@ static bool start_screen_leave(StartAction action)
 // One frame of the start screen, paced by the finder's wait for answers.
 static bool start_screen_paint()
 {
-    StartAction action = s_start_action;
-    s_start_action = StartAction::None;
+    StartAction action = g_driver.start_action;
+    g_driver.start_action = StartAction::None;
     if (action == StartAction::Quit) {
         finder_stop();
         g_start.open = 0;
@@ -385,7 +386,7 @@ static bool start_screen_paint()
 static void screenshot_take()
 {
     std::string error;
-    std::string name = screenshot_save(g_fb.pixels, g_fb.width, g_fb.height, s_surface_flipped, &error);
+    std::string name = screenshot_save(g_fb.pixels, g_fb.width, g_fb.height, g_driver.surface_flipped, &error);
     std::string text = name.empty() ? "Screenshot failed: " + error : "Screenshot saved: " + name;
     if (name.empty()) fprintf(stderr, "skarvel: %s\n", text.c_str());
     message_add(text.c_str());
@@ -394,34 +395,22 @@ static void screenshot_take()
 bool on_paint()
 {
     if (g_start.open) return start_screen_paint();
-    if (s_escape_pressed && !match_running()) {
+    if (g_driver.escape_pressed && !match_running()) {
         lobby_leave("");
         return true;
     }
-    s_escape_pressed = false;
+    g_driver.escape_pressed = false;
     if (!g_world.mode.is_host && g_client.host_left && !match_running()) {
         lobby_leave("The host left");
         return true;
     }
-    // Controllers add to the keys: the same bits, taunt and start whichever the player holds.
-    PadCommand pad = pads_command();
-    g_world.players[g_world.match.local_player].input_bits = input_bits_from_keys() | pad.bits;
-    if (g_input.key_down[KeyD] || pad.taunt) {
-        if (g_world.mode.is_host == 1) {
-            g_world.match.sound_event = SoundLaugh;
-        } else {
-            client_taunt(SoundLaugh);
-        }
-    }
-    bool start = g_input.key_down[KeyS] || pad.start;
-    if (start && g_world.link.lobby_state == LobbyReady) g_world.link.lobby_state = LobbyStartRequested;
-    // Start is SPACE for the break's tick in this frame only; the keyboard's own SPACE is put back after it.
-    uint8_t space = g_input.key_down[KeySpace];
-    if (pad.start) g_input.key_down[KeySpace] = 1;
+    // Controllers add to the keys: the same bits, taunt, start and continue whichever the player holds.
+    const Command command = local_command();
+    command_submit(g_world.match.local_player, command);
+    if (command.taunt && g_world.mode.is_host != 1) client_taunt(command.taunt);
     paint_frame();
-    g_input.key_down[KeySpace] = space;
-    if (s_screenshot_wanted) {
-        s_screenshot_wanted = false;
+    if (g_driver.screenshot_wanted) {
+        g_driver.screenshot_wanted = false;
         screenshot_take();
     }
     if (g_world.mode.quit_requested == 1) {
@@ -437,7 +426,8 @@ bool dispatch_window_events()
     while (window_next_event(&e)) {
         switch (e.type) {
         case WindowEventType::KeyDown:
-            if ((e.key & 0xFF) == KeyF12 && !g_input.key_down[KeyF12]) s_screenshot_wanted = true;
+            if (binding_has_key(g_world.config.bindings, ActScreenshot, e.key & 0xFF) && !g_input.key_down[e.key & 0xFF])
+                g_driver.screenshot_wanted = true;
             on_key(e.key, true);
             break;
         case WindowEventType::KeyUp:
@@ -478,13 +468,13 @@ int program_run(const CommandLine& line)
         fprintf(stderr, "skarvel: %s\n", window_open_error());
         return 1;
     }
-    s_window_open = true;
-    if (s_start_first) {
+    g_driver.window_open = true;
+    if (g_driver.start_first) {
         start_screen_enter("");
     } else {
         on_create();
     }
-    while (s_window_open) {
+    while (g_driver.window_open) {
         if (!dispatch_window_events()) break;
         if (!on_paint()) break;
     }

@@ -2,6 +2,20 @@
 #pragma once
 
 #include "shell/command_line.h"
+#include "world/start_screen.h"
+
+// What the driver keeps between frames: set by the command line, the window's events and the frame itself.
+struct Driver {
+    bool window_open;
+    bool join_lan;          // --join without a host: the finder looks for one
+    bool start_first;       // the start screen opens before the first start
+    bool escape_pressed;    // Esc in the lobby, acted on at the next paint
+    StartAction start_action;
+    bool screenshot_wanted; // taken once the frame in hand has been presented
+    bool surface_flipped;   // the surface presented is the upside-down one
+    char settings_path[512]; // where the start screen's choices are written; empty: nowhere
+};
+extern Driver g_driver;
 
 // Constructs every record in start-up order, reading the settings file on the way (no flags).
 void program_construct();

@@ -1,4 +1,4 @@
-// The controller map: one table from buttons and stick directions to the player's input bits, taunt and Start.
+// Controllers: each one's state, and what the binding table makes of it.
 #include "shell/gamepad.h"
 
 #include <map>
@@ -7,49 +7,47 @@
 
 namespace {
 
-enum class Source { Button, AxisBelow, AxisAbove };
-enum Action : int { ActTaunt = 1 << 8, ActStart = 1 << 9 }; // beside the seven input bits
-
-struct PadRow {
-    Source source;
-    int index; // a PadButton or PadAxis
-    int action;
-};
-
-// The left stick and the d-pad steer; A shoots hard, B soft, X swings, Y taunts. Stick y grows downwards.
-constexpr PadRow PadMap[] = {
-    {Source::AxisBelow, PadLeftX, InputLeft}, {Source::AxisAbove, PadLeftX, InputRight},
-    {Source::AxisBelow, PadLeftY, InputUp},   {Source::AxisAbove, PadLeftY, InputDown},
-    {Source::Button, PadDpadLeft, InputLeft}, {Source::Button, PadDpadRight, InputRight},
-    {Source::Button, PadDpadUp, InputUp},     {Source::Button, PadDpadDown, InputDown},
-    {Source::Button, PadA, InputShoot},       {Source::Button, PadB, InputSoftShot},
-    {Source::Button, PadX, InputSwing},       {Source::Button, PadY, ActTaunt},
-    {Source::Button, PadStart, ActStart},
-};
+// The binding table names buttons and axes by their place in these enums.
+static_assert(PadA == 0 && PadStart == 6 && PadDpadRight == 14 && PadButtonCount == 15);
+static_assert(PadLeftX == 0 && PadLeftY == 1 && PadRightTrigger == 5 && PadAxisCount == 6);
 
 std::map<int, PadState> s_pads;
 
+bool source_on(const PadState& pad, PadSource s)
+{
+    switch (s.kind) {
+    case PadSourceKind::Button:
+        return s.index < PadButtonCount && pad.buttons[s.index];
+    case PadSourceKind::AxisBelow:
+        return s.index < PadAxisCount && pad.axes[s.index] < -PadDeadZone;
+    case PadSourceKind::AxisAbove:
+        return s.index < PadAxisCount && pad.axes[s.index] > PadDeadZone;
+    case PadSourceKind::None:
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
-PadCommand pad_command(const PadState& pad)
+bool pad_action_held(const PadState& pad, const Bindings& b, int action)
 {
-    int actions = 0;
-    for (const PadRow& row : PadMap) {
-        bool on = false;
-        switch (row.source) {
-        case Source::Button:
-            on = pad.buttons[row.index];
-            break;
-        case Source::AxisBelow:
-            on = pad.axes[row.index] < -PadDeadZone;
-            break;
-        case Source::AxisAbove:
-            on = pad.axes[row.index] > PadDeadZone;
-            break;
-        }
-        if (on) actions |= row.action;
+    for (const PadSource& s : b.pads[action]) {
+        if (source_on(pad, s)) return true;
     }
-    return {actions & 0x7F, (actions & ActTaunt) != 0, (actions & ActStart) != 0};
+    return false;
+}
+
+PadCommand pad_command(const PadState& pad, const Bindings& b)
+{
+    PadCommand c{0, false, false, false};
+    for (int a = 0; a < InputActionCount; a++) {
+        if (pad_action_held(pad, b, a)) c.bits |= 1 << a;
+    }
+    c.taunt = pad_action_held(pad, b, ActTaunt);
+    c.start = pad_action_held(pad, b, ActStart);
+    c.cont = pad_action_held(pad, b, ActContinue);
+    return c;
 }
 
 void pads_event(const WindowEvent& e)
@@ -77,12 +75,13 @@ void pads_event(const WindowEvent& e)
 
 PadCommand pads_command()
 {
-    PadCommand all{0, false, false};
+    PadCommand all{0, false, false, false};
     for (const auto& [id, pad] : s_pads) {
-        PadCommand c = pad_command(pad);
+        PadCommand c = pad_command(pad, g_world.config.bindings);
         all.bits |= c.bits;
         all.taunt = all.taunt || c.taunt;
         all.start = all.start || c.start;
+        all.cont = all.cont || c.cont;
     }
     return all;
 }

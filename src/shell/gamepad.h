@@ -2,24 +2,27 @@
 #pragma once
 
 #include "shell/platform.h"
+#include "world/bindings.h"
 
 struct PadState {
     bool buttons[PadButtonCount];
     int16_t axes[PadAxisCount];
 };
 
-// What the controllers ask for in one frame: the seven input bits, the taunt, and Start (S in the lobby,
-// SPACE in a break).
+// What the controllers ask for in one frame: the seven input bits, the taunt, the lobby's start and the
+// break's continue.
 struct PadCommand {
     int bits;
     bool taunt;
     bool start;
+    bool cont;
 };
 
 // A stick counts as pushed past this much of its travel, so a worn stick at rest steers nothing.
 constexpr int PadDeadZone = 12000;
 
-PadCommand pad_command(const PadState& pad);
+bool pad_action_held(const PadState& pad, const Bindings& b, int action);
+PadCommand pad_command(const PadState& pad, const Bindings& b);
 
 // The controllers attached now, fed by the window's Pad events; their commands OR together, since all of them
 // steer the one local player.

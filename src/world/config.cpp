@@ -177,53 +177,84 @@ void name_item(const std::string& word, char* dst, size_t cap, int item, ConfigW
 struct ConfigKey {
     const char* name;
     // Takes the value; false when it is not one the key accepts.
-    bool (*read)(const std::string& value, Config& c);
+    bool (*read)(const std::string& value, Config& c, int action);
     // The value as the file holds it; empty when the key is at its default.
-    std::string (*write)(const Config& c);
+    std::string (*write)(const Config& c, int action);
+    int action = -1; // the binding keys': which action
 };
 
-const ConfigKey ConfigKeys[] = {
-    {"scale", [](const std::string& v, Config& c) { return config_scale_from_name(v.c_str(), &c.scale); },
-     [](const Config& c) {
+const ConfigKey PlainKeys[] = {
+    {"scale", [](const std::string& v, Config& c, int) { return config_scale_from_name(v.c_str(), &c.scale); },
+     [](const Config& c, int) {
          return c.scale == ScaleFit || c.scale < 0 || c.scale > 2 ? std::string()
                                                                   : std::string(ScaleModeNames[c.scale]);
      }},
     {"fullscreen",
-     [](const std::string& v, Config& c) {
+     [](const std::string& v, Config& c, int) {
          if (v != "0" && v != "1") return false;
          c.fullscreen = v == "1";
          return true;
      },
-     [](const Config& c) { return c.fullscreen ? std::string("1") : std::string(); }},
+     [](const Config& c, int) { return c.fullscreen ? std::string("1") : std::string(); }},
     {"data",
-     [](const std::string& v, Config& c) {
+     [](const std::string& v, Config& c, int) {
          if (v.empty() || v.size() >= sizeof c.data_dir) return false;
          text_copy(c.data_dir, v.c_str());
          return true;
      },
-     [](const Config& c) { return std::string(c.data_dir); }},
+     [](const Config& c, int) { return std::string(c.data_dir); }},
     // Without the key only people play, as in files from before computer players.
     {"bots",
-     [](const std::string& v, Config& c) {
+     [](const std::string& v, Config& c, int) {
          int level = bot_level_from_name(v.c_str());
          if (level < 0) return false;
          c.bots = level;
          return true;
      },
-     [](const Config& c) {
+     [](const Config& c, int) {
          return c.bots > BotOff && c.bots < BotLevelCount ? std::string(BotLevelNames[c.bots]) : std::string();
      }},
     {"classic",
-     [](const std::string& v, Config& c) {
+     [](const std::string& v, Config& c, int) {
          c.classic = v == "1" ? 1 : 0;
          return v == "1" || v == "0";
      },
-     [](const Config& c) { return std::string(c.classic ? "1" : ""); }},
+     [](const Config& c, int) { return std::string(c.classic ? "1" : ""); }},
 };
+
+// The plain keys, then bind_ACTION and pad_ACTION for every action. Built in place once, so the names the
+// keys point at never move.
+struct KeyTable {
+    std::string names[2 * ActionCount];
+    std::vector<ConfigKey> keys;
+    KeyTable() : keys(std::begin(PlainKeys), std::end(PlainKeys))
+    {
+        for (int a = 0; a < ActionCount; a++) {
+            names[2 * a] = std::string("bind_") + action_name(a);
+            names[2 * a + 1] = std::string("pad_") + action_name(a);
+            keys.push_back({names[2 * a].c_str(),
+                            [](const std::string& v, Config& c, int action) {
+                                return bindings_read_keys(&c.bindings, action, v);
+                            },
+                            [](const Config& c, int action) { return bindings_write_keys(c.bindings, action); }, a});
+            keys.push_back({names[2 * a + 1].c_str(),
+                            [](const std::string& v, Config& c, int action) {
+                                return bindings_read_pads(&c.bindings, action, v);
+                            },
+                            [](const Config& c, int action) { return bindings_write_pads(c.bindings, action); }, a});
+        }
+    }
+};
+
+const std::vector<ConfigKey>& config_keys()
+{
+    static const KeyTable table;
+    return table.keys;
+}
 
 const ConfigKey* key_named(const std::string& name)
 {
-    for (const ConfigKey& k : ConfigKeys) {
+    for (const ConfigKey& k : config_keys()) {
         if (name == k.name) return &k;
     }
     return nullptr;
@@ -260,7 +291,7 @@ void read_key_lines(const char* rest, ConfigWarnings* warnings)
         g_config_lines.push_back(line);
         std::string value;
         const ConfigKey* key = key_named(key_of(line, &value));
-        if (key && !key->read(value, g_world.config)) {
+        if (key && !key->read(value, g_world.config, key->action)) {
             warn(warnings,
                  std::string(key->name) + " " + in_quotes(value) + " is not a value it takes; using the default");
         }
@@ -283,7 +314,10 @@ bool config_scale_from_name(const char* text, int32_t* mode)
 std::vector<std::string> config_key_names()
 {
     std::vector<std::string> names;
-    for (const ConfigKey& k : ConfigKeys) names.push_back(k.name);
+    // The binding keys are documented as one pattern each.
+    for (const ConfigKey& k : PlainKeys) names.push_back(k.name);
+    names.push_back("bind_ACTION");
+    names.push_back("pad_ACTION");
     return names;
 }
 
@@ -323,6 +357,7 @@ void config_parse(const char* text, ConfigWarnings* warnings)
 {
     Reader r{text};
     Config& c = g_world.config;
+    c.bindings = bindings_default();
     g_config_lines.clear();
     std::string word;
     int64_t n = 0;
@@ -361,7 +396,7 @@ void config_parse(const char* text, ConfigWarnings* warnings)
 
 void config_defaults()
 {
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse(DefaultConfigText);
 }
 
@@ -386,7 +421,7 @@ bool config_load(const char* path, ConfigWarnings* warnings)
         return false;
     }
     // A NUL inside the file ends the text, as it would end a line read by the C library.
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse(text.c_str(), warnings);
     return true;
 }
@@ -409,14 +444,14 @@ std::string config_text()
         }
         bool again = false;
         for (const ConfigKey* w : written) again = again || w == key;
-        std::string value = key->write(c);
+        std::string value = key->write(c, key->action);
         if (!again && !value.empty()) out += std::string(key->name) + " " + value + "\n";
         written.push_back(key);
     }
-    for (const ConfigKey& key : ConfigKeys) {
+    for (const ConfigKey& key : config_keys()) {
         bool done = false;
         for (const ConfigKey* w : written) done = done || w == &key;
-        std::string value = key.write(c);
+        std::string value = key.write(c, key.action);
         if (!done && !value.empty()) out += std::string(key.name) + " " + value + "\n";
     }
     return out;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "world/bindings.h"
+
 struct Config {
     char name_a[16];
     char name_b[16];
@@ -26,6 +28,8 @@ struct Config {
     // How the picture fills the window, and whether the window starts fullscreen.
     int32_t scale; // a ScaleMode
     int32_t fullscreen;
+    // "bind_ACTION KEY [KEY]" and "pad_ACTION SOURCE [SOURCE]": the keys and controller inputs of each action.
+    Bindings bindings = bindings_default();
     bool operator==(const Config&) const = default;
 };
 

@@ -96,26 +96,24 @@ StartAction start_screen_key(int code, bool shift)
 {
     int rows = row_count();
     if (g_start.focus >= rows) g_start.focus = rows - 1;
-    switch (code) {
-    case KeyEscape:
-        return StartAction::Quit;
-    case KeyEnter:
-        return start_of(g_start.focus);
-    case KeyUp:
+    const Bindings& keys = g_world.config.bindings;
+    if (binding_has_key(keys, ActBack, code)) return StartAction::Quit;
+    if (binding_has_key(keys, ActMenuSelect, code)) return start_of(g_start.focus);
+    if (binding_has_key(keys, ActMenuUp, code)) {
         g_start.focus = (g_start.focus + rows - 1) % rows;
         return StartAction::None;
-    case KeyDown:
-    case KeyTab:
+    }
+    if (binding_has_key(keys, ActMenuDown, code)) {
         g_start.focus = (g_start.focus + 1) % rows;
         return StartAction::None;
-    case KeyLeft:
+    }
+    if (binding_has_key(keys, ActMenuLeft, code)) {
         change(g_start.focus, -1);
         return StartAction::None;
-    case KeyRight:
+    }
+    if (binding_has_key(keys, ActMenuRight, code)) {
         change(g_start.focus, +1);
         return StartAction::None;
-    default:
-        break;
     }
     if (g_start.focus == StartRowNick) type_into(g_start.nick, sizeof g_start.nick, 15, code, shift, false);
     if (g_start.focus == StartRowAddress) type_into(g_start.address, sizeof g_start.address, 63, code, shift, true);

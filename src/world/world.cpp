@@ -85,6 +85,8 @@ void world_reset()
     g_world.outbox.texts.clear();
     g_world.rand_state = 1;
     g_world.lobby_status = LobbyStatus{};
+    for (Command& c : g_world.commands) c = Command{};
+    g_world.view = ViewState{};
     overlay_facts_reset();
 }
 

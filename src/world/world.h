@@ -279,6 +279,14 @@ struct World {
 
 // The one world of this program.
 extern World g_world;
+
+// A hash of the match as it stands, the same on every build, path and machine for the same match: players,
+// pucks, power-ups, the match record, the extras, the random state, the messages, the outbox, the settings the
+// match runs by and the commands. Not in it: this machine's counter reading, its link flags, its overlay facts,
+// its lobby note and its view.
+uint64_t world_hash(const World& world);
+// What a keyframe of the world takes (the outbox's texts aside, which are rarely more than a few).
+constexpr size_t WorldBytes = sizeof(World);
 // This machine's keys and the lobby's pending click, as the window reported them; only the driver writes it.
 extern InputState g_input;
 

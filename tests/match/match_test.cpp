@@ -220,7 +220,7 @@ TEST_P(PeriodEnd, SpaceHeldPassesTheHoldInThe1003rdMillisecond)
     g_world.match.phase_timer = 0;
     g_world.config.clock_step = 10;
     g_world.match.clock_ms = 10;
-    g_input.key_down[KeySpace] = 1;
+    g_world.commands[g_world.match.local_player].cont = 1;
     run_ms(1);
     EXPECT_EQ(g_world.match.phase_timer, PeriodEndPhaseMs);
     run_ms(1);
@@ -252,7 +252,7 @@ TEST_F(HostMatch, HoldWaitsForSpace)
     run_ms(5000);
     EXPECT_EQ(g_world.match.phase_timer, 8998);
     EXPECT_EQ(g_world.match.period, 1);
-    g_input.key_down[KeySpace] = 1;
+    g_world.commands[g_world.match.local_player].cont = 1;
     run_ms(1);
     EXPECT_EQ(g_world.match.phase_timer, PeriodStartPhaseMs);
 }

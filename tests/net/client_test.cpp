@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "match/commands.h"
 #include "net/client.h"
 #include "world/lobby_status.h"
 #include "net/peer.h"
@@ -304,7 +305,7 @@ TEST_F(ClientLinked, LobbyTakesOneDatagramAFrameAndAnEmptyOneDoesNotBlock)
 TEST_F(ClientLinked, MatchStepSendsInputThenActsOnTheNewestDatagramOnly)
 {
     enter_match(3, 2);
-    g_world.players[2].input_bits = InputUp | InputShoot;
+    command_bits(2, InputUp | InputShoot);
     to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 4; }));
     to_client(make_snapshot(3, [](HostWorld& w) { w.sound = 9; }));
     client_game_step();

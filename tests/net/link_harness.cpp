@@ -16,6 +16,7 @@
 #include "render/lobby.h"
 #include "render/scene.h"
 #include "shell/driver.h"
+#include "shell/peer.h"
 #include "shell/platform.h"
 #include "shell/platform_headless.h"
 #include "world/config.h"
@@ -27,36 +28,18 @@
 #include "world/text.h"
 #include "world/world.h"
 
-// Every writable record of the core that a peer owns. The test KnowsEveryRecordOfTheCore compares this list and
-// the shared one below with the data symbols of the library, so a new record cannot slip past; to see them:
-//   nm -C --defined-only build/libskarvel_core.a | grep -E ' [bBdD] '
-#define LINK_PEER_RECORDS(X)                                                                                           \
-    X(g_world)                                                                                                                   \
-    X(g_bots)                                                                                                          \
-    X(g_input)                                                                                                         \
-    X(g_config_lines)                                                                                                  \
-    X(g_data_dir)                                                                                                      \
-    X(g_announce_observer)                                                                                             \
-    X(g_host)                                                                                                          \
-    X(g_client)                                                                                                        \
-    X(g_finder)                                                                                                        \
-    X(g_start)                                                                                                         \
-    X(g_fb)                                                                                                            \
-    X(g_camera_x)                                                                                                      \
-    X(g_camera_y)
-
-// Left shared on purpose: the pictures (loaded once, then only read); the constant tables; the stick's heading_trig,
-// a cache keyed by the exact heading bits, so any peer gets the same values; the tick's observer, set only by tools;
-// the tick's lane switch and lane copies of the players, read from the records at a tick's start and written back at
-// its end; the driver's s_window_open, read only by program_run; the socket layer's backend, since the fabric serves
-// everyone; and the drawing's scratch and field picture (g_spans, g_polygon, g_field_canvas), which feed only pixels,
-// never the match or the link: an 8 MB swap per peer frame would cost seconds. The shell's s_join_lan, s_start_first
-// and s_settings_path are set once from the command line, and the start screen's pending key and Esc are never pressed
-// by a harness script; the screenshot request, surface flip note and controllers only the game's window feeds; the PNG
-// writer's tables are never written. Likewise the drawing's glyph table (built from the font), span jobs and chosen
-// rasteriser path, the masks' rectangles, the textures merged with their masks, the overlay's font strips and the
-// frame count they are kept by (facts of the shared pictures), and the tools' switch for frames that skip their
-// pixels.
+// The core's data that every peer shares on purpose (each peer's own records are the program's list, in
+// shell/peer.cpp): the pictures (loaded once, then only read); the constant tables, the binding defaults and the
+// key and settings name tables (built once, then only read); the stick's heading_trig, a cache keyed by the exact
+// heading bits, so any peer gets the same values; the tick's observer, set only by tools; the tick's lane switch
+// and lane copies of the players, read from the records at a tick's start and written back at its end; the socket
+// layer's backend, since the fabric serves everyone; the drawing's scratch and field picture (g_spans, g_polygon,
+// g_field_canvas), which feed only pixels, never the match or the link: an 8 MB swap per peer frame would cost
+// seconds; the controllers only the game's window feeds; the PNG writer's tables, never written. Likewise the
+// drawing's glyph table (built from the font), span jobs and chosen rasteriser path, the masks' rectangles, the
+// textures merged with their masks, the overlay's font strips and the frame count they are kept by (facts of the
+// shared pictures), and the tools' switch for frames that skip their pixels. An optimised build may fold some of
+// these tables into code; the check only asks that nothing writable is missing from both lists.
 const char* const SharedRecords[] = {
     "(anonymous namespace)::g_glyphs", "(anonymous namespace)::g_jobs", "(anonymous namespace)::g_path",
     "(anonymous namespace)::g_kept_boxes", "(anonymous namespace)::g_kept_shown",
@@ -66,31 +49,19 @@ const char* const SharedRecords[] = {
     "(anonymous namespace)::TeamHeadings", "(anonymous namespace)::BotNames", "(anonymous namespace)::PowerUpLines",
     "(anonymous namespace)::heading_trig", "(anonymous namespace)::ms_observer", "(anonymous namespace)::tick_lanes",
     "(anonymous namespace)::g_lanes", "skaters_step(int, bool*)::before", "skaters_step(int, bool*)::after",
-    "s_window_open", "ScaleModeNames", "s_screenshot_wanted", "s_surface_flipped", "(anonymous namespace)::s_pads",
+    "ScaleModeNames", "(anonymous namespace)::s_pads",
     "stbiw__encode_png_line(unsigned char*, int, int, int, int, int, int, signed char*)::firstmap",
-    "stbiw__encode_png_line(unsigned char*, int, int, int, int, int, int, signed char*)::mapping", "s_join_lan",
-    "s_start_first", "s_escape_pressed", "s_start_action", "s_settings_path", "s_backend", "g_spans", "g_polygon",
-    "g_field_canvas",
-    // Settings and lobby note tables, and the look-up's job and resolver seam:
+    "stbiw__encode_png_line(unsigned char*, int, int, int, int, int, int, signed char*)::mapping", "s_backend",
+    "g_spans", "g_polygon", "g_field_canvas",
+    // Settings, binding and lobby note tables, and the look-up's job and resolver seam:
     // the stand-in resolver serves every peer, and no peer looks a name up.
-    "(anonymous namespace)::ConfigKeys", "(anonymous namespace)::DefaultNames", "(anonymous namespace)::NameItems",
-    "(anonymous namespace)::NoteTexts", "(anonymous namespace)::s_job", "(anonymous namespace)::s_resolver"};
-
-struct LinkPeerState {
-#define LINK_MEMBER(name) std::remove_reference_t<decltype(::name)> name{};
-    LINK_PEER_RECORDS(LINK_MEMBER)
-#undef LINK_MEMBER
-};
+    "(anonymous namespace)::PlainKeys", "(anonymous namespace)::config_keys()::table",
+    "(anonymous namespace)::DefaultNames", "(anonymous namespace)::NameItems", "(anonymous namespace)::NoteTexts",
+    "(anonymous namespace)::ActionNames", "(anonymous namespace)::NamedKeys", "(anonymous namespace)::PadAxisNames",
+    "(anonymous namespace)::PadButtonNames", "bindings_default()::defaults", "key_name(int)::table",
+    "(anonymous namespace)::s_job", "(anonymous namespace)::s_resolver"};
 
 namespace {
-
-void swap_records(LinkPeerState& s)
-{
-    using std::swap;
-#define LINK_SWAP(name) swap(::name, s.name);
-    LINK_PEER_RECORDS(LINK_SWAP)
-#undef LINK_SWAP
-}
 
 // The host is 127.0.0.1, client k is 127.0.0.(1 + k); nothing of it reaches a real interface.
 NetAddress peer_ip(int peer)
@@ -278,7 +249,7 @@ LinkHarness::LinkHarness(int max_players, int clients, bool scripted_host)
     }
     for (int k = scripted_host ? 1 : 0; k <= clients; k++) {
         m_peers.emplace_back();
-        m_peers.back().state = std::make_unique<LinkPeerState>();
+        m_peers.back().state = peer_records_new();
         enter(k);
         program_construct();
         config_defaults();
@@ -301,7 +272,7 @@ int LinkHarness::open_scripted(uint16_t port)
 {
     int k = (int)m_peers.size();
     m_peers.emplace_back();
-    m_peers.back().state = std::make_unique<LinkPeerState>();
+    m_peers.back().state = peer_records_new();
     m_peers.back().running = false;
     s_fabric->current_peer = k;
     int sock = fabric_open();
@@ -349,7 +320,7 @@ LinkHarness::~LinkHarness()
 void LinkHarness::enter(int peer)
 {
     s_fabric->current_peer = peer;
-    swap_records(*m_peers[peer].state);
+    peer_records_swap(*m_peers[peer].state);
     // The headless platform has one surface: each peer draws into a fresh one of its own size.
     window_open(g_world.config.width, g_world.config.height, "Skarvel");
     if (g_fb.pixels) g_fb.pixels = surface_create(g_world.view.flipped);
@@ -357,7 +328,7 @@ void LinkHarness::enter(int peer)
 
 void LinkHarness::leave(int peer)
 {
-    swap_records(*m_peers[peer].state);
+    peer_records_swap(*m_peers[peer].state);
     s_fabric->current_peer = -1;
 }
 
@@ -420,15 +391,6 @@ void LinkHarness::frames(int count, int ms)
 const std::vector<LinkDatagram>& LinkHarness::log() const
 {
     return s_fabric->log;
-}
-
-std::vector<std::string> LinkHarness::peer_record_names()
-{
-    return {
-#define LINK_NAME(name) #name,
-        LINK_PEER_RECORDS(LINK_NAME)
-#undef LINK_NAME
-    };
 }
 
 std::vector<std::string> LinkHarness::shared_record_names()

@@ -16,7 +16,7 @@ struct LinkDatagram {
     std::vector<uint8_t> bytes;
 };
 
-struct LinkPeerState;
+#include "shell/peer.h"
 
 class LinkHarness {
   public:
@@ -63,13 +63,12 @@ class LinkHarness {
     uint64_t hash_host_to_clients() const;
     uint64_t hash_clients_to_host() const;
 
-    // The core's data symbols each peer has a copy of, and those all peers share, as nm names them.
-    static std::vector<std::string> peer_record_names();
+    // The core's data symbols all peers share, as nm names them.
     static std::vector<std::string> shared_record_names();
 
   private:
     struct Peer {
-        std::unique_ptr<LinkPeerState> state;
+        PeerRecordsPtr state;
         std::vector<int> held, pressed;
         int click_code = -1;
         bool close = false;

@@ -9,6 +9,7 @@
 
 #include "net/host.h"
 #include "net/link_harness.h"
+#include "shell/peer.h"
 #include "net/udp.h"
 #include "world/world.h"
 
@@ -125,7 +126,10 @@ TEST(LinkHarness, KnowsEveryRecordOfTheCore)
             continue;
         std::getline(words >> std::ws, name);
         // The compiler's type data for the library's own templates (a shared job, a thread) is no record.
-        if (name.rfind("typeinfo for ", 0) == 0 || name.rfind("vtable for ", 0) == 0) continue;
+        // Nor are the flags that say a function's static has been built.
+        if (name.rfind("typeinfo for ", 0) == 0 || name.rfind("vtable for ", 0) == 0 ||
+            name.rfind("guard variable for ", 0) == 0)
+            continue;
         size_t tag = name.find("[abi:cxx11]");
         if (tag != std::string::npos) name.erase(tag, 11);
         found.insert(name);
@@ -133,10 +137,13 @@ TEST(LinkHarness, KnowsEveryRecordOfTheCore)
     ASSERT_EQ(pclose(nm), 0) << "nm failed";
     ASSERT_FALSE(found.empty());
     std::set<std::string> known;
-    for (const std::string& n : LinkHarness::peer_record_names()) known.insert(n);
+    for (const std::string& n : peer_record_names()) {
+        known.insert(n);
+        // Each game's records are written by every frame, so no build type can fold one away.
+        EXPECT_TRUE(found.count(n)) << n << " is a peer's record but not in the core";
+    }
     for (const std::string& n : LinkHarness::shared_record_names()) known.insert(n);
     for (const std::string& n : found) EXPECT_TRUE(known.count(n)) << n << " is neither copied per peer nor shared";
-    for (const std::string& n : known) EXPECT_TRUE(found.count(n)) << n << " is listed but no longer in the core";
 }
 #endif
 

@@ -65,7 +65,7 @@ bool apply_flags(std::vector<std::string> args, const char* file = "Anna Berg An
     args.insert(args.begin(), "skarvel");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse(file);
     CommandLine line;
     int status = -1;

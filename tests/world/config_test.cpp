@@ -17,7 +17,7 @@ namespace {
 
 Config parse(const char* text)
 {
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse(text);
     return g_world.config;
 }
@@ -181,7 +181,7 @@ TEST_P(ConfigRange, FallsBackToTheDefaultWithOneWarning)
     items[t.item - 1] = t.value;
     std::string text;
     for (const char* item : items) text += std::string(item) + "\n";
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     ConfigWarnings warnings;
     config_parse(text.c_str(), &warnings);
     ASSERT_EQ(warnings.size(), 1u);
@@ -189,11 +189,11 @@ TEST_P(ConfigRange, FallsBackToTheDefaultWithOneWarning)
 
     // The shipped default where the bad value stood, every other item as the file has it.
     Config defaults;
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse(DefaultConfigText);
     defaults = g_world.config;
     Config expected;
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse("Anna Berg Annie 0 0 10.0.0.2 4000 0 1 2 5");
     expected = g_world.config;
     switch (t.item) {
@@ -221,7 +221,7 @@ TEST_P(ConfigRange, FallsBackToTheDefaultWithOneWarning)
         expected.clock_step = defaults.clock_step;
         break;
     }
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse(text.c_str());
     EXPECT_EQ(memcmp(&g_world.config, &expected, sizeof expected), 0) << config_text();
 }
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ConfigRange, testing::ValuesIn(RangeCases),
 TEST(ConfigParse, ValuesAtTheEdgesOfTheirRangesAreTaken)
 {
     ConfigWarnings warnings;
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse("ABCDEFGHIJKLMNO b ~!@#$%^&*()_+ 0 0 0x7f.1 65535 16 1 0 0", &warnings);
     EXPECT_TRUE(warnings.empty()) << warnings[0];
     EXPECT_STREQ(g_world.config.name_a, "ABCDEFGHIJKLMNO");
@@ -242,7 +242,7 @@ TEST(ConfigParse, ValuesAtTheEdgesOfTheirRangesAreTaken)
     EXPECT_EQ(g_world.config.width, 634);
     EXPECT_EQ(g_world.config.clock_step, 0);
 
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse("a b c 0 0 lan-box.home 1 -7 0 2 1200000", &warnings);
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(g_world.config.port, 1);
@@ -271,7 +271,7 @@ TEST(ConfigKeys, LinesAfterTheElevenItemsAreReadAndUnknownOnesKept)
                        "data /opt/skarvel data\r\n"
                        "from_a_later_version 3\n";
     ConfigWarnings warnings;
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse(text, &warnings);
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(g_world.config.clock_step, 10);
@@ -281,14 +281,14 @@ TEST(ConfigKeys, LinesAfterTheElevenItemsAreReadAndUnknownOnesKept)
     EXPECT_EQ(config_text(), "a\nb\nc\n0\n0\nh\n1\n1\n1\n1\n10\n# my note\n\ndata /srv/pics\nfrom_a_later_version 3\n");
 
     // A key at its default is not written; one set in memory is added after the other lines.
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse("a b c 0 0 h 1 1 1 1 10\nother thing\n");
     EXPECT_EQ(config_text(), "a\nb\nc\n0\n0\nh\n1\n1\n1\n1\n10\nother thing\n");
     text_copy(g_world.config.data_dir, "/srv/pics");
     EXPECT_EQ(config_text(), "a\nb\nc\n0\n0\nh\n1\n1\n1\n1\n10\nother thing\ndata /srv/pics\n");
 
     // A known key without a usable value warns and keeps the default.
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse("a b c 0 0 h 1 1 1 1 10\ndata\n", &warnings);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("data"), std::string::npos);
@@ -297,7 +297,7 @@ TEST(ConfigKeys, LinesAfterTheElevenItemsAreReadAndUnknownOnesKept)
 
 TEST(ConfigKeys, AFileThatEndsEarlyHasNoKeyLines)
 {
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse("a b c 0 0 h 1 1 1 1\ndata /x\n");
     EXPECT_EQ(g_world.config.clock_step, 0); // "data" is no number: item 11 and everything after it stay unread
     EXPECT_STREQ(g_world.config.data_dir, "");
@@ -305,11 +305,11 @@ TEST(ConfigKeys, AFileThatEndsEarlyHasNoKeyLines)
 
 TEST(ConfigText, WhatIsWrittenReadsBackTheSame)
 {
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse("Kasia Nowak KN -4 9 10.0.0.2 4444 -1 1 2 3\ndata /d\nfuture 1\n");
     Config before = g_world.config;
     std::string text = config_text();
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse(text.c_str());
     EXPECT_EQ(memcmp(&g_world.config, &before, sizeof before), 0);
     EXPECT_EQ(config_text(), text);
@@ -344,7 +344,7 @@ TEST(ConfigKeys, WindowKeysAfterTheElevenItems)
     }
     // A value it does not take warns; --save writes the keys only when they are not at their defaults.
     ConfigWarnings warnings;
-    memset(&g_world.config, 0, sizeof g_world.config);
+    g_world.config = Config{};
     config_parse("a b c 0 0 h 1 1 1 1 10\nscale huge\n", &warnings);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("scale"), std::string::npos) << warnings[0];
@@ -377,7 +377,7 @@ class ConfigFile : public testing::Test {
 
 TEST_F(ConfigFile, MissingFileGivesTheShippedDefaults)
 {
-    memset(&g_world.config, 0x55, sizeof g_world.config);
+    memset((void*)&g_world.config, 0x55, sizeof g_world.config); // garbage the load must replace
     ConfigWarnings warnings;
     EXPECT_FALSE(config_load(path("none.cfg").c_str(), &warnings));
     EXPECT_TRUE(warnings.empty());

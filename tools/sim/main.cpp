@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bots/bots.h"
+#include "match/commands.h"
 #include "match/match.h"
 #include "match/sound.h"
 #include "net/host.h"
@@ -306,8 +307,13 @@ int run(const Scenario& s)
             }
             continue;
         }
-        for (int i = 0; i < s.players; i++) g_world.players[i].input_bits = step.bits[i];
-        g_input.key_down[KeySpace] = step.space ? 1 : 0;
+        // A frame line is one command per player; SPACE is the host's player's continue.
+        for (int i = 0; i < s.players; i++) {
+            Command c{};
+            c.bits = (uint8_t)step.bits[i];
+            c.cont = step.space && i == g_world.match.local_player ? 1 : 0;
+            command_submit(i, c);
+        }
         headless_advance_us(step.ms * 1000);
         g_frame_messages.clear();
         // Only a frame followed by a shot is looked at; the others skip their pixels and their present.

@@ -545,7 +545,8 @@ int32_t random_frame(MatchPlan& plan)
     }
     bots_step();
     // Only 1 counts as held; other values are tried too.
-    g_input.key_down[KeySpace] = r.percent(plan.space_percent) ? (r.percent(3) ? 2 : 1) : 0;
+    const int local = g_world.match.local_player >= 0 && g_world.match.local_player < MaxPlayers ? g_world.match.local_player : 0;
+    g_world.commands[local].cont = (uint8_t)(r.percent(plan.space_percent) ? (r.percent(3) ? 2 : 1) : 0);
     int roll = r.below(100);
     if (roll < 8) return 0;
     if (roll < 58) return r.between(1, 16);

@@ -1,0 +1,270 @@
+// The binding table's defaults, names and settings values.
+#include "world/bindings.h"
+
+#include <cctype>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "world/world.h"
+
+namespace {
+
+const char* const ActionNames[ActionCount] = {
+    "left",   "right", "up",         "down",    "shoot",     "soft",       "swing",
+    "taunt",  "continue", "start",   "bots",    "back",      "screenshot", "menu_up",
+    "menu_down", "menu_left", "menu_right", "menu_select",
+};
+
+struct KeyName {
+    int code;
+    const char* name;
+};
+
+// Codes the window reports besides the letters, digits and F1-F12 (whose names are worked out).
+constexpr KeyName NamedKeys[] = {
+    {8, "Backspace"}, {9, "Tab"},     {13, "Enter"},  {16, "Shift"}, {17, "Ctrl"},    {18, "Alt"},
+    {27, "Escape"},   {32, "Space"},  {37, "Left"},   {38, "Up"},    {39, "Right"},   {40, "Down"},
+    {189, "Minus"},   {190, "Period"},
+};
+
+constexpr int KeyF1 = 112;
+
+// In the order of the platform's PadButton and PadAxis (gamepad.cpp holds them to it).
+const char* const PadButtonNames[] = {
+    "a",  "b",          "x",           "y",            "back",          "guide", "start",  "leftstick",
+    "rightstick", "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright",
+};
+const char* const PadAxisNames[] = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
+constexpr int PadButtons = (int)std::size(PadButtonNames);
+constexpr int PadAxes = (int)std::size(PadAxisNames);
+
+constexpr PadSource button(int index)
+{
+    return {PadSourceKind::Button, (uint8_t)index};
+}
+constexpr PadSource below(int axis)
+{
+    return {PadSourceKind::AxisBelow, (uint8_t)axis};
+}
+constexpr PadSource above(int axis)
+{
+    return {PadSourceKind::AxisAbove, (uint8_t)axis};
+}
+
+Bindings make_defaults()
+{
+    Bindings b{};
+    auto keys = [&](int action, int first, int second = 0) {
+        b.keys[action][0] = (uint8_t)first;
+        b.keys[action][1] = (uint8_t)second;
+    };
+    keys(ActLeft, KeyLeft);
+    keys(ActRight, KeyRight);
+    keys(ActUp, KeyUp);
+    keys(ActDown, KeyDown);
+    keys(ActShoot, KeyZ);
+    keys(ActSoftShot, KeyX);
+    keys(ActSwing, KeyC);
+    keys(ActTaunt, KeyD);
+    keys(ActContinue, KeySpace);
+    keys(ActStart, KeyS);
+    keys(ActBots, KeyB);
+    keys(ActBack, KeyEscape);
+    keys(ActScreenshot, KeyF1 + 11);
+    keys(ActMenuUp, KeyUp);
+    keys(ActMenuDown, KeyDown, 9);
+    keys(ActMenuLeft, KeyLeft);
+    keys(ActMenuRight, KeyRight);
+    keys(ActMenuSelect, 13);
+    // The left stick and the d-pad steer (stick y grows downwards); A shoots hard, B soft, X swings, Y taunts.
+    enum { A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder, Up, Down, Left, Right };
+    enum { LeftX, LeftY };
+    auto pads = [&](int action, PadSource first, PadSource second = {}) {
+        b.pads[action][0] = first;
+        b.pads[action][1] = second;
+    };
+    pads(ActLeft, below(LeftX), button(Left));
+    pads(ActRight, above(LeftX), button(Right));
+    pads(ActUp, below(LeftY), button(Up));
+    pads(ActDown, above(LeftY), button(Down));
+    pads(ActShoot, button(A));
+    pads(ActSoftShot, button(B));
+    pads(ActSwing, button(X));
+    pads(ActTaunt, button(Y));
+    pads(ActContinue, button(Start));
+    pads(ActStart, button(Start));
+    return b;
+}
+
+bool same_word(const char* a, const char* b)
+{
+    for (; *a && *b; a++, b++) {
+        if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return false;
+    }
+    return *a == *b;
+}
+
+std::vector<std::string> words_of(const std::string& value)
+{
+    std::istringstream in(value);
+    std::vector<std::string> words;
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+} // namespace
+
+const Bindings& bindings_default()
+{
+    static const Bindings defaults = make_defaults();
+    return defaults;
+}
+
+const char* action_name(int action)
+{
+    return action >= 0 && action < ActionCount ? ActionNames[action] : "";
+}
+
+int action_from_name(const char* word)
+{
+    for (int a = 0; a < ActionCount; a++) {
+        if (strcmp(word, ActionNames[a]) == 0) return a;
+    }
+    return -1;
+}
+
+namespace {
+
+struct KeyNames {
+    std::string names[256];
+    KeyNames()
+    {
+        for (int c = 'A'; c <= 'Z'; c++) names[c] = std::string(1, (char)c);
+        for (int c = '0'; c <= '9'; c++) names[c] = std::string(1, (char)c);
+        for (int n = 1; n <= 12; n++) names[KeyF1 + n - 1] = "F" + std::to_string(n);
+        for (const KeyName& k : NamedKeys) names[k.code] = k.name;
+    }
+};
+
+} // namespace
+
+const char* key_name(int code)
+{
+    static const KeyNames table;
+    return code >= 0 && code < 256 ? table.names[code].c_str() : "";
+}
+
+int key_from_name(const char* word)
+{
+    for (int code = 1; code < 256; code++) {
+        const char* name = key_name(code);
+        if (name[0] && same_word(name, word)) return code;
+    }
+    return -1;
+}
+
+bool pad_source_from_name(const char* word, PadSource* out)
+{
+    for (int i = 0; i < PadButtons; i++) {
+        if (same_word(word, PadButtonNames[i])) {
+            *out = button(i);
+            return true;
+        }
+    }
+    size_t n = strlen(word);
+    if (n < 2 || (word[n - 1] != '-' && word[n - 1] != '+')) return false;
+    std::string axis(word, n - 1);
+    for (int i = 0; i < PadAxes; i++) {
+        if (same_word(axis.c_str(), PadAxisNames[i])) {
+            *out = word[n - 1] == '-' ? below(i) : above(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string pad_source_name(PadSource s)
+{
+    switch (s.kind) {
+    case PadSourceKind::Button:
+        return s.index < PadButtons ? PadButtonNames[s.index] : "";
+    case PadSourceKind::AxisBelow:
+    case PadSourceKind::AxisAbove:
+        if (s.index >= PadAxes) return "";
+        return std::string(PadAxisNames[s.index]) + (s.kind == PadSourceKind::AxisBelow ? "-" : "+");
+    case PadSourceKind::None:
+        break;
+    }
+    return "";
+}
+
+bool binding_has_key(const Bindings& b, int action, int code)
+{
+    if (action < 0 || action >= ActionCount || code <= 0) return false;
+    for (uint8_t k : b.keys[action]) {
+        if (k == code) return true;
+    }
+    return false;
+}
+
+bool bindings_read_keys(Bindings* b, int action, const std::string& value)
+{
+    std::vector<std::string> words = words_of(value);
+    if (words.empty() || words.size() > KeysPerAction) return false;
+    uint8_t keys[KeysPerAction] = {};
+    if (!(words.size() == 1 && words[0] == "none")) {
+        for (size_t i = 0; i < words.size(); i++) {
+            int code = key_from_name(words[i].c_str());
+            if (code < 0) return false;
+            keys[i] = (uint8_t)code;
+        }
+    }
+    memcpy(b->keys[action], keys, sizeof keys);
+    return true;
+}
+
+bool bindings_read_pads(Bindings* b, int action, const std::string& value)
+{
+    std::vector<std::string> words = words_of(value);
+    if (words.empty() || words.size() > PadSourcesPerAction) return false;
+    PadSource sources[PadSourcesPerAction] = {};
+    if (!(words.size() == 1 && words[0] == "none")) {
+        for (size_t i = 0; i < words.size(); i++) {
+            if (!pad_source_from_name(words[i].c_str(), &sources[i])) return false;
+        }
+    }
+    for (int i = 0; i < PadSourcesPerAction; i++) b->pads[action][i] = sources[i];
+    return true;
+}
+
+std::string bindings_write_keys(const Bindings& b, int action)
+{
+    const Bindings& d = bindings_default();
+    if (memcmp(b.keys[action], d.keys[action], sizeof b.keys[action]) == 0) return "";
+    std::string out;
+    for (uint8_t k : b.keys[action]) {
+        const char* name = key_name(k);
+        if (!name[0]) continue;
+        if (!out.empty()) out += " ";
+        out += name;
+    }
+    return out.empty() ? "none" : out;
+}
+
+std::string bindings_write_pads(const Bindings& b, int action)
+{
+    const Bindings& d = bindings_default();
+    bool same = true;
+    for (int i = 0; i < PadSourcesPerAction; i++) same = same && b.pads[action][i] == d.pads[action][i];
+    if (same) return "";
+    std::string out;
+    for (const PadSource& s : b.pads[action]) {
+        std::string name = pad_source_name(s);
+        if (name.empty()) continue;
+        if (!out.empty()) out += " ";
+        out += name;
+    }
+    return out.empty() ? "none" : out;
+}
