@@ -659,4 +659,50 @@ TEST_F(Window, OnePersonAndFifteenComputerPlayersPlay)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The binding table from the settings: with `bind_left Left A` the A key skates left too; without the line A is
+// no key of the game's and the skater stays where the faceoff put him.
+TEST_F(Window, ABoundKeySkatesAndAnUnboundOneDoesNothing)
+{
+    for (bool bound : {true, false}) {
+        SCOPED_TRACE(bound ? "bind_left Left A" : "no binding line");
+        write_config(1, bound ? "bind_left Left A\n" : "");
+        launch();
+        std::string id = std::to_string(window_);
+        xdotool("mousemove --window " + id + " 200 " + std::to_string(Height / 2 - 160) + " click 1");
+        xsession::Shot ready = shot_when("bind-ready.ppm", [&](const xsession::Shot& s) { return row_held(s, 0, 0) > 30; });
+        ASSERT_GT(row_held(ready, 0, 0), 30);
+        xdotool("windowfocus --sync " + id);
+        xdotool("keydown s");
+        xsession::Shot countdown = shot_when("bind-countdown.ppm", [&](const xsession::Shot& s) { return row_held(s, 0, 0) == 0; });
+        xdotool("keyup s");
+        ASSERT_EQ(row_held(countdown, 0, 0), 0) << "the match did not start";
+        xsession::Shot faceoff = shot_when(
+            "bind-faceoff.ppm", [&](const xsession::Shot& s) { return !same_clock(s, countdown); }, 20s);
+        ASSERT_FALSE(same_clock(faceoff, countdown)) << "the clock never started";
+        Dot before = find_local_dot(faceoff);
+        ASSERT_GE(before.x, 0) << "the local player's minimap dot";
+        xdotool("keydown a");
+        // Bound, the dot moves within seconds; unbound, it must not have moved after a second and a half.
+        xsession::Shot after = shot_when(
+            "bind-after.ppm",
+            [&](const xsession::Shot& s) {
+                Dot d = find_local_dot(s);
+                return d.x >= 0 && d.x <= before.x - 3;
+            },
+            bound ? 10s : 1500ms);
+        xdotool("keyup a");
+        Dot moved = find_local_dot(after);
+        ASSERT_GE(moved.x, 0);
+        if (bound) {
+            EXPECT_LE(moved.x, before.x - 3) << "A skated left";
+        } else {
+            EXPECT_GT(moved.x, before.x - 3) << "A did something without a binding";
+            EXPECT_LE(std::abs(moved.x - before.x), 1) << "the skater moved without a key";
+        }
+        x_.send_delete(window_);
+        ASSERT_NE(xsession::wait_exit(game_, 10s), -1) << "the game did not end after the close box";
+        game_ = 0;
+    }
+}
+
 } // namespace
