@@ -262,9 +262,6 @@ namespace {
 MillisecondObserver ms_observer = nullptr;
 
 #ifdef SKARVEL_TICK_LANES
-// The tick's copies of the players' fields, and the next millisecond's; swapped as each millisecond is kept.
-SkaterLanes tick_lanes[2];
-
 // One millisecond of live play on the lanes, for the common millisecond in which nothing but motion happens: no
 // power-up appears or is taken, no goal, no faceoff or period end, no contact, take, kick, shot or hit, no network,
 // and no skater on a path the lanes leave out. Then it is kept (`next` holds the players, the records of puck, clock,
@@ -308,25 +305,25 @@ void lane_tick()
     PickupSquares squares;
     for (int ms = 0; ms < g_world.match.frame_ms; ms++) {
         if (!loaded) {
-            skater_lanes_load(tick_lanes[current], n);
-            skater_lanes_share_fixed(tick_lanes[current], tick_lanes[1 - current]);
+            skater_lanes_load(g_tick_scratch.tick[current], n);
+            skater_lanes_share_fixed(g_tick_scratch.tick[current], g_tick_scratch.tick[1 - current]);
             pickup_squares(squares);
             loaded = true;
         }
-        if (lane_millisecond(tick_lanes[current], tick_lanes[1 - current], squares)) {
+        if (lane_millisecond(g_tick_scratch.tick[current], g_tick_scratch.tick[1 - current], squares)) {
             current = 1 - current;
             if (ms_observer) {
-                skater_lanes_store(tick_lanes[current], all);
+                skater_lanes_store(g_tick_scratch.tick[current], all);
                 ms_observer();
             }
             continue;
         }
-        skater_lanes_store(tick_lanes[current], all);
+        skater_lanes_store(g_tick_scratch.tick[current], all);
         loaded = false;
         match_millisecond();
         if (ms_observer) ms_observer();
     }
-    if (loaded) skater_lanes_store(tick_lanes[current], all);
+    if (loaded) skater_lanes_store(g_tick_scratch.tick[current], all);
 }
 #endif
 

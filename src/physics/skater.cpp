@@ -537,6 +537,8 @@ constexpr TimerField TimerFields[] = {
     return !any_pair_near(x, y, groups);
 }
 
+TickScratch g_tick_scratch;
+
 [[gnu::target("avx2")]] void skater_lanes_load(SkaterLanes& s, int count)
 {
     s.count = count;
@@ -649,7 +651,8 @@ void skaters_step(int count, bool* apart)
 #ifdef SKARVEL_TICK_LANES
     if (n >= 2 && lanes_on()) {
         // A last group short of four reads the spare records past the count but leaves them as they are.
-        static SkaterLanes before, after;
+        SkaterLanes& before = g_tick_scratch.before;
+        SkaterLanes& after = g_tick_scratch.after;
         skater_lanes_load(before, n);
         skater_lanes_share_fixed(before, after);
         const uint32_t rare = skater_lanes_step(before, after);

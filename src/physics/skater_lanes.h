@@ -26,6 +26,14 @@ struct alignas(32) SkaterLanes {
     int count;
 };
 
+// The tick's scratch: the lane copies it steps, never state of the match (each is loaded from the records before
+// use and written back after), in one record so nothing else mistakes it for a part of the world.
+struct TickScratch {
+    SkaterLanes tick[2];          // the tick's current and next millisecond
+    SkaterLanes before, after;    // skaters_step's, for a millisecond played on the records
+};
+extern TickScratch g_tick_scratch;
+
 // The first `count` records (2 … 16) into `s`; the slots past them up to a multiple of four come along unused.
 void skater_lanes_load(SkaterLanes& s, int count);
 // What stays through a tick (bits, codes and what follows from them), from `from` into `to`, which a step writes.
