@@ -8,7 +8,7 @@
 namespace {
 
 enum class Source { Button, AxisBelow, AxisAbove };
-enum Action : int { ActTaunt = 1 << 8, ActStart = 1 << 9 }; // beside the seven input bits
+enum Action : int { ActTaunt = 1 << 8, ActStart = 1 << 9, ActBack = 1 << 10 }; // beside the seven input bits
 
 struct PadRow {
     Source source;
@@ -16,7 +16,8 @@ struct PadRow {
     int action;
 };
 
-// The left stick and the d-pad steer; A shoots hard, B soft, X swings, Y taunts. Stick y grows downwards.
+// The left stick and the d-pad steer; A shoots hard, B soft, X swings, Y taunts, Back leaves the lobby. Stick y
+// grows downwards.
 constexpr PadRow PadMap[] = {
     {Source::AxisBelow, PadLeftX, InputLeft}, {Source::AxisAbove, PadLeftX, InputRight},
     {Source::AxisBelow, PadLeftY, InputUp},   {Source::AxisAbove, PadLeftY, InputDown},
@@ -24,7 +25,7 @@ constexpr PadRow PadMap[] = {
     {Source::Button, PadDpadUp, InputUp},     {Source::Button, PadDpadDown, InputDown},
     {Source::Button, PadA, InputShoot},       {Source::Button, PadB, InputSoftShot},
     {Source::Button, PadX, InputSwing},       {Source::Button, PadY, ActTaunt},
-    {Source::Button, PadStart, ActStart},
+    {Source::Button, PadStart, ActStart},     {Source::Button, PadBack, ActBack},
 };
 
 std::map<int, PadState> s_pads;
@@ -49,7 +50,7 @@ PadCommand pad_command(const PadState& pad)
         }
         if (on) actions |= row.action;
     }
-    return {actions & 0x7F, (actions & ActTaunt) != 0, (actions & ActStart) != 0};
+    return {actions & 0x7F, (actions & ActTaunt) != 0, (actions & ActStart) != 0, (actions & ActBack) != 0};
 }
 
 void pads_event(const WindowEvent& e)
@@ -62,7 +63,12 @@ void pads_event(const WindowEvent& e)
         s_pads.erase(e.pad);
         break;
     case WindowEventType::PadButton:
-        if (e.key >= 0 && e.key < PadButtonCount) s_pads[e.pad].buttons[e.key] = e.value != 0;
+        if (e.key >= 0 && e.key < PadButtonCount) {
+            PadState& pad = s_pads[e.pad];
+            // Back acts once per press, as a key press does; a press and release within one frame still counts.
+            if (pad_command(pad).back == false && e.value != 0 && e.key == PadBack) pad.back_pressed = true;
+            pad.buttons[e.key] = e.value != 0;
+        }
         break;
     case WindowEventType::PadAxis:
         if (e.key >= 0 && e.key < PadAxisCount) {
@@ -83,8 +89,19 @@ PadCommand pads_command()
         all.bits |= c.bits;
         all.taunt = all.taunt || c.taunt;
         all.start = all.start || c.start;
+        all.back = all.back || c.back;
     }
     return all;
+}
+
+bool pads_take_back()
+{
+    bool pressed = false;
+    for (auto& [id, pad] : s_pads) {
+        pressed = pressed || pad.back_pressed;
+        pad.back_pressed = false;
+    }
+    return pressed;
 }
 
 void pads_reset()

@@ -6,14 +6,16 @@
 struct PadState {
     bool buttons[PadButtonCount];
     int16_t axes[PadAxisCount];
+    bool back_pressed; // Back went down since the driver last asked
 };
 
-// What the controllers ask for in one frame: the seven input bits, the taunt, and Start (S in the lobby,
-// SPACE in a break).
+// What the controllers ask for in one frame: the seven input bits, the taunt, Start (S in the lobby, SPACE in
+// a break) and Back (Esc in the lobby).
 struct PadCommand {
     int bits;
     bool taunt;
     bool start;
+    bool back = false;
 };
 
 // A stick counts as pushed past this much of its travel, so a worn stick at rest steers nothing.
@@ -25,4 +27,6 @@ PadCommand pad_command(const PadState& pad);
 // steer the one local player.
 void pads_event(const WindowEvent& event);
 PadCommand pads_command();
+// Whether Back was pressed on any controller since the last call.
+bool pads_take_back();
 void pads_reset();

@@ -43,8 +43,9 @@ TEST(Gamepad, ButtonsAndSticksGiveTheBitsTheKeysGive)
         {{{PadX}}, {InputSwing, false, false}},
         {{{PadY}}, {0, true, false}},
         {{{PadStart}}, {0, false, true}},
+        {{{PadBack}}, {0, false, false, true}},
         // Buttons the game gives no meaning.
-        {{{PadBack, PadGuide, PadLeftStick, PadRightStick, PadLeftShoulder, PadRightShoulder}}, {0, false, false}},
+        {{{PadGuide, PadLeftStick, PadRightStick, PadLeftShoulder, PadRightShoulder}}, {0, false, false}},
         // The left stick, y growing downwards; just past the dead zone counts, its edge does not.
         {{{}, {{PadLeftX, -32768}}}, {InputLeft, false, false}},
         {{{}, {{PadLeftX, 32767}}}, {InputRight, false, false}},
@@ -66,6 +67,7 @@ TEST(Gamepad, ButtonsAndSticksGiveTheBitsTheKeysGive)
         EXPECT_EQ(got.bits, c.want.bits);
         EXPECT_EQ(got.taunt, c.want.taunt);
         EXPECT_EQ(got.start, c.want.start);
+        EXPECT_EQ(got.back, c.want.back);
     }
 }
 
