@@ -357,7 +357,9 @@ TEST_F(Hud, MessageLinesKeepTheirPlacesOldestOnTop)
         g_world.messages.life_ms[c.alive] = 30;
         draw_message_list();
         int y = H - 96 - (classic ? 0 : 2) + 12 * c.line;
-        if (!classic) EXPECT_LE(y + 1 + 12, H - 1) << "the newest line's last row lies inside the frame";
+        if (!classic) {
+            EXPECT_LE(y + 1 + 12, H - 1) << "the newest line's last row lies inside the frame";
+        }
         EXPECT_TRUE(shows(216, y, "goal", ShadowColour)) << "next " << c.next << " slot " << c.alive << " classic "
                                                           << classic;
         EXPECT_TRUE(shows(215, y + 1, "goal", 0xA060A0));

@@ -392,7 +392,9 @@ TEST_F(Lobby, LongNotesLeaveEveryTextReadableAtEveryWindowSize)
                 // A note the window has room for is shown whole.
                 char text[256];
                 lobby_status_text(text, sizeof text);
-                if (n.detail) EXPECT_EQ(said, text);
+                if (n.detail) {
+                    EXPECT_EQ(said, text);
+                }
                 on_destroy();
             }
         }

@@ -43,7 +43,9 @@ TEST_F(LinkNotes, HostOnABusyPortSaysSoAndAOnePlayerHostStillPlays)
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, "skarvel: " + text + "\n") << players << " players";
         ASSERT_TRUE(on_paint());
-        if (players == 1) EXPECT_TRUE(status_shows(text)) << players << " players";
+        if (players == 1) {
+            EXPECT_TRUE(status_shows(text)) << players << " players";
+        }
         if (players > 1) {
             for (int bots : {BotOff, BotNormal}) {
                 g_world.config.bots = bots;
