@@ -2,6 +2,7 @@
 #include "shell/driver.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "bots/bots.h"
@@ -387,7 +388,9 @@ static void screenshot_take()
 {
     std::string error;
     std::string name = screenshot_save(g_fb.pixels, g_fb.width, g_fb.height, g_driver.surface_flipped, &error);
-    std::string text = name.empty() ? "Screenshot failed: " + error : "Screenshot saved: " + name;
+    // The folder too: the player has to find the file.
+    std::string where = screenshot_path_for_player((std::filesystem::path(screenshot_dir()) / name).string());
+    std::string text = name.empty() ? "Screenshot failed: " + error : "Screenshot saved: " + where;
     if (name.empty()) fprintf(stderr, "skarvel: %s\n", text.c_str());
     message_add(text.c_str());
 }
@@ -395,6 +398,8 @@ static void screenshot_take()
 bool on_paint()
 {
     if (g_start.open) return start_screen_paint();
+    // A controller's Back is Esc.
+    if (pads_take_back()) g_driver.escape_pressed = true;
     if (g_driver.escape_pressed && !match_running()) {
         lobby_leave("");
         return true;
@@ -456,10 +461,11 @@ int program_run(const CommandLine& line)
     if (status != 0) return status;
     if (line.find) return lan_find_run((uint16_t)(g_world.config.port & 0xFFFF), FindListMs, stdout);
     SettingsSource source = settings_locate(line);
-    program_set_settings_path(source.path.c_str());
-    // A first run opens the start screen unless the flags already say what to play.
+    program_set_settings_path(source.save_path.c_str());
+    // A first run opens the start screen unless the flags already say what to play: no settings yet, or only
+    // the ones shipped beside the program, which nobody chose.
     bool told = line.host_players > 0 || !line.join.empty() || line.join_lan;
-    program_set_start_screen(line.setup || (!source.found && !told));
+    program_set_start_screen(line.setup || ((!source.found || source.shipped) && !told));
     mode_set_join_lan(line.join_lan);
     records_reset();
     load_assets();

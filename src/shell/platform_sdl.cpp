@@ -348,6 +348,13 @@ const Wav& wav_for(const char* path)
 
 } // namespace
 
+void platform_alert(const char* title, const char* text)
+{
+    // Without a window of the game's own; SDL opens what it needs for the box and fails at once without a
+    // display, which the caller has already written to standard error.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+}
+
 const char* window_open_error()
 {
     return g_sdl.open_error.c_str();
