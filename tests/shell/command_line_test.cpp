@@ -344,4 +344,53 @@ TEST_F(CommandLine, OutOfRangeSettingsWarnOnceEachAndFallBackToDefaults)
     EXPECT_EQ(read_text(file), "Anna\nBerg\nAnnie\n0\n0\nlocalhost\n27960\n4\n1\n1\n10\n");
 }
 
+TEST_F(CommandLine, SettingsFlagNamingAFolderSaysItIsAFolder)
+{
+    fs::create_directories(dir_ / "lan");
+    for (bool save : {false, true}) {
+        std::vector<std::string> args = {"--settings", (dir_ / "lan").string()};
+        if (save) args.push_back("--save");
+        process::Result r = run(args);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 2) << save;
+        auto lines = process::lines_of(r.err);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_NE(lines[0].find("lan is a folder"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("there is no settings file"), std::string::npos) << lines[0];
+    }
+    EXPECT_TRUE(fs::is_empty(dir_ / "lan"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "config"));
+}
+
+// A file of binary garbage: each warning is one line of printable text, short, whatever the bytes were.
+TEST_F(CommandLine, GarbageSettingsWarnInPlainTextOneShortLineEach)
+{
+    std::string garbage = "\x1b[2J\x1b[31mred\x07\n";                // a name that would clear the terminal
+    garbage += "\xc3\xa9\xff\xfe\x01\x02\n";                          // not ASCII at all
+    garbage += std::string(5000, '\x9b') + "\n";                      // a very long word
+    garbage += "0\n0\nhost\x1b]0;owned\x07\n";                        // a host that would retitle the window
+    garbage += "27960\n1\n1\n1\n10\n";
+    garbage += "bots \x1b[5m\r\xf0\x9f\x8f\x92\n";                    // a key line's value
+    uint32_t x = 12345;
+    for (int i = 0; i < 3000; i++) {
+        x = x * 1103515245u + 12345u;
+        char c = (char)(x >> 16);
+        garbage += c == '\0' ? 'x' : c;
+    }
+    fs::path file = dir_ / "garbage.cfg";
+    std::ofstream(file, std::ios::binary) << garbage;
+    process::Result r = run({"--settings", file.string()});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1) << "it still starts, on the defaults, and ends here without a display";
+    auto lines = process::lines_of(r.err);
+    ASSERT_GE(lines.size(), 5u) << r.err; // three names, the host, the bots value, then no display
+    EXPECT_LE(lines.size(), 8u) << r.err;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 200u + file.string().size()) << line;
+        for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "byte " << (int)c << " in " << line;
+    }
+    EXPECT_NE(r.err.find("'\\x1B[2J\\x1B[31mred\\x07'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(5000 bytes)"), std::string::npos) << r.err;
+}
+
 } // namespace
