@@ -1,6 +1,9 @@
 // The real program's command line: help and version, bad flags, no display, and --save, as a user runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -193,6 +196,13 @@ TEST_F(CommandLine, HelpNamesEveryFlagAsTheManualPageDoes)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(flags_in(r.out), Flags) << r.out;
     EXPECT_EQ(r.err, "");
+    // The --bots row names every level it takes, on the flag's own row.
+    auto rows = process::lines_of(r.out);
+    auto bots_row = std::find_if(rows.begin(), rows.end(), [](const std::string& l) { return l.find("  --bots ") == 0; });
+    ASSERT_NE(bots_row, rows.end()) << r.out;
+    for (const char* level : {"off", "easy", "normal", "hard"})
+        EXPECT_NE(bots_row->find(level), std::string::npos) << level << " in " << *bots_row;
+    EXPECT_EQ(r.out.find("Excludes"), std::string::npos) << r.out;
 
     std::string page = read_text(fs::path(SKARVEL_SOURCE_DIR) / "data/install/skarvel.6");
     // roff writes a dash in a flag as \-.
@@ -205,6 +215,10 @@ TEST_F(CommandLine, HelpNamesEveryFlagAsTheManualPageDoes)
     for (const std::string& flag : Flags) EXPECT_NE(readme.find("`" + flag), std::string::npos) << flag;
     for (const std::string& key : config_key_names())
         EXPECT_NE(readme.find("| `" + key + "` |"), std::string::npos) << key;
+    // An edit that pastes a paragraph twice shows as a long line of prose said twice.
+    std::map<std::string, int> said;
+    for (const std::string& l : process::lines_of(readme))
+        if (l.size() > 60 && l[0] != '|' && ++said[l] == 2) ADD_FAILURE() << "the README says this twice: " << l;
 }
 
 TEST_F(CommandLine, VersionIsTheBuildsVersion)
