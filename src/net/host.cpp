@@ -390,6 +390,18 @@ static void handle_keep_alive(const ShortMsg& m, NetAddress from)
     send_lobby_list_to(held);
 }
 
+static int match_slots();
+
+// Where a join would be seated now: in the lobby every place no person has (computer players take theirs
+// only at the start); in the match the places left, or played by the computer, that a join takes back.
+static int free_places(int people)
+{
+    if (g_world.link.host_in_game != 1) return host_slots() > people ? host_slots() - people : 0;
+    int free = 0;
+    for (int j = 1; j < match_slots(); j++) free += g_host.seat[j].left || bot_plays(j) ? 1 : 0;
+    return free;
+}
+
 bool host_answer_query(const uint8_t* bytes, int len, NetAddress from)
 {
     DiscoveryQuery query;
@@ -407,6 +419,7 @@ bool host_answer_query(const uint8_t* bytes, int len, NetAddress from)
     a.max_players = (uint8_t)host_slots();
     if (a.joined > a.max_players) a.joined = a.max_players;
     a.state = g_world.link.host_in_game == 1 ? DiscoveryMatch : DiscoveryLobby;
+    a.free_slots = (int8_t)free_places(joined);
     text_copy(a.nick, g_world.config.nick);
     uint8_t out[DiscoveryAnswerSize];
     int n = discovery_answer_encode(out, sizeof out, a);

@@ -130,12 +130,14 @@ bool mode_looking_for_host()
     return g_finder.sock >= 0 && g_client.sock < 0 && !g_world.mode.is_host;
 }
 
-// The first host heard becomes the settings' host for this run, and the normal join follows.
+// The first host heard that has a place becomes the settings' host for this run, and the normal join follows.
 static void look_for_host()
 {
     finder_step();
-    if (g_finder.count == 0) return;
-    const FoundHost& found = g_finder.hosts[0];
+    int first = 0;
+    while (first < g_finder.count && !discovery_has_place(g_finder.hosts[first].answer)) first++;
+    if (first == g_finder.count) return;
+    const FoundHost& found = g_finder.hosts[first];
     uint32_t ip = found.address.ip;
     text_format(g_world.config.host_name, sizeof g_world.config.host_name, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF,
                 (ip >> 8) & 0xFF, ip & 0xFF);
@@ -337,6 +339,7 @@ static void start_hosts_update()
         row.joined = f.answer.joined;
         row.max_players = f.answer.max_players;
         row.in_match = f.answer.state == DiscoveryMatch;
+        row.full = !discovery_has_place(f.answer);
     }
     g_start.host_count = n;
 }

@@ -22,6 +22,12 @@ bool is_file(const std::string& path)
     return stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
 }
 
+bool is_folder(const std::string& path)
+{
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
 // A folder holds the data when it holds the rink, the first picture loaded.
 bool holds_data(const std::string& dir)
 {
@@ -73,6 +79,11 @@ bool settings_read(const CommandLine& line, SettingsSource* source)
     *source = settings_locate(line);
     if (!source->found) {
         config_defaults();
+        if (!line.settings.empty() && is_folder(source->path)) {
+            fprintf(stderr, "skarvel: %s is a folder; --settings names a settings file, such as %s/config.cfg\n",
+                    source->path.c_str(), source->path.c_str());
+            return false;
+        }
         if (!line.settings.empty() && !line.save) {
             fprintf(stderr, "skarvel: there is no settings file %s (--save makes one)\n", source->path.c_str());
             return false;
