@@ -120,6 +120,12 @@ void seat_computer_players(int slots)
 
 } // namespace
 
+static void budget_fill(HostBudget& b, int64_t now)
+{
+    b.lists = HostListBurst;
+    b.refill_ms = now;
+}
+
 void host_start()
 {
     g_host.port = (uint16_t)(g_world.config.port & 0xFFFF);
@@ -149,21 +155,78 @@ void host_start()
     text_copy(p.nick, g_world.config.nick);
     g_world.link.joined_count = 1;
     g_host.seat[0].taken = 1;
+    budget_fill(g_host.everyone, net_now_ms());
 }
 
+// Has shown that it receives what we send: only our client can carry the token its seat brought.
+static bool proven(int slot)
+{
+    return g_host.seat[slot].ours && g_host.seat[slot].token_used;
+}
+
+// One list from the budget, with what the time since brought back; false when none is left.
+static bool budget_take(HostBudget& b, int64_t now)
+{
+    int64_t back = (now - b.refill_ms) / HostListRefillMs;
+    if (back > 0) {
+        if (b.lists + back >= HostListBurst) {
+            budget_fill(b, now);
+        } else {
+            b.lists += (int32_t)back;
+            b.refill_ms += back * HostListRefillMs;
+        }
+    }
+    if (b.lists <= 0) return false;
+    if (b.lists == HostListBurst) b.refill_ms = now;
+    b.lists--;
+    return true;
+}
+
+// Whether a list may go to the slot now: always to a proven one, else within its budget.
+static bool list_allowed(int slot)
+{
+    return proven(slot) || budget_take(g_host.seat[slot].budget, net_now_ms());
+}
+
+static void send_lobby_list_now(int slot)
+{
+    g_host.seat[slot].list_owed = 0;
+    send_to_slot(slot, lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_world.link.joined_count, host_slots(),
+                                         g_world.players));
+}
+
+// The lobby list as an answer to one slot; what its budget does not allow now goes when it does.
 static void send_lobby_list_to(int slot)
 {
-    int len = lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_world.link.joined_count, host_slots(), g_world.players);
-    if (slot < 0) {
-        send_to_clients(len, g_world.link.joined_count);
+    if (list_allowed(slot)) {
+        send_lobby_list_now(slot);
     } else {
-        send_to_slot(slot, len);
+        g_host.seat[slot].list_owed = 1;
     }
 }
 
-static void send_lobby_list()
+// The lobby changed: every slot hears of it, at most HostListBurst times a refill period in all however
+// many changes come; false when it waits.
+static bool send_lobby_list()
 {
-    send_lobby_list_to(-1);
+    if (!budget_take(g_host.everyone, net_now_ms())) {
+        g_host.everyone_owed = 1;
+        return false;
+    }
+    g_host.everyone_owed = 0;
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+        if (g_host.seat[j].taken) send_lobby_list_to(j);
+    }
+    return true;
+}
+
+// What the budgets held back, once they allow it.
+static void send_owed_lists()
+{
+    if (g_host.everyone_owed) send_lobby_list();
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+        if (g_host.seat[j].taken && g_host.seat[j].list_owed) send_lobby_list_to(j);
+    }
 }
 
 static void send_seat(int slot)
@@ -181,11 +244,13 @@ static void refuse(NetAddress to, Refusal reason)
     udp_send_to(g_host.sock, g_host.buffer, refusal_encode(g_host.buffer, sizeof g_host.buffer, reason), to);
 }
 
-// The slot list and the position list to one slot; the names block is the same for all.
-static void send_start_lists(int slot)
+// The slot list and the position list to one slot; the names block is the same for all. Counted: a resend,
+// within the slot's budget.
+static void send_start_lists(int slot, bool counted)
 {
     int m = host_slots();
     if (slot >= m) return;
+    if (counted && !list_allowed(slot)) return;
     send_to_slot(slot, slot_list_encode(g_host.buffer, sizeof g_host.buffer, m, slot, g_world.players));
     send_to_slot(slot, position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_world.players));
 }
@@ -340,12 +405,15 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     g_host.seat[k].taken = 1;
     g_host.seat[k].ours = marked;
     g_host.seat[k].heard_ms = net_now_ms();
+    budget_fill(g_host.seat[k].budget, net_now_ms());
     if (marked) g_host.seat[k].token = new_token();
     text_copy(g_host.seat[k].last_nick, join.names.nick);
     if (k == g_world.link.joined_count) g_world.link.joined_count++;
     // The seat goes first: a client in a hole would otherwise take the list's last slot for its own.
     if (marked) send_seat(k);
-    send_lobby_list();
+    // A plain client learns its slot from its first list, so that one goes at once; ours asks for it with
+    // the keep-alive its seat brings.
+    if (!send_lobby_list() && !marked) send_lobby_list_now(k);
 }
 
 static void handle_choice(const ShortMsg& m, NetAddress from)
@@ -451,6 +519,7 @@ static void lobby_timers()
             send_seat(j);
         }
     }
+    send_owed_lists();
 }
 
 void host_lobby_step()
@@ -579,6 +648,7 @@ static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
     seat.named = 1;
     seat.back = 1;
     seat.heard_ms = net_now_ms();
+    budget_fill(seat.budget, net_now_ms());
     if (marked) seat.token = new_token();
     text_copy(seat.last_nick, join.names.nick);
     // One slot per address: a left slot it played before keeps nothing of it.
@@ -594,7 +664,7 @@ static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
     bot_unseat(k);
     names_changed(k);
     if (marked) send_seat(k);
-    send_start_lists(k);
+    send_start_lists(k, false);
 }
 
 static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
@@ -608,8 +678,9 @@ static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
         // client's join in the match is ignored, as it expects.
         if (!marked || !g_host.seat[held].ours) return;
         g_host.seat[held].playing = 0;
+        if (!list_allowed(held)) return;
         send_seat(held);
-        send_start_lists(held);
+        send_start_lists(held, false);
         return;
     }
     if (!names_accepted(join, marked, from)) return;
@@ -700,8 +771,11 @@ static void resend_start_lists()
     g_host.start_sent_ms = now;
     for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
         const HostSeat& seat = g_host.seat[j];
-        if (seat.taken && seat.token != 0 && !seat.token_used) send_seat(j);
-        if (seat.taken && !seat.playing) send_start_lists(j);
+        bool seat_due = seat.taken && seat.token != 0 && !seat.token_used;
+        bool lists_due = seat.taken && !seat.playing;
+        if (!(seat_due || lists_due) || !list_allowed(j)) continue;
+        if (seat_due) send_seat(j);
+        if (lists_due) send_start_lists(j, false);
     }
 }
 
@@ -750,9 +824,13 @@ void host_game_step()
     int len = snapshot_encode(g_host.buffer, sizeof g_host.buffer, g_world.players, count, g_world.pucks[0], g_world.frame_sound, g_world.match,
                               g_world.spawner.list);
     g_host.block_seq++;
+    int64_t now = net_now_ms();
     for (int j = 1; j < count && j < g_world.link.joined_count; j++) {
-        const HostSeat& seat = g_host.seat[j];
+        HostSeat& seat = g_host.seat[j];
         if (!seat.playing) continue;
+        // A silent slot's address may be anybody's now: a snapshot now and then keeps a stalled link alive.
+        if (now - seat.heard_ms >= HostKeysSilenceMs && now - seat.snapshot_sent_ms < HostSilentSnapshotMs) continue;
+        seat.snapshot_sent_ms = now;
         // Our block goes between the snapshot and the token, to our clients only.
         int sent = seat.ours ? ext_block_append(g_host.buffer, sizeof g_host.buffer, len, block_for(j)) : len;
         send_to_slot(j, sent);

@@ -23,6 +23,20 @@ constexpr int HostSeatSilenceMs = 5000;
 // left, as on its leave message. A slot this silent may also be taken back by a rejoin with its nick.
 constexpr int HostKeysSilenceMs = 2000;
 constexpr int HostLeftSilenceMs = 10000;
+// Lists (lobby list, or the pair of start lists) to an address that has not proven it receives what we send
+// (our slot whose datagrams have carried its token): a bucket of this many, one back every refill period. The
+// lobby list that goes to every slot on a change is held to the same rate in all; what waits goes when a
+// list is back, so the newest state is never later than one period.
+constexpr int HostListBurst = 4;
+constexpr int HostListRefillMs = 250;
+// A silent slot in the match gets a snapshot this often, not every frame.
+constexpr int HostSilentSnapshotMs = 1000;
+
+// Lists that may go now, and when the next comes back.
+struct HostBudget {
+    int32_t lists;
+    int64_t refill_ms;
+};
 
 // What the host knows of the client in one slot besides its address.
 struct HostSeat {
@@ -37,6 +51,9 @@ struct HostSeat {
     uint32_t token;     // ours: what its datagrams carry after their own bytes; 0 for a plain client
     int64_t heard_ms;   // its last datagram (in the match: the last one that counted)
     int64_t seat_sent_ms;
+    int64_t snapshot_sent_ms;
+    HostBudget budget; // lists while it has not proven it receives
+    uint8_t list_owed; // a lobby list waits for the budget
     char last_nick[16]; // the nick of the last person here, kept through the renaming when it leaves
     // Name changes our block carries to it until its inputs acknowledge them.
     uint32_t acked;                   // the last block it has applied
@@ -52,6 +69,8 @@ struct HostLink {
     HostSeat seat[MaxPlayers + 1];
     int64_t start_sent_ms;         // when the start lists last went
     int32_t stranger_answers;      // left in this frame
+    HostBudget everyone;           // the lobby list to every slot, after a change
+    uint8_t everyone_owed;         // a change waits for that budget
     uint16_t name_gen[MaxPlayers]; // bumped whenever a slot's names change in the match
     uint32_t block_seq;            // the number of the last block sent
     uint32_t discovery_id;         // names this start of the host in its answers to finders

@@ -37,6 +37,13 @@ struct Host : ::testing::Test {
         for (auto& p : peers) p = std::make_unique<Peer>();
     }
     void TearDown() override { host_link_reset(); }
+    // As if a second had passed: the lobby lists held back by the budgets may go again.
+    void later()
+    {
+        budget_full(g_host.everyone);
+        for (HostSeat& seat : g_host.seat) budget_full(seat.budget);
+    }
+    static void budget_full(HostBudget& b) { b = HostBudget{HostListBurst, net_now_ms()}; }
 
     void join(int i, const char* nick)
     {
@@ -130,6 +137,7 @@ TEST_F(Host, ConflictRuleLeavesTheLaterOrRepeatedRequesterWithoutAPosition)
     EXPECT_EQ(g_world.players[2].position_code, -1);
 
     for (int i = 0; i < 2; i++) peers[i]->drain();
+    later();
     choose(0, 5); // its own row again gives it up
     EXPECT_EQ(g_world.players[1].position_code, -1);
     for (int i = 0; i < 2; i++) {
@@ -356,6 +364,7 @@ TEST_F(HostOurs, OurClientsSlotIsFreedOnLeaveOrSilenceAndItsHoleFilledByTheNextO
     join(2, "Cy");         // slot 3, plain
     send(0, {'i', 1, 4});
     for (int i = 0; i < 3; i++) peers[i]->drain();
+    later();
 
     // Ours leaves: its slot is free at once and the others hear the lobby without it.
     send(0, {'q', 1});
@@ -440,6 +449,7 @@ TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
         {0, {'i', 1, 6}, -1, {}},
     };
     for (const Step& st : steps) {
+        later();
         send(st.peer, st.choice);
         EXPECT_EQ(g_world.players[1].position_code, st.code_after);
         std::vector<Bytes> got = received(st.peer);

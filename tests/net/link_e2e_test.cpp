@@ -18,6 +18,7 @@
 
 #include "match/match.h"
 #include "net/e2e_harness.h"
+#include "net/host.h"
 #include "net/peer.h"
 #include "net/relay_harness.h"
 #include "net/wire.h"
@@ -98,15 +99,15 @@ TEST(LinkLobby, OneSlotPerSocketAndAFullLobbyRefusesTheNext)
     int host = lan.add("host", settings("Hosty", 16), "limit 20000\nfps 100\nevery 100 dump\n");
     ASSERT_TRUE(lan.start_all()) << tail(lan, host);
 
-    // Fifteen joins from one socket: one slot, and every one of them is answered with it.
+    // Fifteen joins from one socket: one slot, and every one of them is answered with it; the lobby list, 717
+    // bytes for a join of 20, only within the budget of an address that has not shown it receives.
     Peer same;
     for (int i = 0; i < 15; i++) {
         ASSERT_TRUE(same.send((uint16_t)lan.port, marked_join_bytes("Same", "Socket", "Same")));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::vector<Bytes> answers = collect(same, 3000, [](const std::vector<Bytes>& got) {
-        return count_type(got, WireSeat) >= 15 && count_type(got, WireLobbyList) >= 15;
-    });
+    std::vector<Bytes> answers =
+        collect(same, 3000, [](const std::vector<Bytes>& got) { return count_type(got, WireSeat) >= 15; });
     int seats = 0, lists = 0;
     for (const Bytes& b : answers) {
         ASSERT_FALSE(b.empty());
@@ -120,7 +121,8 @@ TEST(LinkLobby, OneSlotPerSocketAndAFullLobbyRefusesTheNext)
         }
     }
     EXPECT_GE(seats, 15);
-    EXPECT_GE(lists, 15);
+    EXPECT_GE(lists, 1);
+    EXPECT_LE(lists, HostListBurst + 2);
 
     // Fourteen more sockets fill the sixteen slots; each learns its own slot.
     std::vector<std::unique_ptr<Peer>> others;

@@ -1,0 +1,162 @@
+// The host with real processes on loopback against raw sockets that do not play by the rules: what it sends
+// to addresses that never showed they receive, squatters and kicks, forged answers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/e2e_harness.h"
+#include "net/host.h"
+#include "net/peer.h"
+#include "net/wire.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+E2eSettings host_settings(int max_players)
+{
+    E2eSettings s;
+    s.name_a = "HostyA";
+    s.name_b = "HostyB";
+    s.nick = "Hosty";
+    s.max_players = max_players;
+    s.sound_on = 0;
+    return s;
+}
+
+std::string tail(const E2eLan& lan, int index, size_t bytes = 1500)
+{
+    std::string text = lan.output_text(index);
+    return text.size() > bytes ? text.substr(text.size() - bytes) : text;
+}
+
+#define REQUIRE_HEADLESS()                                                                                             \
+    do {                                                                                                               \
+        if (E2eLan::program().empty()) GTEST_SKIP() << "skarvel-headless not built";                                   \
+    } while (0)
+
+// What came back to one peer while it flooded.
+struct Tally {
+    int64_t datagrams = 0;
+    int64_t bytes = 0;
+    int64_t lists = 0;
+    int64_t longest = 0;
+    void add(const Bytes& b)
+    {
+        datagrams++;
+        bytes += (int64_t)b.size();
+        lists += !b.empty() && (b[0] == WireLobbyList || b[0] == WireSlotList);
+        if ((int64_t)b.size() > longest) longest = (int64_t)b.size();
+    }
+};
+
+void take_waiting(const Peer& peer, Tally* tally)
+{
+    for (bool ok = true; ok;) {
+        Bytes b = peer.receive(&ok, 0);
+        if (ok) tally->add(b);
+    }
+}
+
+// The lists an address may get in ms beyond what it sent: its first, the burst, and one a refill period.
+int64_t lists_allowed(int64_t ms)
+{
+    return 1 + HostListBurst + ms / HostListRefillMs + 1;
+}
+
+// Sends count datagrams from `from` at `per_second` while every peer's answers are counted; then a grace for
+// what the budgets still owe. The time taken, in ms.
+int64_t flood(const Peer& from, int port, const Bytes& bytes, int count, int per_second,
+              const std::vector<const Peer*>& listeners, std::vector<Tally>* tallies)
+{
+    auto t0 = Clock::now();
+    for (int n = 0; n < count; n++) {
+        from.send((uint16_t)port, bytes);
+        auto due = t0 + std::chrono::microseconds((int64_t)(n + 1) * 1000000 / per_second);
+        while (Clock::now() < due) {
+            for (size_t i = 0; i < listeners.size(); i++) take_waiting(*listeners[i], &(*tallies)[i]);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    auto grace_end = Clock::now() + std::chrono::milliseconds(2 * HostListRefillMs);
+    while (Clock::now() < grace_end) {
+        for (size_t i = 0; i < listeners.size(); i++) take_waiting(*listeners[i], &(*tallies)[i]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+}
+
+// Repeated joins, keep-alives and position choices from plain slots: beyond the budget of lists, nobody gets
+// back more bytes than the flooder sent (a plain slot never proves it receives).
+TEST(LinkGuard, PlainSlotsAreNoAmplifier)
+{
+    REQUIRE_HEADLESS();
+    E2eLan lan;
+    ASSERT_FALSE(lan.root.empty());
+    int host = lan.add("host", host_settings(16), "limit 30000\nfps 60\n");
+    ASSERT_TRUE(lan.start_all()) << tail(lan, host);
+
+    Peer a;
+    const Bytes join = join_bytes("a", "b", "A"); // 7 bytes
+    ASSERT_EQ(join.size(), 7u);
+    a.send((uint16_t)lan.port, join);
+    bool ok = false;
+    Bytes first = a.receive(&ok, 3000);
+    ASSERT_TRUE(ok) << tail(lan, host);
+    ASSERT_EQ(first[0], WireLobbyList) << "a plain joiner's first list goes at once";
+    ASSERT_EQ(first[1], 2);
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int count;
+    } cases[] = {
+        {"repeated join", join, 100},
+        {"keep-alive", Bytes{WireKeepAlive, 1}, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Tally> t(1);
+        int64_t ms = flood(a, lan.port, c.bytes, c.count, 300, {&a}, &t);
+        int64_t sent = (int64_t)c.bytes.size() * c.count;
+        EXPECT_LE(t[0].lists, lists_allowed(ms)) << "lists in " << ms << " ms";
+        EXPECT_LE(t[0].bytes - lists_allowed(ms) * t[0].longest, sent)
+            << t[0].bytes << " bytes back for " << sent << " in " << ms << " ms";
+    }
+
+    // Fourteen more plain slots fill the lobby; then slot 1 chooses positions a thousand times.
+    std::vector<std::unique_ptr<Peer>> others;
+    for (int i = 0; i < 14; i++) {
+        others.push_back(std::make_unique<Peer>());
+        std::string nick = "P" + std::to_string(i + 2);
+        others.back()->send((uint16_t)lan.port, join_bytes("a", "b", nick.c_str()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * HostListRefillMs));
+    a.drain();
+    for (auto& p : others) p->drain();
+    std::vector<const Peer*> all = {&a};
+    for (auto& p : others) all.push_back(p.get());
+    std::vector<Tally> t(all.size());
+    const int choices = 1000;
+    int64_t ms = flood(a, lan.port, Bytes{WirePositionChoice, 1, 5}, choices, 1000, all, &t);
+    int64_t back = 0, lists = 0, longest = 0;
+    for (const Tally& x : t) {
+        back += x.bytes;
+        lists += x.lists;
+        longest = std::max(longest, x.longest);
+        EXPECT_LE(x.lists, lists_allowed(ms));
+    }
+    EXPECT_GT(lists, 0) << "the choices changed the lobby: everybody hears of it";
+    EXPECT_LE(lists, (int64_t)all.size() * (HostListBurst + ms / HostListRefillMs + 1))
+        << "at most a list a refill period to each slot, however many choices";
+    EXPECT_LE(back - (int64_t)all.size() * lists_allowed(ms) * longest, 3 * choices);
+    lan.kill_hard(host);
+}
+
+} // namespace
