@@ -50,6 +50,8 @@ struct ClientLink {
     // (0: none yet, or a plain host), and the number of the last block of its snapshots we applied.
     uint32_t token;
     uint32_t acked;
+    // Our current join's nonce: a seat or refusal without it is not our host's answer.
+    uint32_t nonce;
     int32_t no_answer_ms = ClientNoAnswerMs; // lowered by tests
     int32_t host_left;                       // the host's shutdown notice came in the lobby: the shell leaves it
 };

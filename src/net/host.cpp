@@ -232,16 +232,23 @@ static void send_owed_lists()
 static void send_seat(int slot)
 {
     const HostSeat& seat = g_host.seat[slot];
-    send_bare_to_slot(slot, seat_encode(g_host.buffer, sizeof g_host.buffer, slot, seat.choice, seat.token));
+    send_bare_to_slot(slot, seat_encode(g_host.buffer, sizeof g_host.buffer, slot, seat.choice, seat.token, seat.nonce));
     g_host.seat[slot].seat_sent_ms = net_now_ms();
 }
 
-// Refusals go to addresses without a slot; a few a frame at most.
-static void refuse(NetAddress to, Refusal reason)
+// Refusals go to addresses without a slot; a few a frame at most. Each echoes the nonce of what it answers.
+static void refuse(NetAddress to, Refusal reason, uint32_t nonce)
 {
     if (!host_sends() || g_host.stranger_answers <= 0) return;
     g_host.stranger_answers--;
-    udp_send_to(g_host.sock, g_host.buffer, refusal_encode(g_host.buffer, sizeof g_host.buffer, reason), to);
+    udp_send_to(g_host.sock, g_host.buffer, refusal_encode(g_host.buffer, sizeof g_host.buffer, reason, nonce), to);
+}
+
+// A keep-alive without a slot is refused only when it carries a nonce: no bigger than what came, and a
+// client of ours can tell it from a forgery.
+static void refuse_keep_alive(NetAddress to, const ShortMsg& m)
+{
+    if (m.nonce != 0) refuse(to, RefusalNotInLobby, m.nonce);
 }
 
 // The slot list and the position list to one slot; the names block is the same for all. Counted: a resend,
@@ -364,7 +371,7 @@ static bool names_accepted(JoinMsg& join, bool marked, NetAddress from)
     name_printable(join.names.name_b, sizeof join.names.name_b);
     name_printable(join.names.nick, sizeof join.names.nick);
     if (join.names.nick[0] != '\0') return true;
-    if (marked) refuse(from, RefusalBadName);
+    if (marked) refuse(from, RefusalBadName, join.nonce);
     return false;
 }
 
@@ -376,6 +383,7 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     // One slot per address: a repeated join is answered again, with what the first one got.
     int held = slot_of(from);
     if (held > 0) {
+        if (marked) g_host.seat[held].nonce = join.nonce;
         if (marked) send_seat(held);
         send_lobby_list_to(held);
         return;
@@ -391,7 +399,7 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     }
     if (k < 0 && g_world.link.joined_count < host_slots()) k = g_world.link.joined_count;
     if (k < 0) {
-        if (marked) refuse(from, RefusalLobbyFull);
+        if (marked) refuse(from, RefusalLobbyFull, join.nonce);
         return;
     }
     Player& p = g_world.players[k];
@@ -407,6 +415,7 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     g_host.seat[k].heard_ms = net_now_ms();
     budget_fill(g_host.seat[k].budget, net_now_ms());
     if (marked) g_host.seat[k].token = new_token();
+    g_host.seat[k].nonce = join.nonce;
     text_copy(g_host.seat[k].last_nick, join.names.nick);
     if (k == g_world.link.joined_count) g_world.link.joined_count++;
     // The seat goes first: a client in a hole would otherwise take the list's last slot for its own.
@@ -439,7 +448,7 @@ static void handle_keep_alive(const ShortMsg& m, NetAddress from)
 {
     int held = slot_of(from);
     if (held < 0) {
-        refuse(from, RefusalNotInLobby);
+        refuse_keep_alive(from, m);
         return;
     }
     if (m.slot == held) {
@@ -650,6 +659,7 @@ static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
     seat.heard_ms = net_now_ms();
     budget_fill(seat.budget, net_now_ms());
     if (marked) seat.token = new_token();
+    seat.nonce = join.nonce;
     text_copy(seat.last_nick, join.names.nick);
     // One slot per address: a left slot it played before keeps nothing of it.
     for (int j = 1; j <= MaxPlayers; j++) {
@@ -678,6 +688,7 @@ static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
         // client's join in the match is ignored, as it expects.
         if (!marked || !g_host.seat[held].ours) return;
         g_host.seat[held].playing = 0;
+        g_host.seat[held].nonce = join.nonce;
         if (!list_allowed(held)) return;
         send_seat(held);
         send_start_lists(held, false);
@@ -686,7 +697,7 @@ static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
     if (!names_accepted(join, marked, from)) return;
     int k = rejoin_slot(join.names.nick);
     if (k < 0) {
-        if (marked) refuse(from, RefusalMatchRunning);
+        if (marked) refuse(from, RefusalMatchRunning, join.nonce);
         return;
     }
     take_back(k, join, from, marked);
@@ -717,7 +728,7 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
     int held = slot_of(from);
     if (held < 0) {
         // Still in the lobby there: the start lists are on their way to it.
-        if (m.type == WireKeepAlive) refuse(from, RefusalNotInLobby);
+        if (m.type == WireKeepAlive) refuse_keep_alive(from, m);
         return false;
     }
     HostSeat& seat = g_host.seat[held];

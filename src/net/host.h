@@ -49,6 +49,7 @@ struct HostSeat {
     uint8_t back;       // it took the slot back: "%s is back." at its first input
     uint8_t token_used; // a datagram has carried the token: from then on only those count
     uint32_t token;     // ours: what its datagrams carry after their own bytes; 0 for a plain client
+    uint32_t nonce;     // ours: its latest join's nonce, which our seat echoes
     int64_t heard_ms;   // its last datagram (in the match: the last one that counted)
     int64_t seat_sent_ms;
     int64_t snapshot_sent_ms;

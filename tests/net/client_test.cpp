@@ -270,7 +270,7 @@ struct ClientLinked : ClientWorld {
         bool ok = false;
         Bytes join = host.receive(&ok, 1000, &client);
         ASSERT_TRUE(ok);
-        ASSERT_EQ(join, marked_join_bytes("Player", "One", "Annie"));
+        ASSERT_EQ(join, marked_join_bytes("Player", "One", "Annie", g_client.nonce));
     }
     void to_client(const Bytes& b) { ASSERT_TRUE(udp_send_to(host.sock, b.data(), (int)b.size(), client)); }
     void enter_match(int n, int slot)
@@ -433,14 +433,23 @@ struct ClientLobby : ClientLinked {
         g_world.match.local_player = 0;
         client_start();
         bool ok = false;
-        ASSERT_EQ(host.receive(&ok, 1000, &client), marked_join_bytes("Player", "One", "Annie"));
+        ASSERT_EQ(host.receive(&ok, 1000, &client), marked_join_bytes("Player", "One", "Annie", g_client.nonce));
     }
     const Bytes two_slot_list = {'p', 2, 2, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
+    // Our host's seat (without a token) and refusal, with the nonce of the client's join, and its keep-alive.
+    static Bytes seat(int slot, int choice, uint32_t nonce = g_client.nonce)
+    {
+        Bytes b = {WireSeat, (uint8_t)slot, (uint8_t)choice, 0, 0, 0, 0, 0, 0, 0, 0};
+        put_u32(b.data() + 7, nonce);
+        return b;
+    }
+    static Bytes refusal(Refusal reason) { return refusal_bytes(reason, g_client.nonce); }
+    static Bytes keep_alive(int slot) { return keep_alive_bytes(slot, g_client.nonce); }
 };
 
 TEST_F(ClientLobby, JoinGoesAgainUntilAnythingComesBackFastThenSlowly)
 {
-    const Bytes join = marked_join_bytes("Player", "One", "Annie");
+    const Bytes join = marked_join_bytes("Player", "One", "Annie", g_client.nonce);
     auto joins_within = [&](int64_t ms) {
         int64_t until = net_now_ms() + ms;
         int n = 0;
@@ -472,14 +481,14 @@ TEST_F(ClientLobby, OurSeatGivesTheSlotAndOnlyAHostOfOursGetsKeepAlives)
     client_lobby_step();
     EXPECT_TRUE(sent().empty()) << "no keep-alive before the host is known to be ours";
 
-    step({WireSeat, 1, 0}); // it filled a hole
+    step(seat(1, 0)); // it filled a hole
     EXPECT_EQ(g_world.match.local_player, 1);
-    EXPECT_EQ(sent(), (std::vector<Bytes>{{WireKeepAlive, 1}})); // at once: it ends the host's resends
+    EXPECT_EQ(sent(), (std::vector<Bytes>{keep_alive(1)})); // at once: it ends the host's resends
     client_lobby_step();
     EXPECT_TRUE(sent().empty());
     g_client.alive_sent_ms -= ClientKeepAliveMs;
     client_lobby_step();
-    EXPECT_EQ(sent(), (std::vector<Bytes>{{WireKeepAlive, 1}}));
+    EXPECT_EQ(sent(), (std::vector<Bytes>{keep_alive(1)}));
     // A later list leaves the slot from the seat alone.
     step({'p', 3, 4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(g_world.match.local_player, 1);
@@ -498,7 +507,7 @@ TEST_F(ClientLobby, RefusalsStopTheJoinAndNotInThisLobbyJoinsAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         restart();
-        step({WireRefusal, c.reason});
+        step(refusal(c.reason));
         EXPECT_EQ(g_client.refusal, c.reason);
         char shown[128];
         ASSERT_TRUE(lobby_status_format(shown, sizeof shown));
@@ -515,12 +524,43 @@ TEST_F(ClientLobby, RefusalsStopTheJoinAndNotInThisLobbyJoinsAgain)
     restart();
     step(two_slot_list);
     ASSERT_EQ(g_world.match.local_player, 1);
-    step({WireRefusal, RefusalNotInLobby});
+    uint32_t old_nonce = g_client.nonce;
+    step(refusal(RefusalNotInLobby));
     EXPECT_EQ(g_client.refusal, RefusalNone);
     EXPECT_EQ(g_world.match.local_player, 0);
-    EXPECT_EQ(sent(), (std::vector<Bytes>{marked_join_bytes("Player", "One", "Annie")}));
+    EXPECT_NE(g_client.nonce, old_nonce) << "a new join, a new nonce";
+    EXPECT_EQ(sent(), (std::vector<Bytes>{marked_join_bytes("Player", "One", "Annie", g_client.nonce)}));
     step({'p', 3, 4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(g_world.match.local_player, 2);
+}
+
+// Seats and refusals carry the nonce of our join: anybody else's (a forger off the path, or an answer to a join
+// we no longer make) changes nothing, and the join keeps going as if nothing had come.
+TEST_F(ClientLobby, SeatsAndRefusalsWithoutOurNonceChangeNothing)
+{
+    const uint32_t other = g_client.nonce ^ 0x00010000u;
+    const Bytes forged[] = {
+        refusal_bytes(RefusalNotInLobby, other), refusal_bytes(RefusalLobbyFull, other),
+        {WireRefusal, RefusalNotInLobby},        {WireRefusal, RefusalLobbyFull}, // version 1: no nonce
+        seat(3, 0, other),                       {WireSeat, 3, 0, 1, 2, 3, 4},
+    };
+    for (int round = 0; round < 150 / 6; round++) {
+        for (const Bytes& b : forged) step(b);
+    }
+    EXPECT_EQ(g_client.refusal, RefusalNone);
+    EXPECT_EQ(g_client.answered, 0);
+    EXPECT_EQ(g_client.host_ours, 0);
+    EXPECT_EQ(g_client.token, 0u);
+    EXPECT_EQ(g_world.match.local_player, 0);
+    sent();
+    g_client.join_sent_ms -= ClientJoinSlowResendMs;
+    client_lobby_step();
+    EXPECT_EQ(sent(), (std::vector<Bytes>{marked_join_bytes("Player", "One", "Annie", g_client.nonce)}))
+        << "the join still goes";
+    // The real answer still seats it.
+    step(seat(2, 0));
+    EXPECT_EQ(g_world.match.local_player, 2);
+    EXPECT_EQ(g_client.host_ours, 1);
 }
 
 TEST_F(ClientLobby, PositionChoiceGoesAgainUntilAnswered)
@@ -541,7 +581,7 @@ TEST_F(ClientLobby, PositionChoiceGoesAgainUntilAnswered)
     EXPECT_TRUE(sent().empty());
 
     // A host of ours: numbered, and only the seat with that number answers it; a list does not.
-    step({WireSeat, 1, 0});
+    step(seat(1, 0));
     sent();
     client_choose_position(4);
     EXPECT_EQ(sent(), (std::vector<Bytes>{{'i', 1, 4, 1}}));
@@ -549,13 +589,13 @@ TEST_F(ClientLobby, PositionChoiceGoesAgainUntilAnswered)
     resend_due();
     client_lobby_step();
     EXPECT_EQ(sent(), (std::vector<Bytes>{{'i', 1, 4, 1}}));
-    step({WireSeat, 1, 0}); // an older seat
+    step(seat(1, 0)); // an older seat
     resend_due();
     client_lobby_step();
     std::vector<Bytes> got = sent();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1], (Bytes{'i', 1, 4, 1}));
-    step({WireSeat, 1, 1});
+    step(seat(1, 1));
     sent();
     resend_due();
     client_lobby_step();

@@ -245,8 +245,9 @@ struct HostOurs : Host {
     // Our seat answer as the host sends it, with the slot's token.
     static Bytes seat_bytes(int slot, int choice)
     {
-        Bytes b{WireSeat, (uint8_t)slot, (uint8_t)choice, 0, 0, 0, 0};
+        Bytes b{WireSeat, (uint8_t)slot, (uint8_t)choice, 0, 0, 0, 0, 0, 0, 0, 0};
         put_u32(b.data() + 3, g_host.seat[slot].token);
+        put_u32(b.data() + 7, PeerNonce);
         return b;
     }
     static int count_of(const std::vector<Bytes>& got, uint8_t type)
@@ -317,9 +318,11 @@ TEST_F(HostOurs, RefusalsGoOnlyToMarkedJoinsAndStrangersKeepAlives)
         Bytes sent;
         Bytes answer; // empty: no answer
     } before_full[] = {
-        {"marked, empty nick", marked_join_bytes("a", "b", ""), {WireRefusal, RefusalBadName}},
+        {"marked, empty nick", marked_join_bytes("a", "b", ""), refusal_bytes(RefusalBadName)},
         {"plain, empty nick", join_bytes("a", "b", ""), {}},
-        {"a stranger's keep-alive", {WireKeepAlive, 1}, {WireRefusal, RefusalNotInLobby}},
+        {"a stranger's keep-alive", keep_alive_bytes(1), refusal_bytes(RefusalNotInLobby)},
+        // Six bytes would answer two, and nothing tells a forgery from ours.
+        {"a stranger's keep-alive without a nonce", {WireKeepAlive, 1}, {}},
     };
     for (const Case& c : before_full) {
         send(0, c.sent);
@@ -346,12 +349,12 @@ TEST_F(HostOurs, RefusalsGoOnlyToMarkedJoinsAndStrangersKeepAlives)
     for (int i = 0; i < 2; i++) peers[i]->drain();
 
     send(2, marked_join_bytes("a", "b", "Late"));
-    EXPECT_EQ(received(2), (std::vector<Bytes>{{WireRefusal, RefusalLobbyFull}}));
+    EXPECT_EQ(received(2), (std::vector<Bytes>{refusal_bytes(RefusalLobbyFull)}));
     send(3, join_bytes("a", "b", "Late"));
     EXPECT_TRUE(peers[3]->silent());
 
     // However many strangers ask, a frame answers a few.
-    for (int n = 0; n < 3 * HostStrangerAnswersPerFrame; n++) peers[2]->send(g_host.port, Bytes{WireKeepAlive, 1});
+    for (int n = 0; n < 3 * HostStrangerAnswersPerFrame; n++) peers[2]->send(g_host.port, keep_alive_bytes(1));
     host_lobby_step();
     EXPECT_EQ((int)received(2).size(), HostStrangerAnswersPerFrame);
 }
@@ -620,7 +623,7 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
         }
         ASSERT_FALSE(got.empty()) << c.nick;
         if (c.slot < 0) {
-            EXPECT_EQ(got[0], (Bytes{WireRefusal, c.refusal})) << c.nick;
+            EXPECT_EQ(got[0], refusal_bytes((Refusal)c.refusal)) << c.nick;
             continue;
         }
         EXPECT_STREQ(g_world.players[c.slot].nick, c.nick);
@@ -735,13 +738,13 @@ TEST_F(Host, StartListsGoAgainUntilEachSlotsFirstInputAndOnlyThenSnapshots)
     // Our keep-alive from a slot still in the lobby is no stranger's.
     peers[1]->send(g_host.port, Bytes{WireKeepAlive, 2});
     Peer stranger;
-    stranger.send(g_host.port, Bytes{WireKeepAlive, 2});
+    stranger.send(g_host.port, keep_alive_bytes(2));
     stranger.send(g_host.port, marked_join_bytes("a", "b", "Late"));
     peers[1]->send(g_host.port, Bytes{'k', 2, 0});
     host_game_step();
     EXPECT_EQ(peers[1]->receive()[0], 's');
-    EXPECT_EQ(stranger.receive(), (Bytes{WireRefusal, RefusalNotInLobby}));
-    EXPECT_EQ(stranger.receive(), (Bytes{WireRefusal, RefusalMatchRunning}));
+    EXPECT_EQ(stranger.receive(), refusal_bytes(RefusalNotInLobby));
+    EXPECT_EQ(stranger.receive(), refusal_bytes(RefusalMatchRunning));
 }
 
 TEST_F(HostMatch, TextsAndShutdownReachEveryClient)

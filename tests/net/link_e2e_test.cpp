@@ -147,7 +147,7 @@ TEST(LinkLobby, OneSlotPerSocketAndAFullLobbyRefusesTheNext)
     ASSERT_TRUE(sixteenth.send((uint16_t)lan.port, marked_join_bytes("Late", "Comer", "Late")));
     std::vector<Bytes> refused = collect(sixteenth, 2000, [](const std::vector<Bytes>& got) { return !got.empty(); });
     ASSERT_EQ(refused.size(), 1u) << "one refusal and nothing else";
-    EXPECT_EQ(refused[0], (Bytes{WireRefusal, RefusalLobbyFull}));
+    EXPECT_EQ(refused[0], refusal_bytes(RefusalLobbyFull));
     // The host's own view, before anybody's five silent seconds are up.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     E2eOutput h = lan.output(host);
