@@ -89,6 +89,10 @@ static LobbyNote refusal_note(int reason)
         return LobbyNote::MatchStarted;
     case RefusalBadName:
         return LobbyNote::BadName;
+    case RefusalRemoved:
+        return LobbyNote::Removed;
+    case RefusalSlotTaken:
+        return LobbyNote::SlotTaken;
     default:
         return LobbyNote::None;
     }
@@ -216,8 +220,8 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
             g_client.choice_sent = 0;
             g_client.token = 0;
             send_join(true);
-        } else if (g_client.token == 0) {
-            // Only a join is refused that way, and a seated client has none waiting.
+        } else if (g_client.token == 0 || reason == RefusalRemoved) {
+            // Only a join is refused that way, and a seated client has none waiting; a removal ends a seat.
             g_client.refusal = reason;
             g_client.choice_pending = 0;
             lobby_status_set(refusal_note(reason));

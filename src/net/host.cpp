@@ -388,6 +388,10 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
         send_lobby_list_to(held);
         return;
     }
+    if (host_banned(from)) {
+        if (marked) refuse(from, RefusalRemoved, join.nonce);
+        return;
+    }
     if (!names_accepted(join, marked, from)) return;
     // A client of ours learns its slot from our answer and may fill a hole; one that speaks only the
     // plain messages takes its slot from the count, so it always goes at the end.
@@ -561,6 +565,59 @@ void host_lobby_step()
     lobby_timers();
 }
 
+bool host_banned(NetAddress address)
+{
+    int64_t now = net_now_ms();
+    for (const HostBan& b : g_host.bans) {
+        if (b.address.port != 0 && net_address_equal(b.address, address) && now < b.until_ms) return true;
+    }
+    return false;
+}
+
+// The ban goes in an unused or expired entry, else over the one that ends first.
+static void ban(NetAddress address)
+{
+    int64_t now = net_now_ms();
+    HostBan* slot = &g_host.bans[0];
+    for (HostBan& b : g_host.bans) {
+        if (b.address.port == 0 || now >= b.until_ms || net_address_equal(b.address, address)) {
+            slot = &b;
+            break;
+        }
+        if (b.until_ms < slot->until_ms) slot = &b;
+    }
+    *slot = HostBan{address, now + HostBanMs};
+}
+
+bool host_kick(int slot)
+{
+    if (g_world.link.lobby_state == LobbyStarted || !from_slot(slot, g_host.peer_address[slot])) return false;
+    HostSeat& seat = g_host.seat[slot];
+    // A plain client cannot be told: it simply hears nothing more.
+    if (seat.ours && host_sends()) {
+        int len = refusal_encode(g_host.buffer, sizeof g_host.buffer, RefusalRemoved, seat.nonce);
+        udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[slot]);
+    }
+    ban(g_host.peer_address[slot]);
+    free_slot(slot);
+    return true;
+}
+
+bool host_kick_position(int code)
+{
+    if (code >= 0) {
+        for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+            if (g_host.seat[j].taken && g_world.players[j].position_code == code) return host_kick(j);
+        }
+        return false;
+    }
+    // Squatters never take a position: the newest of those goes first.
+    for (int j = g_world.link.joined_count - 1; j >= 1; j--) {
+        if (j <= MaxPlayers && g_host.seat[j].taken && g_world.players[j].position_code == -1) return host_kick(j);
+    }
+    return false;
+}
+
 void host_choose_position(int code)
 {
     if (!position_code_valid(code)) return;
@@ -692,6 +749,10 @@ static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
         if (!list_allowed(held)) return;
         send_seat(held);
         send_start_lists(held, false);
+        return;
+    }
+    if (host_banned(from)) {
+        if (marked) refuse(from, RefusalRemoved, join.nonce);
         return;
     }
     if (!names_accepted(join, marked, from)) return;

@@ -32,6 +32,15 @@ constexpr int HostListRefillMs = 250;
 // A silent slot in the match gets a snapshot this often, not every frame.
 constexpr int HostSilentSnapshotMs = 1000;
 
+// An address the host's person removed from the lobby may not take a slot again for this long.
+constexpr int HostBanMs = 60000;
+constexpr int HostBanSlots = 16;
+
+struct HostBan {
+    NetAddress address; // port 0: unused
+    int64_t until_ms;
+};
+
 // Lists that may go now, and when the next comes back.
 struct HostBudget {
     int32_t lists;
@@ -72,6 +81,7 @@ struct HostLink {
     int32_t stranger_answers;      // left in this frame
     HostBudget everyone;           // the lobby list to every slot, after a change
     uint8_t everyone_owed;         // a change waits for that budget
+    HostBan bans[HostBanSlots];
     uint16_t name_gen[MaxPlayers]; // bumped whenever a slot's names change in the match
     uint32_t block_seq;            // the number of the last block sent
     uint32_t discovery_id;         // names this start of the host in its answers to finders
@@ -103,3 +113,10 @@ bool host_answer_query(const uint8_t* bytes, int len, NetAddress from);
 int host_slots();
 // True while a slot below the joined count is free: the match cannot start with one.
 bool host_has_hole();
+// The host's person removes a client from the lobby: a client of ours is told, and the address may not take
+// a slot again for HostBanMs. False when there is nobody to remove there (or the match runs).
+bool host_kick(int slot);
+// The client holding a position code, or the newest one without a position (code -1); removed as above.
+bool host_kick_position(int code);
+// True while the address may not take a slot.
+bool host_banned(NetAddress address);

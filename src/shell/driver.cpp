@@ -191,12 +191,21 @@ void mode_step()
     }
 }
 
+// A click on a row while K is held: K's release then removes nobody else.
+static bool s_kick_clicked;
+
 // A lobby row's click goes to this machine's link, which decides what it gets.
 static void lobby_click(int code)
 {
     if (code < 0) return;
     if (g_world.mode.is_host) {
-        host_choose_position(code);
+        // K held: the host's person removes whoever holds the row.
+        if (g_input.key_down[KeyK]) {
+            s_kick_clicked = true;
+            host_kick_position(code);
+        } else {
+            host_choose_position(code);
+        }
     } else {
         client_choose_position(code);
     }
@@ -259,6 +268,12 @@ void on_key(int code, bool down)
     bool pressed = down && g_input.key_down[code & 0xFF] == 0;
     if (pressed && code == KeyB && g_world.mode.is_host == 1 && !match_running())
         g_world.config.bots = (g_world.config.bots + 1) % BotLevelCount;
+    // K pressed and let go without a click on a row removes the newest client without a position (squatters
+    // never take one).
+    if (code == KeyK && pressed) s_kick_clicked = false;
+    if (code == KeyK && !down && g_input.key_down[KeyK] && !s_kick_clicked && g_world.mode.is_host == 1 &&
+        !match_running())
+        host_kick_position(-1);
     g_input.key_down[code & 0xFF] = down ? 1 : 0;
     if (!down) return;
     if (g_start.open) {

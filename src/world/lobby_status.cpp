@@ -27,6 +27,8 @@ constexpr NoteText NoteTexts[] = {
     {LobbyNote::MatchStarted, "The match has already started", true},
     {LobbyNote::BadName, "The host cannot take this nick", true},
     {LobbyNote::LookingForGame, "Looking for a game on the LAN...", false},
+    {LobbyNote::Removed, "Removed by the host", true},
+    {LobbyNote::SlotTaken, "Your slot was taken back by its own player", true},
 };
 
 const NoteText* text_of(LobbyNote note)

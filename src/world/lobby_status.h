@@ -18,6 +18,8 @@ enum class LobbyNote : int32_t {
     MatchStarted,   // the host refused the join: its match runs
     BadName,        // the host refused the join: the nick is empty once cut to plain ASCII
     LookingForGame, // a join without a host: the LAN is asked until a host answers
+    Removed,        // the host's person removed this client from the lobby
+    SlotTaken,      // in the match: somebody with this slot's token took it back
 };
 
 struct LobbyStatus {

@@ -202,6 +202,7 @@ enum KeyCode : int {
     KeyB = 66,
     KeyC = 67,
     KeyD = 68,
+    KeyK = 75,
     KeyS = 83,
     KeyX = 88,
     KeyZ = 90,

@@ -468,6 +468,39 @@ TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
     EXPECT_EQ(g_world.players[2].position_code, -1);
 }
 
+// The host's person removes clients: ours is told with its nonce, a plain one hears nothing more, and both
+// addresses stay out until the ban ends.
+TEST_F(HostOurs, KickTellsOursBansTheAddressAndTheBanEnds)
+{
+    start(4);
+    marked_join(0, "Ann"); // slot 1
+    join(1, "Bo");         // slot 2, plain
+    send(0, keep_alive_bytes(1));
+    for (int i = 0; i < 2; i++) peers[i]->drain();
+    later();
+    EXPECT_FALSE(host_kick_position(7)) << "nobody holds row 7";
+    EXPECT_FALSE(host_kick(3)) << "nobody in slot 3";
+    ASSERT_TRUE(host_kick_position(-1)) << "the newest without a position";
+    EXPECT_EQ(g_world.link.joined_count, 2);
+    EXPECT_TRUE(peers[1]->silent()) << "a plain client cannot be told";
+    EXPECT_EQ(received(0).size(), 1u) << "ours hears the lobby without it";
+    ASSERT_TRUE(host_kick(1));
+    EXPECT_EQ(received(0), (std::vector<Bytes>{refusal_bytes(RefusalRemoved)}));
+    EXPECT_EQ(g_world.link.joined_count, 1);
+
+    for (int i = 0; i < 2; i++) {
+        send(i, i == 0 ? marked_join_bytes("a", "b", "Ann", 77) : join_bytes("a", "b", "Bo"));
+        EXPECT_EQ(received(i), i == 0 ? std::vector<Bytes>{refusal_bytes(RefusalRemoved, 77)} : std::vector<Bytes>{});
+        EXPECT_EQ(g_world.link.joined_count, 1);
+    }
+    EXPECT_TRUE(host_banned(peers[0]->address));
+    EXPECT_FALSE(host_banned(peers[2]->address));
+    for (HostBan& b : g_host.bans) b.until_ms -= HostBanMs; // a minute later
+    EXPECT_FALSE(host_banned(peers[0]->address));
+    join(1, "Bo");
+    EXPECT_EQ(g_world.link.joined_count, 2);
+}
+
 // A match of four slots with three clients.
 struct HostMatch : Host {
     void SetUp() override

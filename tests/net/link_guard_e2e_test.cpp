@@ -159,4 +159,79 @@ TEST(LinkGuard, PlainSlotsAreNoAmplifier)
     lan.kill_hard(host);
 }
 
+std::string at(int ms, const std::string& action)
+{
+    return "at " + std::to_string(ms) + " " + action + "\n";
+}
+
+std::string click_row(int ms, int code)
+{
+    return at(ms, "click 10 " + std::to_string(e2e_lobby_row_y(436, code)));
+}
+
+// The newest dump of the host with this many slots taken, waiting up to timeout_ms for it.
+bool wait_joined(const E2eLan& lan, int host, int joined, int timeout_ms)
+{
+    auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (Clock::now() < until) {
+        E2eOutput out = lan.output(host);
+        if (!out.dumps.empty() && out.dumps.back().get("joined_count") == joined) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Fifteen plain joins from sockets that never speak again fill the lobby for good; the host's person removes
+// them with K, and their addresses may not come back. A client of ours removed by K and a click on its row is
+// told so.
+TEST(LinkGuard, SquattersAreRemovedWithKAndStayOutAndOursIsTold)
+{
+    REQUIRE_HEADLESS();
+    E2eLan lan;
+    ASSERT_FALSE(lan.root.empty());
+    // K pressed and let go fifteen times from 2.5 s; at 7 s K held over a click on row 3.
+    std::string script = "limit 12000\nfps 60\nevery 100 dump\n";
+    for (int i = 0; i < 15; i++) script += at(2500 + 60 * i, "key down k") + at(2530 + 60 * i, "key up k");
+    script += at(7000, "key down k") + click_row(7050, 3) + at(7100, "key up k");
+    int host = lan.add("host", host_settings(16), script);
+    ASSERT_TRUE(lan.start_all()) << tail(lan, host);
+
+    std::vector<std::unique_ptr<Peer>> squatters;
+    for (int i = 0; i < 15; i++) {
+        squatters.push_back(std::make_unique<Peer>());
+        std::string nick = "Sq" + std::to_string(i + 1);
+        squatters.back()->send((uint16_t)lan.port, join_bytes("a", "b", nick.c_str()));
+    }
+    ASSERT_TRUE(wait_joined(lan, host, 16, 2000)) << "the squatters never filled the lobby";
+    Peer late;
+    late.send((uint16_t)lan.port, marked_join_bytes("a", "b", "Late"));
+    bool ok = false;
+    EXPECT_EQ(late.receive(&ok, 1000), refusal_bytes(RefusalLobbyFull));
+
+    ASSERT_TRUE(wait_joined(lan, host, 1, 4000)) << "K did not empty the lobby: " << tail(lan, host);
+    for (auto& p : squatters) p->drain();
+    // Removed addresses stay out: a plain join hears nothing, ours hears why.
+    squatters[0]->send((uint16_t)lan.port, join_bytes("a", "b", "Again"));
+    EXPECT_TRUE(squatters[0]->silent(300));
+    squatters[1]->send((uint16_t)lan.port, marked_join_bytes("a", "b", "Again", 0xABCD0123u));
+    EXPECT_EQ(squatters[1]->receive(&ok, 1000), refusal_bytes(RefusalRemoved, 0xABCD0123u));
+    EXPECT_EQ(lan.output(host).dumps.back().get("joined_count"), 1);
+
+    // A client of ours takes row 3 and is removed by a click on it.
+    int ours = lan.add("ours", E2eSettings{"OursA", "OursB", "Ours", 0, 0, 0, 10, 0},
+                       "limit 7000\nevery 100 dump\n" + click_row(600, 3));
+    lan.start(ours);
+    ASSERT_TRUE(wait_joined(lan, host, 2, 3000)) << tail(lan, ours);
+    ASSERT_TRUE(lan.wait(ours, 15000));
+    E2eOutput o = lan.output(ours);
+    ASSERT_FALSE(o.dumps.empty());
+    EXPECT_EQ(o.dumps.back().get("refusal"), RefusalRemoved) << tail(lan, ours);
+    E2eOutput h = lan.output(host);
+    bool held = false;
+    for (const E2eDump& d : h.dumps) held |= d.players.size() >= 2 && d.players[1].nick == "Ours" && d.players[1].pos == 3;
+    EXPECT_TRUE(held) << "ours never held row 3";
+    EXPECT_EQ(h.dumps.back().get("joined_count"), 1);
+    lan.kill_hard(host);
+}
+
 } // namespace
