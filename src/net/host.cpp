@@ -535,6 +535,71 @@ static void lobby_timers()
     send_owed_lists();
 }
 
+namespace {
+
+// This frame's datagrams per sender, so that one sender's flood cannot crowd a join out; a small open table.
+struct SenderCounts {
+    static constexpr int Size = 512;
+    NetAddress address[Size];
+    uint16_t count[Size];
+    int used = 0;
+    // The sender's count with this datagram; a full table counts everybody new as a first.
+    int add(NetAddress a)
+    {
+        uint32_t h = (a.ip * 2654435761u) ^ (a.port * 40503u);
+        for (int probe = 0; probe < 16; probe++) {
+            int i = (int)((h + (uint32_t)probe) % Size);
+            if (count[i] == 0) {
+                if (used >= Size / 2) return 1;
+                used++;
+                address[i] = a;
+                count[i] = 1;
+                return 1;
+            }
+            if (net_address_equal(address[i], a)) return count[i] < 0xFFFF ? ++count[i] : count[i];
+        }
+        return 1;
+    }
+};
+
+struct Deferred {
+    NetAddress from;
+    int len;
+    uint8_t bytes[HostBufferSize];
+};
+
+} // namespace
+
+// Reads the queue by time: the first HostLobbyShare datagrams of each sender at once, the rest of a
+// flooder's kept (a few) for after the queue is empty, then served while time remains.
+static void lobby_drain()
+{
+    // Scratch of this call only (some 36 KB of stack), so the host's records stay as they were.
+    SenderCounts counts{};
+    Deferred deferred[HostLobbyDeferred];
+    int kept = 0;
+    const int64_t until = net_now_ms() + HostLobbyDrainMs;
+    for (int taken = 0; taken < HostLobbyDatagramsMax; taken++) {
+        // The clock is read once every few datagrams: a call per datagram would cost more than the datagram.
+        if ((taken & 31) == 31 && net_now_ms() >= until) break;
+        NetAddress from;
+        int len = udp_receive(g_host.sock, g_host.buffer, sizeof g_host.buffer, &from);
+        if (len < 0) break;
+        if (counts.add(from) <= HostLobbyShare) {
+            host_handle_lobby_datagram(g_host.buffer, len, from);
+        } else if (kept < HostLobbyDeferred) {
+            Deferred& d = deferred[kept++];
+            d.from = from;
+            d.len = len < (int)sizeof d.bytes ? len : (int)sizeof d.bytes;
+            memcpy(d.bytes, g_host.buffer, (size_t)d.len);
+        }
+    }
+    for (int i = 0; i < kept && net_now_ms() < until; i++) {
+        memcpy(g_host.buffer, deferred[i].bytes, (size_t)deferred[i].len);
+        host_handle_lobby_datagram(g_host.buffer, deferred[i].len, deferred[i].from);
+    }
+}
+
 void host_lobby_step()
 {
     if (g_world.link.lobby_state == LobbyStarted) return;
@@ -556,12 +621,7 @@ void host_lobby_step()
     // Receive until the queue says empty rather than asking for its byte count: an empty datagram
     // reports none and would block every later one.
     g_host.stranger_answers = HostStrangerAnswersPerFrame;
-    for (int taken = 0; taken < HostDatagramsPerFrame; taken++) {
-        NetAddress from;
-        int len = udp_receive(g_host.sock, g_host.buffer, sizeof g_host.buffer, &from);
-        if (len < 0) break;
-        host_handle_lobby_datagram(g_host.buffer, len, from);
-    }
+    lobby_drain();
     lobby_timers();
 }
 

@@ -11,6 +11,13 @@
 // Datagrams taken per frame, in the lobby and in the match: the whole queue of a busy frame, and yet a
 // flood cannot hold a frame up.
 constexpr int HostDatagramsPerFrame = 256;
+// The lobby drains by time instead: until the queue is empty or this much of the frame is spent (50,000
+// datagrams a second at 60 frames is 833 a frame, well inside it), and never more than the cap. A sender with
+// more than its share in a frame waits: its datagrams are served after everybody else's.
+constexpr int HostLobbyDrainMs = 4;
+constexpr int HostLobbyDatagramsMax = 8192;
+constexpr int HostLobbyShare = 8;
+constexpr int HostLobbyDeferred = 32;
 // Answers to addresses without a slot (refusals) per frame, so that the host is no one's amplifier.
 constexpr int HostStrangerAnswersPerFrame = 16;
 // Our seat answer goes again this often until the client's keep-alive names its slot.

@@ -191,9 +191,6 @@ void mode_step()
     }
 }
 
-// A click on a row while K is held: K's release then removes nobody else.
-static bool s_kick_clicked;
-
 // A lobby row's click goes to this machine's link, which decides what it gets.
 static void lobby_click(int code)
 {
@@ -201,7 +198,7 @@ static void lobby_click(int code)
     if (g_world.mode.is_host) {
         // K held: the host's person removes whoever holds the row.
         if (g_input.key_down[KeyK]) {
-            s_kick_clicked = true;
+            g_input.kick_clicked = 1;
             host_kick_position(code);
         } else {
             host_choose_position(code);
@@ -270,8 +267,8 @@ void on_key(int code, bool down)
         g_world.config.bots = (g_world.config.bots + 1) % BotLevelCount;
     // K pressed and let go without a click on a row removes the newest client without a position (squatters
     // never take one).
-    if (code == KeyK && pressed) s_kick_clicked = false;
-    if (code == KeyK && !down && g_input.key_down[KeyK] && !s_kick_clicked && g_world.mode.is_host == 1 &&
+    if (code == KeyK && pressed) g_input.kick_clicked = 0;
+    if (code == KeyK && !down && g_input.key_down[KeyK] && !g_input.kick_clicked && g_world.mode.is_host == 1 &&
         !match_running())
         host_kick_position(-1);
     g_input.key_down[code & 0xFF] = down ? 1 : 0;

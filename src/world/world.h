@@ -188,6 +188,7 @@ struct InputState {
     int32_t click_pending;
     int32_t click_x;
     int32_t click_y;
+    int32_t kick_clicked; // a lobby row was clicked while K was held: K's release removes nobody else
 };
 
 // Virtual-key codes of the keys the game reads.

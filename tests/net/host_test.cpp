@@ -88,7 +88,7 @@ TEST_F(Host, JoinTakesTheNextSlotAndEveryClientHearsTheList)
     EXPECT_STREQ(g_world.players[2].nick, "Bo");
 }
 
-TEST_F(Host, LobbyTakesItsWholeQueueUpToTheBoundAndAnEmptyDatagramDoesNotBlockIt)
+TEST_F(Host, LobbyTakesItsWholeQueueByTimeAndAnEmptyDatagramDoesNotBlockIt)
 {
     start(4);
     peers[0]->send(g_host.port, Bytes{});
@@ -97,13 +97,13 @@ TEST_F(Host, LobbyTakesItsWholeQueueUpToTheBoundAndAnEmptyDatagramDoesNotBlockIt
     host_lobby_step();
     EXPECT_EQ(g_world.link.joined_count, 3);
 
-    // A flood fills this frame's share; the join behind it is taken in the next frame.
-    for (int i = 0; i < HostDatagramsPerFrame; i++) peers[2]->send(g_host.port, Bytes{'x'});
-    peers[2]->send(g_host.port, join_bytes("g", "h", "i"));
-    host_lobby_step();
-    EXPECT_EQ(g_world.link.joined_count, 3);
+    // The lobby drains by time, not by a count: a join behind a flood several frames' worth of the old
+    // count deep is taken in the same frame, and the flooder's own datagrams wait behind it.
+    for (int i = 0; i < 4 * HostDatagramsPerFrame; i++) peers[2]->send(g_host.port, Bytes{'x'});
+    peers[3]->send(g_host.port, join_bytes("g", "h", "i"));
     host_lobby_step();
     EXPECT_EQ(g_world.link.joined_count, 4);
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[3], peers[3]->address));
 }
 
 TEST_F(Host, FullLobbyAndMalformedJoinsAreDroppedWithoutReply)

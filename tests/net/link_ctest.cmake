@@ -7,3 +7,5 @@ set_tests_properties("StartScreenDriver.EscLeavesTheLobbyAndAStartComesBackAtThe
 # Raw sockets that flood a real host for a second or two, bounded in count: alone, and not in the sanitizer run.
 set_tests_properties("LinkGuard.PlainSlotsAreNoAmplifier" PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE LABELS "e2e;timing")
 set_tests_properties("LinkGuard.SquattersAreRemovedWithKAndStayOutAndOursIsTold" PROPERTIES TIMEOUT 60 LABELS "e2e;timing")
+set_tests_properties("LinkLobby.TenJoinsAreSeatedWithinASecondUnderAFloodAtSixtyFrames"
+                     PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE LABELS "e2e;serial;timing")
