@@ -54,7 +54,7 @@ static void send_join(bool first)
     }
     g_client.join_sent_ms = now;
     send_buffer(marked_join_encode(g_client.buffer, sizeof g_client.buffer, g_world.config.name_a,
-                                   g_world.config.name_b, g_world.config.nick, g_client.nonce));
+                                   g_world.config.name_b, g_world.config.nick, g_client.nonce, g_client.rejoin));
 }
 
 static void send_keep_alive()
@@ -421,6 +421,20 @@ void client_apply_game_datagram(const uint8_t* bytes, int len)
         }
         return;
     }
+    case WireRefusal: {
+        // Somebody showing our slot's token took it back: this machine's match is over, without a leave.
+        Refusal reason;
+        uint32_t nonce = 0;
+        if (refusal_decode(bytes, len, &reason, &nonce) && nonce == g_client.nonce && reason == RefusalSlotTaken) {
+            g_client.refusal = reason;
+            g_client.rejoin = 0;
+            lobby_status_set(LobbyNote::SlotTaken);
+            g_world.link.client_in_game = 0;
+            udp_close(g_client.sock);
+            g_client.sock = -1;
+        }
+        return;
+    }
     case WireLeave:
         client_quit();
         return;
@@ -453,7 +467,8 @@ void client_game_step()
         int len = udp_receive(g_client.sock, g_client.buffer, sizeof g_client.buffer, nullptr);
         if (len < 0) break;
         // What lacks our token is nobody's word and does not even count as news from the host.
-        bool seat = len >= 1 && g_client.buffer[0] == WireSeat;
+        // Seats and refusals carry our nonce instead of the token.
+        bool seat = len >= 1 && (g_client.buffer[0] == WireSeat || g_client.buffer[0] == WireRefusal);
         if (len >= 1 && !seat && !client_token_strip(g_client.buffer, &len)) continue;
         heard++;
         if (len < 1) continue;
@@ -464,6 +479,7 @@ void client_game_step()
             shutdown = true;
         } else {
             client_apply_game_datagram(g_client.buffer, len);
+            if (g_client.sock < 0) return;
         }
     }
     int64_t now = net_now_ms();
@@ -479,6 +495,8 @@ void client_game_step()
         return;
     }
     if (snapshot_len > 0) client_apply_game_datagram(g_client.newest_snapshot, snapshot_len);
+    // The match runs with our token: a join of ours from now on shows it.
+    g_client.rejoin = g_client.token;
 }
 
 void client_quit()

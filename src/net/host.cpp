@@ -2,6 +2,7 @@
 // clients' inputs and sends every client the world once per frame.
 #include "net/host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -363,6 +364,33 @@ static void name_printable(char* name, size_t cap)
     }
 }
 
+// No two slots carry the same nick: a second one gets a number, cut to fit the fifteen characters.
+static void nick_unique(int slot)
+{
+    char* nick = g_world.players[slot].nick;
+    auto taken = [&](const char* text) {
+        for (int j = 0; j < MaxPlayers; j++) {
+            bool here = j == 0 || (j < g_world.link.joined_count && g_host.seat[j].taken);
+            if (j != slot && here && strcmp(g_world.players[j].nick, text) == 0) return true;
+        }
+        return false;
+    };
+    if (!taken(nick)) return;
+    char base[WireNameMax + 1];
+    text_copy(base, nick);
+    for (int n = 2; n < 100; n++) {
+        char suffix[4];
+        text_format(suffix, sizeof suffix, "%d", n);
+        size_t keep = std::min(strlen(base), (size_t)WireNameMax - strlen(suffix));
+        char candidate[WireNameMax + 1];
+        text_format(candidate, sizeof candidate, "%.*s%s", (int)keep, base, suffix);
+        if (!taken(candidate)) {
+            text_copy(g_world.players[slot].nick, candidate);
+            return;
+        }
+    }
+}
+
 // A join's names cut to printable characters; one without a nick is refused (when the client understands
 // refusals) and not taken.
 static bool names_accepted(JoinMsg& join, bool marked, NetAddress from)
@@ -412,6 +440,7 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     text_copy(p.name_a, join.names.name_a);
     text_copy(p.name_b, join.names.name_b);
     text_copy(p.nick, join.names.nick);
+    nick_unique(k);
     g_host.peer_address[k] = from;
     g_host.seat[k] = HostSeat{};
     g_host.seat[k].taken = 1;
@@ -744,19 +773,31 @@ static void silence_timers()
     }
 }
 
-// Where a join in the match goes: the slot its nick last played if nobody plays it now, else any slot
-// that has been left, else one of the computer's; -1 when there is none.
-static int rejoin_slot(const char* nick)
+// The slots a join in the match may take: the match's, computer players' slots above the people included.
+static int rejoin_slots()
 {
-    int64_t now = net_now_ms();
-    int n = match_slots();
-    for (int j = 1; j < n; j++) {
-        const HostSeat& seat = g_host.seat[j];
-        bool free = seat.left || played_by_computer(j) || now - seat.heard_ms >= HostKeysSilenceMs;
-        if (free && strcmp(seat.last_nick, nick) == 0) return j;
+    int count = g_world.match.player_count > MaxPlayers ? MaxPlayers : g_world.match.player_count;
+    return count < host_slots() ? count : host_slots();
+}
+
+// Where a join in the match goes: the slot whose token it shows, whatever that slot is doing; else the slot its
+// nick last played if that one has been left (a leave or 10 s of silence: a merely stalled link keeps its
+// slot); else any left slot; else one of the computer's; -1 when there is none.
+static int rejoin_slot(const JoinMsg& join)
+{
+    int n = rejoin_slots();
+    if (join.rejoin != 0) {
+        for (int j = 1; j < n; j++) {
+            if (g_host.seat[j].taken && g_host.seat[j].token == join.rejoin) return j;
+        }
     }
     for (int j = 1; j < n; j++) {
-        if (g_host.seat[j].left) return j;
+        const HostSeat& seat = g_host.seat[j];
+        bool left = seat.taken && (seat.left || played_by_computer(j));
+        if (left && strcmp(seat.last_nick, join.names.nick) == 0) return j;
+    }
+    for (int j = 1; j < n; j++) {
+        if (g_host.seat[j].taken && g_host.seat[j].left) return j;
     }
     for (int j = 1; j < n; j++) {
         if (played_by_computer(j)) return j;
@@ -768,6 +809,12 @@ static int rejoin_slot(const char* nick)
 static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
 {
     HostSeat& seat = g_host.seat[k];
+    // Whoever was here from another address is told, once, if it is ours: it ends its match.
+    if (seat.taken && seat.ours && !seat.left && !bot_plays(k) && !net_address_equal(g_host.peer_address[k], from) &&
+        host_sends()) {
+        int len = refusal_encode(g_host.buffer, sizeof g_host.buffer, RefusalSlotTaken, seat.nonce);
+        udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[k]);
+    }
     seat = HostSeat{};
     seat.taken = 1;
     seat.ours = marked;
@@ -783,11 +830,17 @@ static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
         if (j != k && net_address_equal(g_host.peer_address[j], from)) g_host.peer_address[j] = NetAddress{0, 0};
     }
     g_host.peer_address[k] = from;
+    // A computer player's slot above the people who joined: the slots up to it are the computer's.
+    if (k >= g_world.link.joined_count) {
+        for (int j = g_world.link.joined_count; j < k; j++) g_host.seat[j].taken = 1;
+        g_world.link.joined_count = k + 1;
+    }
     Player& p = g_world.players[k];
     p.input_bits = 0;
     text_copy(p.name_a, join.names.name_a);
     text_copy(p.name_b, join.names.name_b);
     text_copy(p.nick, join.names.nick);
+    nick_unique(k);
     bot_unseat(k);
     names_changed(k);
     if (marked) send_seat(k);
@@ -816,7 +869,7 @@ static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
         return;
     }
     if (!names_accepted(join, marked, from)) return;
-    int k = rejoin_slot(join.names.nick);
+    int k = rejoin_slot(join);
     if (k < 0) {
         if (marked) refuse(from, RefusalMatchRunning, join.nonce);
         return;

@@ -153,13 +153,14 @@ int join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, c
 static void put_u32(Writer& w, uint32_t v);
 
 int marked_join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick,
-                       uint32_t nonce)
+                       uint32_t nonce, uint32_t rejoin)
 {
     Writer w{out, cap, 0, false};
     put_join(w, name_a, name_b, nick);
     for (uint8_t b : JoinMarker) put_byte(w, b);
     put_byte(w, LinkVersion);
     put_u32(w, nonce);
+    if (rejoin != 0) put_u32(w, rejoin);
     return finish(w);
 }
 
@@ -479,12 +480,16 @@ bool join_decode(const uint8_t* in, int len, JoinMsg* out)
     text_copy_n(m.names.nick, sizeof m.names.nick, second + 1, WireNameMax);
     m.version = 0;
     m.nonce = 0;
+    m.rejoin = 0;
     const uint8_t* marker = end + 1;
     int rest = len - (int)(marker - in);
     if (rest >= (int)sizeof JoinMarker + 1 && memcmp(marker, JoinMarker, sizeof JoinMarker) == 0) {
         m.version = marker[sizeof JoinMarker];
         if (m.version >= 2 && rest >= (int)sizeof JoinMarker + 1 + NonceSize) {
             m.nonce = get_u32(marker + sizeof JoinMarker + 1);
+        }
+        if (m.version >= 2 && rest >= (int)sizeof JoinMarker + 1 + 2 * NonceSize) {
+            m.rejoin = get_u32(marker + sizeof JoinMarker + 1 + NonceSize);
         }
     }
     *out = m;

@@ -85,6 +85,7 @@ struct JoinMsg {
     WireNames names;
     int32_t version; // the marker's link version; 0 for a join without our marker
     uint32_t nonce;  // version 2 on: what our answers echo; 0 for none
+    uint32_t rejoin; // version 2 on: the token of the slot the client held in this match; 0 for none
 };
 
 struct SeatMsg {
@@ -183,9 +184,10 @@ constexpr int TokenSize = 4;
 
 // Encoders write into out (capacity cap) and return the message length, or 0 when it does not fit.
 int join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick);
-// The join with our marker after its NUL.
+// The join with our marker after its NUL, then the nonce and, when the client held a slot in the running
+// match, that slot's token.
 int marked_join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick,
-                       uint32_t nonce);
+                       uint32_t nonce, uint32_t rejoin = 0);
 int seat_encode(uint8_t* out, int cap, int slot, int choice_number, uint32_t token, uint32_t nonce);
 int refusal_encode(uint8_t* out, int cap, Refusal reason, uint32_t nonce);
 int keep_alive_encode(uint8_t* out, int cap, int slot, uint32_t nonce);

@@ -180,7 +180,9 @@ void mode_step()
         } else {
             client_game_step();
             sound_play();
-            if (g_world.link.client_in_game == 0) g_world.mode.quit_requested = 1;
+            // A slot taken back by its own player sends this machine to the start screen instead.
+            if (g_world.link.client_in_game == 0 && g_client.refusal != RefusalSlotTaken)
+                g_world.mode.quit_requested = 1;
         }
     } else if (g_world.mode.is_host) {
         host_lobby_step();
@@ -411,6 +413,10 @@ bool on_paint()
     s_escape_pressed = false;
     if (!g_world.mode.is_host && g_client.host_left && !match_running()) {
         lobby_leave("The host left");
+        return true;
+    }
+    if (!g_world.mode.is_host && g_client.refusal == RefusalSlotTaken && !match_running()) {
+        lobby_leave("Your slot was taken back by its own player");
         return true;
     }
     // Controllers add to the keys: the same bits, taunt and start whichever the player holds.

@@ -407,6 +407,32 @@ TEST_F(ClientLinked, SilentHostKeepsFramesShortThenEndsTheMatch)
     EXPECT_TRUE(left);
 }
 
+// The host says somebody showing our slot's token took it back: the match ends here without a leave, and the
+// status line says why; the same words without our nonce are nobody's.
+TEST_F(ClientLinked, SlotTakenBackEndsTheMatchOnlyWithOurNonce)
+{
+    enter_match(2, 1);
+    to_client(refusal_bytes(RefusalSlotTaken, g_client.nonce ^ 1u));
+    to_client({WireRefusal, RefusalSlotTaken});
+    client_game_step();
+    EXPECT_EQ(g_world.link.client_in_game, 1);
+    host.drain();
+    to_client(refusal_bytes(RefusalSlotTaken, g_client.nonce));
+    client_game_step();
+    EXPECT_EQ(g_world.link.client_in_game, 0);
+    EXPECT_EQ(g_client.refusal, RefusalSlotTaken);
+    EXPECT_EQ(g_client.rejoin, 0u);
+    char shown[128];
+    ASSERT_TRUE(lobby_status_format(shown, sizeof shown));
+    EXPECT_STREQ(shown, "Your slot was taken back by its own player");
+    bool left = false;
+    for (bool ok = true; ok;) {
+        Bytes b = host.receive(&ok, 30);
+        left |= ok && !b.empty() && b[0] == 'q';
+    }
+    EXPECT_FALSE(left) << "the slot is somebody else's now";
+}
+
 // The lobby's resends, timed by moving the link's clocks back instead of waiting.
 struct ClientLobby : ClientLinked {
     void step(const Bytes& from_host)

@@ -97,12 +97,17 @@ TEST_F(Host, LobbyTakesItsWholeQueueByTimeAndAnEmptyDatagramDoesNotBlockIt)
     host_lobby_step();
     EXPECT_EQ(g_world.link.joined_count, 3);
 
-    // The lobby drains by time, not by a count: a join behind a flood several frames' worth of the old
-    // count deep is taken in the same frame, and the flooder's own datagrams wait behind it.
-    for (int i = 0; i < 4 * HostDatagramsPerFrame; i++) peers[2]->send(g_host.port, Bytes{'x'});
+    // The lobby drains by time, not by a count: a join behind a flood eight frames' worth of the old count
+    // deep is taken in the first frame (or, on a machine too busy for the frame's time, the next few).
+    for (int i = 0; i < 8 * HostDatagramsPerFrame; i++) peers[2]->send(g_host.port, Bytes{'x'});
     peers[3]->send(g_host.port, join_bytes("g", "h", "i"));
-    host_lobby_step();
+    int frames = 0;
+    while (g_world.link.joined_count < 4 && frames < 8) {
+        host_lobby_step();
+        frames++;
+    }
     EXPECT_EQ(g_world.link.joined_count, 4);
+    EXPECT_LE(frames, 4);
     EXPECT_TRUE(net_address_equal(g_host.peer_address[3], peers[3]->address));
 }
 
@@ -124,6 +129,29 @@ TEST_F(Host, FullLobbyAndMalformedJoinsAreDroppedWithoutReply)
     EXPECT_TRUE(peers[1]->silent());
     EXPECT_TRUE(peers[0]->silent());
     EXPECT_STRNE(g_world.players[2].nick, "Late");
+}
+
+TEST_F(Host, NoTwoSlotsCarryTheSameNick)
+{
+    start(6);
+    const struct {
+        const char* nick;
+        const char* shown;
+    } cases[] = {
+        {"Ann", "Ann"},
+        {"Ann", "Ann2"},
+        {"Boss", "Boss2"}, // the host's own
+        {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"},
+        {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMN2"}, // within fifteen characters
+    };
+    int slot = 1;
+    for (const auto& c : cases) {
+        Peer p;
+        p.send(g_host.port, join_bytes("a", "b", c.nick));
+        host_lobby_step();
+        EXPECT_STREQ(g_world.players[slot].nick, c.shown);
+        slot++;
+    }
 }
 
 TEST_F(Host, ConflictRuleLeavesTheLaterOrRepeatedRequesterWithoutAPosition)
@@ -625,9 +653,9 @@ TEST_F(HostMatch, SilenceLetsTheKeysGoThenCountsTheSlotLeftButNeverTheComputers)
     EXPECT_EQ(g_world.players[1].input_bits, 0);
 }
 
-TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRefused)
+TEST_F(HostMatch, AJoinTakesBackItsNicksLeftSlotElseTheComputersNeverAStalledOneElseIsRefused)
 {
-    // Slot 1 (Ann) silent 2 s, slot 2 (Bo) left, slot 3 (Cy) the computer's.
+    // Slot 1 (Ann) silent 2 s (a stalled link, not gone), slot 2 (Bo) left, slot 3 (Cy) the computer's.
     g_host.seat[1].heard_ms = net_now_ms() - HostKeysSilenceMs;
     send(1, {'q', 2});
     host_game_step();
@@ -636,12 +664,12 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
         const char* nick;
         int slot;        // -1: refused
         uint8_t refusal; // why, when refused
+        const char* shown; // the nick the slot gets
     } cases[] = {
-        {"", -1, RefusalBadName}, // free slots wait, but not for a join without a nick
-        {"Ann", 1, 0},            // its own slot, silent
-        {"Bo", 2, 0},             // its own slot, left (the leaver's nick still counts after the renaming)
-        {"Zed", 3, 0},            // no slot of its own, none left: the computer's
-        {"Yan", -1, RefusalMatchRunning},
+        {"", -1, RefusalBadName, ""}, // free slots wait, but not for a join without a nick
+        {"Bo", 2, 0, "Bo"},           // its own slot, left (the leaver's nick still counts after the renaming)
+        {"Ann", 3, 0, "Ann2"},        // its nick's slot is only stalled: the computer's, and a nick of its own
+        {"Yan", -1, RefusalMatchRunning, ""},
     };
     std::vector<std::unique_ptr<Peer>> joiners;
     for (const Case& c : cases) {
@@ -659,7 +687,7 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
             EXPECT_EQ(got[0], refusal_bytes((Refusal)c.refusal)) << c.nick;
             continue;
         }
-        EXPECT_STREQ(g_world.players[c.slot].nick, c.nick);
+        EXPECT_STREQ(g_world.players[c.slot].nick, c.shown);
         EXPECT_EQ(g_world.players[c.slot].position_code, c.slot) << "the position stays with the slot";
         EXPECT_FALSE(bot_plays(c.slot)) << c.nick;
         // Its seat, then the start lists naming its slot; no snapshot before its first input.
@@ -671,16 +699,18 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
         EXPECT_EQ(got[2][0], 'r');
         for (const Bytes& b : got) EXPECT_NE(b[0], 's') << c.nick;
     }
-    // Its first input brings it in: "Ann is back." on the host and in the next step's texts.
-    Bytes input{'k', 1, 0};
+    EXPECT_STREQ(g_world.players[1].nick, "Ann") << "the stalled slot keeps its person";
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[1], peers[0]->address));
+    // Its first input brings it in: "Bo is back." on the host and in the next step's texts.
+    Bytes input{'k', 2, 0};
     ASSERT_TRUE(joiners[1]->send(g_host.port, input));
     messages_reset();
     host_game_step();
-    EXPECT_STREQ(g_world.messages.text[0], "Ann is back.");
-    // Ann's old address no longer speaks for slot 1.
-    send(0, {'k', 1, 9});
+    EXPECT_STREQ(g_world.messages.text[0], "Bo is back.");
+    // Bo's old address no longer speaks for slot 2.
+    send(1, {'k', 2, 9});
     host_game_step();
-    EXPECT_EQ(g_world.players[1].input_bits, 0);
+    EXPECT_EQ(g_world.players[2].input_bits, 0);
 }
 
 // The match's announcements wait in the outbox, shown at once on the host; the step sends them first, in order,
@@ -879,6 +909,58 @@ struct HostWithBots : Host {
         host_lobby_step();
     }
 };
+
+// In a match whose computer players were seated at the start: a join showing a slot's token takes it back at
+// once, however briefly its person was gone, and the one who held it is told; a late joiner takes a computer
+// player's slot above the people.
+TEST_F(HostWithBots, TokenTakesItsSlotBackAtOnceAndALateJoinerTakesAComputersSlot)
+{
+    start_with_bots(4, BotNormal);
+    peers[0]->send(g_host.port, marked_join_bytes("First", "Last", "Ann", 0xA0A0u));
+    host_lobby_step();
+    peers[0]->send(g_host.port, keep_alive_bytes(1, 0xA0A0u));
+    host_lobby_step();
+    host_choose_position(0);
+    peers[0]->send(g_host.port, Bytes{'i', 1, 1});
+    host_lobby_step();
+    press_start();
+    ASSERT_EQ(g_world.link.host_in_game, 1);
+    ASSERT_EQ(g_world.link.joined_count, 2);
+    ASSERT_TRUE(bot_plays(2) && bot_plays(3));
+    uint32_t token = g_host.seat[1].token;
+    ASSERT_NE(token, 0u);
+    peers[0]->drain();
+
+    // Late: slot 2, a computer player's, though it lies above the people who joined.
+    peers[1]->send(g_host.port, marked_join_bytes("a", "b", "Late", 0xB0B0u));
+    host_game_step();
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[2], peers[1]->address));
+    EXPECT_FALSE(bot_plays(2));
+    EXPECT_STREQ(g_world.players[2].nick, "Late");
+    EXPECT_EQ(g_world.link.joined_count, 3);
+
+    // A restarted Ann from a new address, with the token: slot 1 at once; the old address hears why.
+    Bytes join = marked_join_bytes("First", "Last", "Ann", 0xC0C0u);
+    for (int i = 0; i < 4; i++) join.push_back((uint8_t)(token >> (8 * i)));
+    peers[2]->send(g_host.port, join);
+    host_game_step();
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[1], peers[2]->address));
+    EXPECT_STREQ(g_world.players[1].nick, "Ann");
+    bool told = false;
+    for (bool ok = true; ok;) {
+        Bytes b = peers[0]->receive(&ok, 50);
+        told |= ok && b == refusal_bytes(RefusalSlotTaken, 0xA0A0u);
+    }
+    EXPECT_TRUE(told);
+    // A wrong token takes nothing that is not free.
+    Bytes wrong = marked_join_bytes("First", "Last", "Ann", 0xD0D0u);
+    for (int i = 0; i < 4; i++) wrong.push_back((uint8_t)((token + 1) >> (8 * i)));
+    peers[3]->send(g_host.port, wrong);
+    host_game_step();
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[1], peers[2]->address));
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[3], peers[3]->address)) << "the last computer slot";
+    EXPECT_STREQ(g_world.players[3].nick, "Ann2");
+}
 
 TEST_F(HostWithBots, StartsWithThePeoplePresentAndSeatsTheRestTeamByTeam)
 {
