@@ -3,6 +3,7 @@
 #include "net/host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -333,7 +334,19 @@ static bool token_ok(int slot, const uint8_t* bytes, int len, int min_len)
         seat.token_used = 1;
         return true;
     }
-    return !seat.token_used;
+    if (!seat.token_used) return true;
+    // Somebody speaks for the slot with its address but not its token: a forger, or a stale client.
+    g_host.wrong_tokens++;
+    int64_t now = net_now_ms();
+    if (g_host.wrong_token_log_ms == 0 || now - g_host.wrong_token_log_ms >= HostWrongTokenLogMs) {
+        const NetAddress& a = g_host.peer_address[slot];
+        fprintf(stderr, "skarvel: %u datagrams without their slot's token (%u new; slot %d, %u.%u.%u.%u:%u)\n",
+                g_host.wrong_tokens, g_host.wrong_tokens - g_host.wrong_tokens_logged, slot, a.ip >> 24,
+                a.ip >> 16 & 0xFF, a.ip >> 8 & 0xFF, a.ip & 0xFF, (unsigned)a.port);
+        g_host.wrong_tokens_logged = g_host.wrong_tokens;
+        g_host.wrong_token_log_ms = now == 0 ? 1 : now;
+    }
+    return false;
 }
 
 // The plain length of a short message, before what we add.
@@ -1036,6 +1049,22 @@ void host_shutdown()
     g_world.link.host_in_game = 0;
     if (g_host.sock < 0) return;
     send_to_clients(shutdown_encode(g_host.buffer, sizeof g_host.buffer), g_world.link.joined_count);
+    // Again to our clients, a little later each time, so that a loss does not leave one waiting for a host
+    // that has gone; a plain client gets the one notice it always got. The wait is bounded in calls too, for a
+    // clock that stands still (the link harness's).
+    for (int copy = 1; copy < HostShutdownCopies; copy++) {
+        int64_t until = net_now_ms() + HostShutdownGapMs;
+        for (int waits = 0; waits < 16 && net_now_ms() < until; waits++) {
+            if (udp_wait(g_host.sock, (int)(until - net_now_ms()))) {
+                NetAddress from;
+                udp_receive(g_host.sock, g_host.buffer, sizeof g_host.buffer, &from);
+            }
+        }
+        int len = shutdown_encode(g_host.buffer, sizeof g_host.buffer);
+        for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+            if (g_host.seat[j].ours) send_to_slot(j, len);
+        }
+    }
     udp_close(g_host.sock);
     g_host.sock = -1;
 }

@@ -20,6 +20,12 @@ constexpr int HostLobbyShare = 8;
 constexpr int HostLobbyDeferred = 32;
 // Answers to addresses without a slot (refusals) per frame, so that the host is no one's amplifier.
 constexpr int HostStrangerAnswersPerFrame = 16;
+// The shutdown notice goes this many times, this far apart, to each slot of ours: one lost notice would leave
+// a client waiting out its silence limit.
+constexpr int HostShutdownCopies = 3;
+constexpr int HostShutdownGapMs = 50;
+// Datagrams from a slot's address that lack its token are counted, and logged at most this often.
+constexpr int HostWrongTokenLogMs = 60000;
 // Our seat answer goes again this often until the client's keep-alive names its slot.
 constexpr int HostSeatResendMs = 250;
 // The start lists go again this often to a slot whose first input has not come.
@@ -89,6 +95,9 @@ struct HostLink {
     HostBudget everyone;           // the lobby list to every slot, after a change
     uint8_t everyone_owed;         // a change waits for that budget
     HostBan bans[HostBanSlots];
+    uint32_t wrong_tokens;       // datagrams dropped for lacking their slot's token, since the start
+    uint32_t wrong_tokens_logged; // the count at the last log line
+    int64_t wrong_token_log_ms;  // when that line went
     uint16_t name_gen[MaxPlayers]; // bumped whenever a slot's names change in the match
     uint32_t block_seq;            // the number of the last block sent
     uint32_t discovery_id;         // names this start of the host in its answers to finders

@@ -529,6 +529,25 @@ TEST_F(HostOurs, KickTellsOursBansTheAddressAndTheBanEnds)
     EXPECT_EQ(g_world.link.joined_count, 2);
 }
 
+// Once a slot of ours has used its token, datagrams from its address without it are dropped and counted.
+TEST_F(HostOurs, DatagramsWithoutTheSlotsTokenAreCounted)
+{
+    start(3);
+    marked_join(0, "Ann");
+    uint32_t token = g_host.seat[1].token;
+    Bytes alive = keep_alive_bytes(1);
+    alive.resize(alive.size() + 4);
+    put_u32(alive.data() + alive.size() - 4, token);
+    send(0, alive);
+    ASSERT_EQ(g_host.seat[1].token_used, 1);
+    EXPECT_EQ(g_host.wrong_tokens, 0u);
+    for (int i = 0; i < 3; i++) send(0, {'i', 1, 5});
+    EXPECT_EQ(g_host.wrong_tokens, 3u);
+    EXPECT_EQ(g_world.players[1].position_code, -1) << "none of them was taken";
+    send(0, alive);
+    EXPECT_EQ(g_host.wrong_tokens, 3u);
+}
+
 // A match of four slots with three clients.
 struct HostMatch : Host {
     void SetUp() override
