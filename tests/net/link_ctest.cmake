@@ -9,3 +9,5 @@ set_tests_properties("LinkGuard.PlainSlotsAreNoAmplifier" PROPERTIES TIMEOUT 60 
 set_tests_properties("LinkGuard.SquattersAreRemovedWithKAndStayOutAndOursIsTold" PROPERTIES TIMEOUT 60 LABELS "e2e;timing")
 set_tests_properties("LinkLobby.TenJoinsAreSeatedWithinASecondUnderAFloodAtSixtyFrames"
                      PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE LABELS "e2e;serial;timing")
+set_tests_properties("LinkGuard.FinderIsAnsweredUnderAQueryFloodFromThreeHundredAddresses"
+                     PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE LABELS "e2e;timing")

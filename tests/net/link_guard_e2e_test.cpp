@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/discovery.h"
 #include "net/e2e_harness.h"
 #include "net/host.h"
 #include "net/peer.h"
@@ -232,6 +233,63 @@ TEST(LinkGuard, SquattersAreRemovedWithKAndStayOutAndOursIsTold)
     EXPECT_TRUE(held) << "ours never held row 3";
     EXPECT_EQ(h.dumps.back().get("joined_count"), 1);
     lan.kill_hard(host);
+}
+
+// Three hundred loopback addresses ask a real host four times a second each; a finder's query from another
+// address is still answered in every round.
+TEST(LinkGuard, FinderIsAnsweredUnderAQueryFloodFromThreeHundredAddresses)
+{
+    REQUIRE_HEADLESS();
+    E2eLan lan;
+    ASSERT_FALSE(lan.root.empty());
+    int host = lan.add("host", host_settings(4), "limit 20000\nfps 60\n");
+    ASSERT_TRUE(lan.start_all()) << tail(lan, host);
+    constexpr int Senders = 300;
+    std::vector<int> socks;
+    for (int i = 0; i < Senders; i++) {
+        int sock = udp_open();
+        ASSERT_GE(sock, 0);
+        // 127.0.1.1 and on: loopback addresses all, none of them the finder's.
+        ASSERT_TRUE(udp_bind_address(sock, NetAddress{0x7F000100u + 1 + (uint32_t)i, 0}));
+        socks.push_back(sock);
+    }
+    uint8_t q[DiscoveryQuerySize];
+    discovery_query_encode(q, sizeof q, 0xF100Du);
+    Peer finder;
+    int rounds = 5, answered = 0;
+    auto t0 = Clock::now();
+    int64_t floods = 0;
+    for (int round = 0; round < rounds; round++) {
+        uint8_t mine[DiscoveryQuerySize];
+        uint32_t nonce = 0xABC00000u + (uint32_t)round;
+        discovery_query_encode(mine, sizeof mine, nonce);
+        bool got = false;
+        // Each second: every sender four times, spread over it; the finder once, a quarter in.
+        for (int quarter = 0; quarter < 4; quarter++) {
+            auto q_start = Clock::now();
+            for (int i = 0; i < Senders; i++) floods += udp_send_to(socks[i], q, sizeof q, NetAddress{NetLoopback, (uint16_t)lan.port});
+            if (quarter == 1) finder.send((uint16_t)lan.port, Bytes(mine, mine + sizeof mine));
+            while (Clock::now() - q_start < std::chrono::milliseconds(250)) {
+                bool ok = false;
+                NetAddress from{};
+                Bytes b = finder.receive(&ok, 10, &from);
+                DiscoveryAnswer a;
+                if (ok && discovery_answer_decode(b.data(), (int)b.size(), &a) && a.nonce == nonce) got = true;
+                for (int i = 0; i < Senders; i++) {
+                    uint8_t buf[64];
+                    while (udp_receive(socks[i], buf, sizeof buf, nullptr) >= 0) {
+                    }
+                }
+            }
+        }
+        answered += got;
+    }
+    int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    for (int sock : socks) udp_close(sock);
+    lan.kill_hard(host);
+    RecordProperty("flood_queries_per_second", std::to_string(floods * 1000 / std::max<int64_t>(ms, 1)));
+    EXPECT_GE(floods * 1000 / std::max<int64_t>(ms, 1), 1000) << "the flood fell short";
+    EXPECT_EQ(answered, rounds);
 }
 
 } // namespace
