@@ -589,6 +589,23 @@ TEST_F(ClientLobby, SeatsAndRefusalsWithoutOurNonceChangeNothing)
     EXPECT_EQ(g_client.host_ours, 1);
 }
 
+// Once a token is held, a seat with another (even with our nonce: an old host, or a guess) is not our host's.
+TEST_F(ClientLobby, ASeatWithAnotherTokenThanOursIsIgnored)
+{
+    Bytes first = seat(1, 0);
+    put_u32(first.data() + 3, 0x11111111u);
+    step(first);
+    ASSERT_EQ(g_client.token, 0x11111111u);
+    ASSERT_EQ(g_world.match.local_player, 1);
+    sent();
+    Bytes other = seat(3, 0);
+    put_u32(other.data() + 3, 0x22222222u);
+    step(other);
+    EXPECT_EQ(g_client.token, 0x11111111u);
+    EXPECT_EQ(g_world.match.local_player, 1);
+    EXPECT_TRUE(sent().empty()) << "no keep-alive answers it";
+}
+
 TEST_F(ClientLobby, PositionChoiceGoesAgainUntilAnswered)
 {
     auto resend_due = [] { g_client.choice_sent_ms -= ClientChoiceResendMs; };

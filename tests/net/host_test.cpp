@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "bots/bots.h"
 #include "net/host.h"
@@ -979,6 +981,35 @@ TEST_F(HostWithBots, TokenTakesItsSlotBackAtOnceAndALateJoinerTakesAComputersSlo
     EXPECT_TRUE(net_address_equal(g_host.peer_address[1], peers[2]->address));
     EXPECT_TRUE(net_address_equal(g_host.peer_address[3], peers[3]->address)) << "the last computer slot";
     EXPECT_STREQ(g_world.players[3].nick, "Ann2");
+}
+
+// A client of ours whose seat never arrived (its token unused when the match starts) gets the seat again
+// with the start lists: without it, it would play the match as a plain client.
+TEST_F(HostWithBots, ALostSeatGoesAgainInTheMatchWithItsToken)
+{
+    start_with_bots(3, BotNormal);
+    peers[0]->send(g_host.port, marked_join_bytes("First", "Last", "Ann"));
+    host_lobby_step();
+    host_choose_position(0);
+    peers[0]->send(g_host.port, Bytes{'i', 1, 1}); // a choice without the token: the seat never came
+    host_lobby_step();
+    press_start();
+    ASSERT_EQ(g_world.link.host_in_game, 1);
+    uint32_t token = g_host.seat[1].token;
+    ASSERT_NE(token, 0u);
+    ASSERT_EQ(g_host.seat[1].token_used, 0);
+    peers[0]->drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(HostStartResendMs + 10));
+    host_game_step();
+    bool seat = false, lists = false;
+    for (bool ok = true; ok;) {
+        Bytes b = peers[0]->receive(&ok, 30);
+        if (!ok || b.empty()) continue;
+        if (b[0] == WireSeat && b.size() >= 7 && b[1] == 1 && get_u32(b.data() + 3) == token) seat = true;
+        lists |= b[0] == '+';
+    }
+    EXPECT_TRUE(seat) << "the seat with the token came again";
+    EXPECT_TRUE(lists);
 }
 
 TEST_F(HostWithBots, StartsWithThePeoplePresentAndSeatsTheRestTeamByTeam)

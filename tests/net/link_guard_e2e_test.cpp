@@ -2,7 +2,12 @@
 // to addresses that never showed they receive, squatters and kicks, forged answers.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,6 +45,47 @@ std::string tail(const E2eLan& lan, int index, size_t bytes = 1500)
     do {                                                                                                               \
         if (E2eLan::program().empty()) GTEST_SKIP() << "skarvel-headless not built";                                   \
     } while (0)
+
+// The tests' ports: blocks of ten free ports, none twice, none in the range the system gives port-0 binds,
+// and none a parallel test process (here a child) can take while this one holds it.
+TEST(E2ePorts, BlocksOfTenAreFreeDistinctAndHeldAgainstOtherProcesses)
+{
+    std::vector<int> bases;
+    for (int i = 0; i < 3; i++) bases.push_back(e2e_free_udp_port_block());
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 32768, high = 60999;
+    range >> low >> high;
+    for (size_t i = 0; i < bases.size(); i++) {
+        ASSERT_GT(bases[i], 1024);
+        EXPECT_TRUE(bases[i] + E2ePortBlock <= low || bases[i] > high) << bases[i];
+        for (size_t j = 0; j < i; j++) EXPECT_GE(std::abs(bases[i] - bases[j]), E2ePortBlock);
+        for (int p = bases[i]; p < bases[i] + E2ePortBlock; p++) {
+            int sock = udp_open();
+            EXPECT_TRUE(udp_bind(sock, (uint16_t)p)) << p;
+            udp_close(sock);
+        }
+    }
+    int pipe_fd[2];
+    ASSERT_EQ(pipe(pipe_fd), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int got[3];
+        for (int& g : got) g = e2e_free_udp_port_block();
+        ssize_t ignored = write(pipe_fd[1], got, sizeof got);
+        (void)ignored;
+        _exit(0);
+    }
+    int got[3] = {};
+    ASSERT_EQ(read(pipe_fd[0], got, sizeof got), (ssize_t)sizeof got);
+    waitpid(child, nullptr, 0);
+    close(pipe_fd[0]);
+    close(pipe_fd[1]);
+    for (int g : got) {
+        EXPECT_GT(g, 1024);
+        for (int b : bases) EXPECT_NE(g, b) << "a held block went to another process";
+    }
+}
 
 // What came back to one peer while it flooded.
 struct Tally {
