@@ -50,6 +50,11 @@ struct ClientLink {
     // (0: none yet, or a plain host), and the number of the last block of its snapshots we applied.
     uint32_t token;
     uint32_t acked;
+    // Our current join's nonce: a seat or refusal without it is not our host's answer.
+    uint32_t nonce;
+    // The token of our slot in the host's running match, shown in a join so that the slot comes back to us
+    // at once (a restarted client reads it from the shell's rejoin file); 0 for none.
+    uint32_t rejoin;
     int32_t no_answer_ms = ClientNoAnswerMs; // lowered by tests
     int32_t host_left;                       // the host's shutdown notice came in the lobby: the shell leaves it
 };

@@ -172,7 +172,9 @@ void mode_step()
         } else {
             client_game_step();
             sound_play();
-            if (g_world.link.client_in_game == 0) g_world.mode.quit_requested = 1;
+            // A slot taken back by its own player sends this machine to the start screen instead.
+            if (g_world.link.client_in_game == 0 && g_client.refusal != RefusalSlotTaken)
+                g_world.mode.quit_requested = 1;
         }
     } else if (g_world.mode.is_host) {
         host_lobby_step();
@@ -183,12 +185,26 @@ void mode_step()
     }
 }
 
+static bool key_held(int action)
+{
+    for (uint8_t k : g_world.config.bindings.keys[action]) {
+        if (k && g_input.key_down[k]) return true;
+    }
+    return false;
+}
+
 // A lobby row's click goes to this machine's link, which decides what it gets.
 static void lobby_click(int code)
 {
     if (code < 0) return;
     if (g_world.mode.is_host) {
-        host_choose_position(code);
+        // K held: the host's person removes whoever holds the row.
+        if (key_held(ActKick)) {
+            g_input.kick_clicked = 1;
+            host_kick_position(code);
+        } else {
+            host_choose_position(code);
+        }
     } else {
         client_choose_position(code);
     }
@@ -255,6 +271,13 @@ void on_key(int code, bool down)
     const Bindings& keys = g_world.config.bindings;
     if (pressed && binding_has_key(keys, ActBots, code & 0xFF) && g_world.mode.is_host == 1 && !match_running())
         g_world.config.bots = (g_world.config.bots + 1) % BotLevelCount;
+    // K pressed and let go without a click on a row removes the newest client without a position (squatters
+    // never take one).
+    const bool kick = binding_has_key(keys, ActKick, code & 0xFF);
+    if (kick && pressed) g_input.kick_clicked = 0;
+    if (kick && !down && g_input.key_down[code & 0xFF] && !g_input.kick_clicked && g_world.mode.is_host == 1 &&
+        !match_running())
+        host_kick_position(-1);
     g_input.key_down[code & 0xFF] = down ? 1 : 0;
     if (!down) return;
     if (g_start.open) {
@@ -277,13 +300,6 @@ void on_click(int x, int y)
     g_input.click_y = y & 0xFFFF;
 }
 
-static bool key_held(int action)
-{
-    for (uint8_t k : g_world.config.bindings.keys[action]) {
-        if (k && g_input.key_down[k]) return true;
-    }
-    return false;
-}
 
 // This machine's command: the held keys and every controller, through the binding table.
 static Command local_command()
@@ -410,6 +426,10 @@ bool on_paint()
     g_driver.escape_pressed = false;
     if (!g_world.mode.is_host && g_client.host_left && !match_running()) {
         lobby_leave("The host left");
+        return true;
+    }
+    if (!g_world.mode.is_host && g_client.refusal == RefusalSlotTaken && !match_running()) {
+        lobby_leave("Your slot was taken back by its own player");
         return true;
     }
     // Controllers add to the keys: the same bits, taunt, start and continue whichever the player holds.

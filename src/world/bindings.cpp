@@ -12,7 +12,7 @@ namespace {
 
 const char* const ActionNames[ActionCount] = {
     "left",   "right", "up",         "down",    "shoot",     "soft",       "swing",
-    "taunt",  "continue", "start",   "bots",    "back",      "screenshot", "menu_up",
+    "taunt",  "continue", "start",   "bots",    "back",      "screenshot", "kick", "menu_up",
     "menu_down", "menu_left", "menu_right", "menu_select",
 };
 
@@ -72,6 +72,7 @@ Bindings make_defaults()
     keys(ActBots, KeyB);
     keys(ActBack, KeyEscape);
     keys(ActScreenshot, KeyF1 + 11);
+    keys(ActKick, KeyK);
     keys(ActMenuUp, KeyUp);
     keys(ActMenuDown, KeyDown, 9);
     keys(ActMenuLeft, KeyLeft);

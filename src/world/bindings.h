@@ -20,6 +20,7 @@ enum Action : int {
     ActBots,     // B in the host's lobby: the computer players' level
     ActBack,     // Esc: leave the lobby, leave the start screen
     ActScreenshot,
+    ActKick,     // K in the host's lobby: with a click on a row, remove its player
     ActMenuUp,
     ActMenuDown,
     ActMenuLeft,

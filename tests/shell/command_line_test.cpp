@@ -120,7 +120,7 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
         ASSERT_TRUE(apply_flags(c.args)) << c.args[0];
         Config expected = file;
         c.expect(expected);
-        EXPECT_EQ(memcmp(&g_world.config, &expected, sizeof expected), 0) << c.args[0] << "\n" << config_text();
+        EXPECT_TRUE(g_world.config == expected) << c.args[0] << "\n" << config_text();
     }
     // --no-bots turns off the computer players a file asks for.
     ASSERT_TRUE(apply_flags({"--no-bots"}, "a b c 0 0 h 1 4 1 1 10\nbots normal\n"));
