@@ -179,6 +179,9 @@ static void refuse(NetAddress to, Refusal reason)
 {
     if (!host_sends() || g_host.stranger_answers <= 0) return;
     g_host.stranger_answers--;
+    g_host.refusals++;
+    g_host.last_refusal = reason;
+    g_host.last_refused = to;
     udp_send_to(g_host.sock, g_host.buffer, refusal_encode(g_host.buffer, sizeof g_host.buffer, reason), to);
 }
 
@@ -307,7 +310,7 @@ static bool names_accepted(JoinMsg& join, bool marked, NetAddress from)
 static void handle_join(const uint8_t* bytes, int len, NetAddress from)
 {
     JoinMsg join;
-    if (!join_decode(bytes, len, &join)) return;
+    if (!join_decode(bytes, len, &join) || host_banned(from)) return;
     bool marked = join.version >= 1;
     // One slot per address: a repeated join is answered again, with what the first one got.
     int held = slot_of(from);
@@ -601,7 +604,7 @@ static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
 static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
 {
     JoinMsg join;
-    if (!join_decode(bytes, len, &join)) return;
+    if (!join_decode(bytes, len, &join) || host_banned(from)) return;
     bool marked = join.version >= 1;
     int held = slot_of(from);
     if (held > 0 && !g_host.seat[held].left) {
@@ -639,6 +642,16 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
     if (host_answer_query(bytes, len, from)) return false;
     if (len >= 1 && bytes[0] == WireJoin) {
         handle_game_join(bytes, len, from);
+        return false;
+    }
+    // The break's continue: only from a seated client of ours, with its token.
+    if (len == 6 && bytes[0] == WireContinue) {
+        int slot = slot_of(from);
+        const HostSeat* seat = slot > 0 ? &g_host.seat[slot] : nullptr;
+        if (seat && bytes[1] == slot && seat->ours && !seat->left && !bot_plays(slot) &&
+            token_carried(bytes, len, 2, seat->token)) {
+            g_host.continue_asked |= 1u << slot;
+        }
         return false;
     }
     ShortMsg m;
@@ -776,4 +789,71 @@ void host_shutdown()
     send_to_clients(shutdown_encode(g_host.buffer, sizeof g_host.buffer), g_world.link.joined_count);
     udp_close(g_host.sock);
     g_host.sock = -1;
+}
+
+// ---- A dedicated server's hooks: the console's kick and ban, the lobby's free positions and its line of text.
+
+bool host_banned(NetAddress from)
+{
+    int64_t now = net_now_ms();
+    for (const HostBan& ban : g_host.bans) {
+        if (ban.until_ms > now && ban.ip == from.ip) return true;
+    }
+    return false;
+}
+
+bool host_ban(uint32_t ip, int64_t ms)
+{
+    int64_t now = net_now_ms();
+    HostBan* free_entry = nullptr;
+    for (HostBan& ban : g_host.bans) {
+        if (ban.until_ms > now && ban.ip == ip) free_entry = &ban;
+    }
+    for (HostBan& ban : g_host.bans) {
+        if (!free_entry && ban.until_ms <= now) free_entry = &ban;
+    }
+    if (!free_entry) return false;
+    *free_entry = HostBan{ip, now + ms};
+    return true;
+}
+
+bool host_kick(int slot)
+{
+    if (slot < 1 || slot >= g_world.link.joined_count || slot > MaxPlayers || !g_host.seat[slot].taken ||
+        g_host.seat[slot].left || bot_plays(slot))
+        return false;
+    NetAddress address = g_host.peer_address[slot];
+    // The shutdown notice is all a client can be told: ours leaves for its start screen, a plain one ends.
+    send_to_slot(slot, shutdown_encode(g_host.buffer, sizeof g_host.buffer));
+    host_ban(address.ip, HostKickBanMs);
+    if (g_world.link.host_in_game == 1) {
+        slot_left(slot);
+        g_host.peer_address[slot] = NetAddress{0, 0};
+        g_host.seat[slot].last_nick[0] = '\0';
+    } else {
+        free_slot(slot);
+    }
+    return true;
+}
+
+int host_open_position()
+{
+    return open_position(host_slots());
+}
+
+bool host_place(int slot)
+{
+    int code = host_open_position();
+    if (code < 0 || slot < 0 || slot >= MaxPlayers) return false;
+    choose(slot, code);
+    return true;
+}
+
+void host_lobby_text(const char* text)
+{
+    if (!host_sends()) return;
+    int len = announcement_encode(g_host.buffer, sizeof g_host.buffer, text);
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+        if (g_host.seat[j].taken && g_host.seat[j].ours) send_to_slot(j, len);
+    }
 }

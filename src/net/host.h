@@ -44,6 +44,14 @@ struct HostSeat {
     uint32_t names_run[MaxPlayers];   // the first block of the unbroken run carrying a change; 0 none
 };
 
+// An address that may not take a slot until a time.
+struct HostBan {
+    uint32_t ip;
+    int64_t until_ms;
+};
+constexpr int HostBansMax = 32;
+constexpr int64_t HostKickBanMs = 60000;
+
 struct HostLink {
     int32_t sock = -1; // -1: closed (never started, start failed, or shut down)
     uint8_t buffer[HostBufferSize];
@@ -56,6 +64,13 @@ struct HostLink {
     uint32_t block_seq;            // the number of the last block sent
     uint32_t discovery_id;         // names this start of the host in its answers to finders
     DiscoveryLimiter discovery_limiter;
+    // For a dedicated server: the slots of ours that asked to end the break (bit s), the banned addresses, and
+    // the refusals sent (the last one's reason and address), so it can log them.
+    uint32_t continue_asked;
+    HostBan bans[HostBansMax];
+    uint32_t refusals;
+    uint8_t last_refusal;
+    NetAddress last_refused;
 };
 
 extern HostLink g_host;
@@ -83,3 +98,17 @@ bool host_answer_query(const uint8_t* bytes, int len, NetAddress from);
 int host_slots();
 // True while a slot below the joined count is free: the match cannot start with one.
 bool host_has_hole();
+
+// A dedicated server's hooks.
+// Frees the slot, in the lobby or the match, tells its client the host has gone and refuses its address a slot for
+// HostKickBanMs; false for slot 0, a slot nobody holds or one the computer plays.
+bool host_kick(int slot);
+// Refuses the address any slot for ms milliseconds (a later ban of it replaces this one); false when the list is full.
+bool host_ban(uint32_t ip, int64_t ms);
+bool host_banned(NetAddress from);
+// The first open position (the team with fewer players first), or -1.
+int host_open_position();
+// Gives the slot an open position, as if it had chosen it; false when none is open.
+bool host_place(int slot);
+// A line of text for the lobby line of every seated client of ours (empty clears it); plain clients get none.
+void host_lobby_text(const char* text);

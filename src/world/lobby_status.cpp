@@ -27,6 +27,7 @@ constexpr NoteText NoteTexts[] = {
     {LobbyNote::MatchStarted, "The match has already started", true},
     {LobbyNote::BadName, "The host cannot take this nick", true},
     {LobbyNote::LookingForGame, "Looking for a game on the LAN...", false},
+    {LobbyNote::HostText, "%s", false},
 };
 
 const NoteText* text_of(LobbyNote note)

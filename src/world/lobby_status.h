@@ -18,6 +18,7 @@ enum class LobbyNote : int32_t {
     MatchStarted,   // the host refused the join: its match runs
     BadName,        // the host refused the join: the nick is empty once cut to plain ASCII
     LookingForGame, // a join without a host: the LAN is asked until a host answers
+    HostText,       // detail: what a host of ours says on the line (a dedicated server's countdown)
 };
 
 struct LobbyStatus {
