@@ -181,7 +181,8 @@ bool options_parse(int argc, char** argv, Options* o, int* status)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        *status = app.exit(e, std::cout, std::cerr);
+        // --help and --version end with 0; any flag or value it does not take with 2, as the game's do.
+        *status = app.exit(e, std::cout, std::cerr) == 0 ? 0 : 2;
         return false;
     }
     return true;
