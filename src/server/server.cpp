@@ -363,7 +363,7 @@ void server_frame(int64_t now_us)
 void server_console_overlong(size_t length)
 {
     char text[96];
-    text_format(text, sizeof text, "line too long (%zu characters, at most %d); nothing done", length, ServerLineMax);
+    text_format(text, sizeof text, "line too long (%llu characters, at most %d); nothing done", (unsigned long long)length, ServerLineMax);
     reply(text);
 }
 
