@@ -30,8 +30,8 @@ for program in "$exe" "$CROSS"/run/skarvel-server.exe "$CROSS"/run/test_*.exe; d
 done
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
 grep -q 'Subsystem.*Windows CUI' <<<"$headers" || fail "skarvel.exe is not a console program"
-x86_64-w64-mingw32-objdump -p "$CROSS/run/skarvel-server.exe" | grep -q 'Subsystem.*Windows CUI' ||
-    fail "skarvel-server.exe is not a console program"
+server_headers=$(x86_64-w64-mingw32-objdump -p "$CROSS/run/skarvel-server.exe")
+grep -q 'Subsystem.*Windows CUI' <<<"$server_headers" || fail "skarvel-server.exe is not a console program"
 grep -aq '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>' "$exe" ||
     fail "skarvel.exe carries no DPI-aware manifest"
 zip=$CROSS/skarvel-windows-x86_64.zip
