@@ -264,6 +264,13 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         g_client.last_heard_ms = net_now_ms();
         return;
     }
+    case WireAnnouncement: {
+        // A host of ours may say something on the lobby line (a dedicated server's countdown); empty clears it.
+        AnnouncementMsg m;
+        if (!g_client.host_ours || !announcement_decode(bytes, len, &m)) return;
+        lobby_status_set(m.text[0] ? LobbyNote::HostText : LobbyNote::None, m.text);
+        return;
+    }
     case WireLeave:
         // The lobby's records stay as they are; the shell decides what a gone host means.
         if (len == 1) g_client.host_left = 1;
@@ -325,6 +332,18 @@ void client_choose_position(int code)
 void client_taunt(int code)
 {
     send_with_token(taunt_encode(g_client.buffer, sizeof g_client.buffer, code));
+}
+
+void client_continue()
+{
+    int64_t now = net_now_ms();
+    if (g_client.sock < 0 || !g_client.host_ours || g_client.token == 0 || g_world.link.client_in_game != 1 ||
+        now - g_client.continue_sent_ms < ClientContinueResendMs)
+        return;
+    g_client.continue_sent_ms = now;
+    g_client.buffer[0] = WireContinue;
+    g_client.buffer[1] = (uint8_t)g_world.match.local_player;
+    send_with_token(2);
 }
 
 // Our block after a snapshot: the extras and the name changes, each block once and in order.

@@ -251,6 +251,9 @@ static void refuse(NetAddress to, Refusal reason, uint32_t nonce)
 {
     if (!host_sends() || g_host.stranger_answers <= 0) return;
     g_host.stranger_answers--;
+    g_host.refusals++;
+    g_host.last_refusal = reason;
+    g_host.last_refused = to;
     udp_send_to(g_host.sock, g_host.buffer, refusal_encode(g_host.buffer, sizeof g_host.buffer, reason, nonce), to);
 }
 
@@ -437,7 +440,7 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
         send_lobby_list_to(held);
         return;
     }
-    if (host_banned(from)) {
+    if (host_banned(from, join.names.nick)) {
         if (marked) refuse(from, RefusalRemoved, join.nonce);
         return;
     }
@@ -693,40 +696,71 @@ void host_lobby_step()
     lobby_timers();
 }
 
-bool host_banned(NetAddress address)
+bool host_banned(NetAddress address, const char* nick)
 {
     int64_t now = net_now_ms();
     for (const HostBan& b : g_host.bans) {
-        if (b.address.port != 0 && net_address_equal(b.address, address) && now < b.until_ms) return true;
+        if (now >= b.until_ms || b.address.ip != address.ip) continue;
+        if (b.every_port || b.address.port == address.port) return true;
+        if (nick && b.nick[0] && strncmp(nick, b.nick, sizeof b.nick) == 0) return true;
     }
     return false;
 }
 
-// The ban goes in an unused or expired entry, else over the one that ends first.
-static void ban(NetAddress address)
+// The ban goes over one of the same address, else in an unused or expired entry, else over the one that ends
+// first: a table full of bans never refuses a new one.
+static void ban(NetAddress address, bool every_port, int64_t ms, const char* nick = "")
 {
     int64_t now = net_now_ms();
-    HostBan* slot = &g_host.bans[0];
+    HostBan* slot = nullptr;
     for (HostBan& b : g_host.bans) {
-        if (b.address.port == 0 || now >= b.until_ms || net_address_equal(b.address, address)) {
+        if (b.until_ms > now && b.every_port == every_port && b.address.ip == address.ip &&
+            (every_port || b.address.port == address.port))
             slot = &b;
-            break;
-        }
-        if (b.until_ms < slot->until_ms) slot = &b;
     }
-    *slot = HostBan{address, now + HostBanMs};
+    for (HostBan& b : g_host.bans) {
+        if (!slot && now >= b.until_ms) slot = &b;
+    }
+    if (!slot) {
+        slot = &g_host.bans[0];
+        for (HostBan& b : g_host.bans) {
+            if (b.until_ms < slot->until_ms) slot = &b;
+        }
+    }
+    *slot = HostBan{address, every_port, now + ms, {}};
+    text_copy(slot->nick, sizeof slot->nick, nick);
 }
+
+bool host_ban(uint32_t ip, int64_t ms)
+{
+    ban(NetAddress{ip, 0}, true, ms);
+    return true;
+}
+
+static void slot_left(int slot);
 
 bool host_kick(int slot)
 {
-    if (g_world.link.lobby_state == LobbyStarted || !from_slot(slot, g_host.peer_address[slot])) return false;
+    if (slot < 1 || slot > MaxPlayers || slot >= g_world.link.joined_count || !g_host.seat[slot].taken ||
+        g_host.seat[slot].left || bot_plays(slot))
+        return false;
     HostSeat& seat = g_host.seat[slot];
+    const NetAddress address = g_host.peer_address[slot];
+    ban(address, false, HostBanMs, nick_text(g_world.players[slot]).text);
+    if (g_world.link.host_in_game == 1) {
+        // The host's goodbye is all a client in the match can be told: ours leaves for its start screen, a plain
+        // one ends its match.
+        send_to_slot(slot, shutdown_encode(g_host.buffer, sizeof g_host.buffer));
+        slot_left(slot);
+        g_host.peer_address[slot] = NetAddress{0, 0};
+        g_host.seat[slot].last_nick[0] = '\0';
+        return true;
+    }
     // A plain client cannot be told: it simply hears nothing more.
     if (seat.ours && host_sends()) {
         int len = refusal_encode(g_host.buffer, sizeof g_host.buffer, RefusalRemoved, seat.nonce);
-        udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[slot]);
+        udp_send_to(g_host.sock, g_host.buffer, len, address);
     }
-    ban(g_host.peer_address[slot]);
     free_slot(slot);
     return true;
 }
@@ -906,7 +940,7 @@ static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
         send_start_lists(held, false);
         return;
     }
-    if (host_banned(from)) {
+    if (host_banned(from, join.names.nick)) {
         if (marked) refuse(from, RefusalRemoved, join.nonce);
         return;
     }
@@ -936,6 +970,16 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
     if (host_answer_query(bytes, len, from)) return false;
     if (len >= 1 && bytes[0] == WireJoin) {
         handle_game_join(bytes, len, from);
+        return false;
+    }
+    // The break's continue: only from a seated client of ours, with its token.
+    if (len == 6 && bytes[0] == WireContinue) {
+        int slot = slot_of(from);
+        const HostSeat* seat = slot > 0 ? &g_host.seat[slot] : nullptr;
+        if (seat && bytes[1] == slot && seat->ours && !seat->left && !bot_plays(slot) &&
+            token_carried(bytes, len, 2, seat->token)) {
+            g_host.continue_asked |= 1u << slot;
+        }
         return false;
     }
     ShortMsg m;
@@ -1097,4 +1141,28 @@ void host_shutdown()
     }
     udp_close(g_host.sock);
     g_host.sock = -1;
+}
+
+// ---- A dedicated server's hooks: the lobby's free positions and its line of text.
+
+int host_open_position()
+{
+    return open_position(host_slots());
+}
+
+bool host_place(int slot)
+{
+    int code = host_open_position();
+    if (code < 0 || slot < 0 || slot >= MaxPlayers) return false;
+    choose(slot, code);
+    return true;
+}
+
+void host_lobby_text(const char* text)
+{
+    if (!host_sends()) return;
+    int len = announcement_encode(g_host.buffer, sizeof g_host.buffer, text);
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+        if (g_host.seat[j].taken && g_host.seat[j].ours) send_to_slot(j, len);
+    }
 }

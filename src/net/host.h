@@ -45,13 +45,17 @@ constexpr int HostListRefillMs = 250;
 // A silent slot in the match gets a snapshot this often, not every frame.
 constexpr int HostSilentSnapshotMs = 1000;
 
-// An address the host's person removed from the lobby may not take a slot again for this long.
+// An address the host's person (or a server's console) removed may not take a slot again for this long.
 constexpr int HostBanMs = 60000;
-constexpr int HostBanSlots = 16;
+constexpr int HostBanSlots = 32;
 
+// An address that may not take a slot until a time: one address and port (and, from that address, the kicked
+// person's nick, so a restarted game on a new port stays out too), or every port of an address.
 struct HostBan {
-    NetAddress address; // port 0: unused
+    NetAddress address; // ip 0 and port 0: unused
+    bool every_port;    // a console's ban of the whole address
     int64_t until_ms;
+    char nick[16];      // empty: any port but the banned one may join
 };
 
 // Lists that may go now, and when the next comes back.
@@ -87,6 +91,7 @@ struct HostSeat {
     uint32_t names_run[MaxPlayers];   // the first block of the unbroken run carrying a change; 0 none
 };
 
+
 struct HostLink {
     int32_t sock = -1; // -1: closed (never started, start failed, or shut down)
     uint8_t buffer[HostBufferSize];
@@ -105,6 +110,12 @@ struct HostLink {
     uint32_t block_seq;            // the number of the last block sent
     uint32_t discovery_id;         // names this start of the host in its answers to finders
     DiscoveryLimiter discovery_limiter;
+    // For a dedicated server: the slots of ours that asked to end the break (bit s), the banned addresses, and
+    // the refusals sent (the last one's reason and address), so it can log them.
+    uint32_t continue_asked;
+    uint32_t refusals;
+    uint8_t last_refusal;
+    NetAddress last_refused;
 };
 
 extern HostLink g_host;
@@ -132,10 +143,22 @@ bool host_answer_query(const uint8_t* bytes, int len, NetAddress from);
 int host_slots();
 // True while a slot below the joined count is free: the match cannot start with one.
 bool host_has_hole();
-// The host's person removes a client from the lobby: a client of ours is told, and the address may not take
-// a slot again for HostBanMs. False when there is nobody to remove there (or the match runs).
+// The host's person, or a server's console, removes a client: in the lobby a client of ours is told (a plain one
+// simply hears nothing more) and the slot is freed; in the match both are sent the host's goodbye and the slot
+// counts as left. The address may not take a slot again for HostBanMs. False for slot 0 and for a slot nobody
+// holds or the computer plays.
 bool host_kick(int slot);
 // The client holding a position code, or the newest one without a position (code -1); removed as above.
 bool host_kick_position(int code);
-// True while the address may not take a slot.
-bool host_banned(NetAddress address);
+// True while the address (or, with a nick, that person from the address) may not take a slot.
+bool host_banned(NetAddress address, const char* nick = nullptr);
+
+// A dedicated server's hooks.
+// Refuses every port of the address any slot for ms milliseconds (a later ban of it replaces this one).
+bool host_ban(uint32_t ip, int64_t ms);
+// The first open position (the team with fewer players first), or -1.
+int host_open_position();
+// Gives the slot an open position, as if it had chosen it; false when none is open.
+bool host_place(int slot);
+// A line of text for the lobby line of every seated client of ours (empty clears it); plain clients get none.
+void host_lobby_text(const char* text);

@@ -28,6 +28,7 @@ enum WireType : uint8_t {
     WireSeat = 'Y',      // host -> client: your slot, and the last numbered position choice taken from you
     WireRefusal = 'N',   // host -> client: why your join or keep-alive was turned away
     WireKeepAlive = 'A', // client -> host, in the lobby: still here, in this slot
+    WireContinue = 'C',  // client -> host, in a break: this player asks to go on
 };
 
 // The marker our client writes after its join's NUL: three letters and the link version. A host that

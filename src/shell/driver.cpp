@@ -436,6 +436,8 @@ bool on_paint()
     const Command command = local_command();
     command_submit(g_world.match.local_player, command);
     if (command.taunt && g_world.mode.is_host != 1) client_taunt(command.taunt);
+    // A host of ours (a dedicated server) ends a break when all of ours ask; a plain host hears nothing of it.
+    if (command.cont && g_world.mode.is_host != 1 && g_world.facts.on_break == 1) client_continue();
     paint_frame();
     if (g_driver.screenshot_wanted) {
         g_driver.screenshot_wanted = false;

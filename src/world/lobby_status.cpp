@@ -33,6 +33,7 @@ constexpr NoteText NoteTexts[] = {
     {LobbyNote::HostNoNetwork, "No network: the game cannot open a socket, so it cannot start.", true},
     {LobbyNote::Removed, "Removed by the host", true},
     {LobbyNote::SlotTaken, "Your slot was taken back by its own player", true},
+    {LobbyNote::HostText, "%s", false},
 };
 
 const NoteText* text_of(LobbyNote note)

@@ -24,6 +24,7 @@ enum class LobbyNote : int32_t {
     HostNoNetwork,    // no socket could be opened
     Removed,        // the host's person removed this client from the lobby
     SlotTaken,      // in the match: somebody with this slot's token took it back
+    HostText,       // detail: what a host of ours says on the line (a dedicated server's countdown)
 };
 
 struct LobbyStatus {
