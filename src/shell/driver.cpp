@@ -20,6 +20,7 @@
 #include "shell/gamepad.h"
 #include "shell/lan.h"
 #include "shell/platform.h"
+#include "shell/replay_record.h"
 #include "shell/screenshot.h"
 #include "shell/settings.h"
 #include "world/config.h"
@@ -35,6 +36,7 @@ Driver g_driver;
 
 static void records_reset()
 {
+    recorder_stop();
     g_world.mode.is_host = 0;
     g_world.mode.quit_requested = 0;
     host_link_reset();
@@ -145,6 +147,7 @@ static void look_for_host()
 
 void mode_stop()
 {
+    recorder_stop();
     if (g_world.mode.quit_requested == 1) return;
     if (g_world.mode.is_host) {
         host_shutdown();
@@ -161,8 +164,10 @@ void mode_step()
         if (g_world.mode.is_host) {
             // Computer players choose their keys from the world as the frame finds it, like the people's.
             bots_step();
+            recorder_pre_tick();
             match_tick();
             sound_collect();
+            recorder_post_tick();
             sound_play();
             host_game_step();
             if (g_world.link.host_in_game == 0) g_world.mode.quit_requested = 1;
@@ -216,7 +221,7 @@ void compose_frame()
 
 void paint_frame()
 {
-    frame_timer_update(counter_now(), counter_frequency());
+    recorder_frame_start(frame_timer_update(counter_now(), counter_frequency()));
     compose_frame();
     surface_present();
 }

@@ -28,6 +28,9 @@ struct Config {
     // How the picture fills the window, and whether the window starts fullscreen.
     int32_t scale; // a ScaleMode
     int32_t fullscreen;
+    // Replays: "record 0" records no match; "replays_kept N" keeps the newest N files (0: all).
+    int32_t record = 1;
+    int32_t replays_kept = 50;
     // "bind_ACTION KEY [KEY]" and "pad_ACTION SOURCE [SOURCE]": the keys and controller inputs of each action.
     Bindings bindings = bindings_default();
     bool operator==(const Config&) const = default;
