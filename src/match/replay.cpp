@@ -200,7 +200,29 @@ struct Reader {
     }
 };
 
-void apply_diff(const uint8_t* p, size_t size)
+bool in(int64_t v, int64_t lo, int64_t hi)
+{
+    return v >= lo && v <= hi;
+}
+
+// The fields the match and the drawing use as indices or counts hold values play can make; a damaged file's
+// could reach past their tables.
+bool image_sane(const ReplayImage& m)
+{
+    if (!in(m.match.player_count, 0, MaxPlayers) || !in(m.match.local_player, 0, MaxPlayers - 1) ||
+        !in(m.match.host_max_players, 0, MaxPlayers) || !in(m.extras.last_scorer, -1, MaxPlayers - 1) ||
+        !in(m.messages.next, 0, MessageSlots - 1) || !in(m.spawner.list.count, 0, MaxPowerUps))
+        return false;
+    for (const Player& p : m.players)
+        if (!in(p.position_code, -1, 15)) return false;
+    for (const Puck& p : m.pucks)
+        if (!in(p.last_holder, -1, MaxPlayers - 1) || !in(p.last_toucher, -1, MaxPlayers - 1)) return false;
+    for (const PowerUp& u : m.spawner.list.items)
+        if (u.kind >= PowerUpKindCount) return false;
+    return true;
+}
+
+bool apply_diff(const uint8_t* p, size_t size)
 {
     ReplayImage image;
     replay_image_take(&image);
@@ -215,7 +237,9 @@ void apply_diff(const uint8_t* p, size_t size)
         r.at += (size_t)len;
         pos += len;
     }
+    if (!image_sane(image)) return false;
     replay_image_put(image);
+    return true;
 }
 
 bool fail(std::string* error, const std::string& text)
@@ -391,6 +415,7 @@ bool replay_parse(const uint8_t* data, size_t size, Replay* replay, std::string*
     if (!parse_header(r, &out.header, error)) return false;
     if (!r.need(sizeof(ReplayImage))) return fail(error, damaged_at(r.at));
     memcpy(&out.start, data + r.at, sizeof(ReplayImage));
+    if (!image_sane(out.start)) return fail(error, damaged_at(r.at));
     r.at += sizeof(ReplayImage);
     if (!r.outbox(&out.start_outbox)) return fail(error, damaged_at(r.at));
     out.bytes.assign(data, data + size);
@@ -505,7 +530,10 @@ bool replay_step(const Replay& replay, ReplayCursor* cursor, FrameStart* start)
 {
     if (cursor->frame < 0 || (size_t)cursor->frame >= replay.frames.size()) return false;
     const ReplayFrame& f = replay.frames[(size_t)cursor->frame];
-    if (f.diff_size) apply_diff(replay.bytes.data() + f.diff_offset, f.diff_size);
+    if (f.diff_size && !apply_diff(replay.bytes.data() + f.diff_offset, f.diff_size)) {
+        cursor->damaged = true;
+        return false;
+    }
     // What the host's step left in the outbox; the match adds this frame's to it.
     if (f.outbox >= 0) {
         g_world.outbox.texts = replay.outboxes[(size_t)f.outbox];

@@ -131,10 +131,11 @@ struct ReplayCursor {
     Command commands[MaxPlayers]{};
     int32_t hashes_checked = 0, hashes_equal = 0;
     int32_t first_mismatch = -1; // the frame of the first hash that differed
+    bool damaged = false;        // a frame would have put values no match makes into the world: played no further
 };
 
 // The world as the first frame found it, with the file's settings; the match runs as the host's.
 void replay_restart(const Replay& replay, ReplayCursor* cursor);
 // One frame through the host's steps: outside events, timer, frame start, commands, tick, sound. *start says what
-// the drawing has to stamp. False when the file has no more frames.
+// the drawing has to stamp. False when the file has no more frames, or the frame is damaged.
 bool replay_step(const Replay& replay, ReplayCursor* cursor, FrameStart* start);

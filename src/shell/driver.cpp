@@ -21,6 +21,7 @@
 #include "shell/lan.h"
 #include "shell/platform.h"
 #include "shell/replay_record.h"
+#include "shell/replay_viewer.h"
 #include "shell/screenshot.h"
 #include "shell/settings.h"
 #include "world/config.h"
@@ -460,6 +461,7 @@ int program_run(const CommandLine& line)
     int status = settings_setup(line);
     if (status != 0) return status;
     if (line.find) return lan_find_run((uint16_t)(g_world.config.port & 0xFFFF), FindListMs, stdout);
+    if (line.verify) return replay_verify_run(line.replay.c_str(), stdout);
     SettingsSource source = settings_locate(line);
     program_set_settings_path(source.path.c_str());
     // A first run opens the start screen unless the flags already say what to play.
@@ -474,6 +476,8 @@ int program_run(const CommandLine& line)
         return 1;
     }
     g_driver.window_open = true;
+    if (!line.replay.empty()) return replay_view_run(line.replay.c_str());
+    recorder_enable(true);
     if (g_driver.start_first) {
         start_screen_enter("");
     } else {

@@ -31,6 +31,7 @@
     X(g_fb)                                                                                                            \
     X(g_camera_x)                                                                                                      \
     X(g_camera_y)                                                                                                      \
+    X(g_camera_focus)                                                                                                  \
     X(g_config_lines)                                                                                                  \
     X(g_data_dir)                                                                                                      \
     X(g_announce_observer)

@@ -193,6 +193,7 @@ void recorder_post_tick()
 
 void recorder_stop()
 {
+    g_recorder.given_up = false;
     if (!recording()) {
         g_recorder.writer = ReplayWriter{};
         g_recorder.part_path.clear();
