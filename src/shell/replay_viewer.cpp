@@ -280,11 +280,18 @@ void draw_viewer(const Viewer& v)
                                                : std::string("following ") + nick_text(g_world.players[v.follow]).text;
     std::string line = std::string("REPLAY ") + (v.paused ? "PAUSED" : "PLAYING") + "  " + SpeedNames[v.speed] + "  " +
                        clock_text(now) + " / " + clock_text(total) + "  " + who;
+    // Right of the minimap, on a darkened band, so the text reads on the white ice.
+    const char* keys[] = {"Space pause  . step  Left/Right 5 s  click the bar: seek",
+                          "Up/Down speed  F follow  N/P next/previous goal  Esc quit"};
     int th = hint_text_height(HintFont::Small);
-    draw_hint_text(8, bar.y - 6 - 2 * th, line.c_str(), HintFont::Small, 0xFFFFFF);
-    const char* keys = "Space pause  . step  Left/Right 5 s  Up/Down speed  F follow  N/P next/previous goal  "
-                       "click the bar  Esc quit";
-    draw_hint_text(8, bar.y - 4 - th, keys, HintFont::Small, 0xC0C0C0);
+    int x0 = std::min(MinimapCols + 12, g_fb.width / 3), y0 = bar.y - 6 - 3 * (th + 1);
+    for (int y = std::max(0, y0 - 2); y < bar.y - 3; y++)
+        for (int x = x0 - 4; x < g_fb.width - 4; x++) {
+            uint32_t& px = g_fb.pixels[y * g_fb.width + x];
+            px = (px >> 2) & 0x3F3F3F;
+        }
+    draw_hint_text(x0, y0, line.c_str(), HintFont::Small, 0xFFFFFF);
+    for (int k = 0; k < 2; k++) draw_hint_text(x0, y0 + (k + 1) * (th + 1), keys[k], HintFont::Small, 0xB0C8E0);
     // The marks near now: the previous and the next two.
     int row = 0;
     for (size_t i = 0; i < s.marks.size() && row < 4; i++) {
