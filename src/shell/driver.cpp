@@ -1,6 +1,7 @@
 // Start-up, the frame loop, input handling and the switch between host and client.
 #include "shell/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -314,6 +315,7 @@ void start_screen_enter(const char* note)
     start_screen_open(note);
     g_driver.start_action = StartAction::None;
     finder_start((uint16_t)(g_world.config.port & 0xFFFF));
+    start_replays_fill();
     if (g_fb.pixels) surface_destroy();
     frame_surface_create(false);
     cursor_show(true);
@@ -380,9 +382,25 @@ static bool start_screen_paint()
         on_destroy();
         return false;
     }
+    if (action == StartAction::WatchReplay) {
+        bool closed = false;
+        if (g_start.chosen_replay >= 0 && g_start.chosen_replay < g_start.replay_count)
+            replay_view_in_window(g_start.replays[g_start.chosen_replay].path, &closed);
+        if (closed) {
+            finder_stop();
+            g_start.open = 0;
+            on_destroy();
+            return false;
+        }
+        if (g_fb.pixels) surface_destroy();
+        frame_surface_create(false);
+        cursor_show(true);
+        return true;
+    }
     if (action != StartAction::None) return start_screen_leave(action);
     finder_wait(15);
     start_hosts_update();
+    g_start.replay_count = std::min(g_start.replays_found, start_screen_replays_fit());
     draw_start_screen();
     surface_present();
     return true;

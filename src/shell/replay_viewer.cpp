@@ -3,6 +3,8 @@
 #include "shell/replay_viewer.h"
 
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
 #include <cstring>
 
 #include "match/commands.h"
@@ -14,7 +16,10 @@
 #include "render/sprites.h"
 #include "shell/driver.h"
 #include "shell/platform.h"
+#include "shell/replay_record.h"
+#include "world/start_screen.h"
 #include "world/config.h"
+#include "world/messages.h"
 #include "world/text.h"
 
 namespace {
@@ -358,20 +363,23 @@ void viewer_event(Viewer& v, const WindowEvent& e)
 
 } // namespace
 
-int replay_view_run(const char* path)
+namespace {
+
+// The viewer's loop; false when the window was closed, true after Esc. *status: 1 when the file could not be read.
+bool view(const char* path, int* status)
 {
     Viewer v;
     v.s = new ReplaySession();
     std::string error;
-    g_fb.width = g_world.config.width;
-    g_fb.height = g_world.config.height;
+    *status = 0;
+    if (g_fb.pixels) surface_destroy();
     frame_surface_create(false);
     if (!replay_session_open(*v.s, path, &error)) {
         fprintf(stderr, "skarvel: %s\n", error.c_str());
+        message_add(error.c_str());
         delete v.s;
-        surface_destroy();
-        window_close();
-        return 1;
+        *status = 1;
+        return true;
     }
     if (v.s->hashes_equal != v.s->hashes_checked)
         fprintf(stderr, "skarvel: this replay plays differently here (%d of %d hashes match)\n", v.s->hashes_equal,
@@ -379,9 +387,13 @@ int replay_view_run(const char* path)
     cursor_show(true);
     jump(v, 1);
     v.last_count = counter_now();
+    bool closed = false;
     while (!v.quit) {
         WindowEvent e;
-        while (window_next_event(&e)) viewer_event(v, e);
+        while (window_next_event(&e)) {
+            if (e.type == WindowEventType::Close) closed = true;
+            viewer_event(v, e);
+        }
         if (v.quit) break;
         int64_t now = counter_now();
         int64_t real_us = (now - v.last_count) * 1000000 / counter_frequency();
@@ -405,7 +417,68 @@ int replay_view_run(const char* path)
         surface_present();
     }
     delete v.s;
+    // The rink picture without this replay's decals for what comes next.
+    load_assets();
+    return !closed;
+}
+
+} // namespace
+
+int replay_view_run(const char* path)
+{
+    g_fb.width = g_world.config.width;
+    g_fb.height = g_world.config.height;
+    int status = 0;
+    view(path, &status);
     surface_destroy();
     window_close();
-    return 0;
+    return status;
+}
+
+void replay_view_in_window(const char* path, bool* closed)
+{
+    int status = 0;
+    World kept = g_world;
+    *closed = !view(path, &status);
+    // The start screen's settings and messages come back as they were.
+    g_world = kept;
+}
+
+void start_replays_fill()
+{
+    namespace fs = std::filesystem;
+    g_start.replays_found = 0;
+    std::string folder = replays_folder();
+    std::error_code ec;
+    std::vector<fs::path> files;
+    if (!folder.empty())
+        for (fs::directory_iterator it(fs::u8path(folder), ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ReplayExtension) files.push_back(it->path());
+    std::sort(files.rbegin(), files.rend());
+    for (const fs::path& f : files) {
+        if (g_start.replays_found >= StartReplaysShown) break;
+        std::u8string u = f.u8string();
+        std::string path(u.begin(), u.end());
+        ReplayHeader h;
+        ReplaySummary sum;
+        std::string error;
+        if (path.size() >= sizeof g_start.replays[0].path || !replay_peek(path.c_str(), &h, &sum, &error)) continue;
+        StartReplayRow& row = g_start.replays[g_start.replays_found++];
+        text_copy(row.path, path.c_str());
+        char when[32];
+        time_t t = (time_t)h.started_unix;
+        struct tm local{};
+#ifdef _WIN32
+        localtime_s(&local, &t);
+#else
+        localtime_r(&t, &local);
+#endif
+        strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+        std::string nicks;
+        for (int i = 0, n = 0; i < h.seat_count && n < 3; i++)
+            if (!h.seats[i].bot) nicks += (n++ ? ", " : "") + std::string(h.seats[i].nick);
+        if (nicks.empty()) nicks = "computer players";
+        text_format(row.text, sizeof row.text, "%s  %.30s  %d-%d  %s", when, nicks.c_str(), (int)sum.blue_goals,
+                    (int)sum.red_goals, clock_text(sum.length_ms).c_str());
+    }
 }

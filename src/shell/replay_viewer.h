@@ -56,5 +56,10 @@ int32_t replay_session_frame_at(const ReplaySession& s, int64_t ms);
 // `skarvel --replay FILE --verify`: plays the file and compares every stored hash; prints how many matched.
 // Exit status 0 only when all did.
 int replay_verify_run(const char* path, FILE* out);
-// `skarvel --replay FILE`: the viewer in the window opened already. Returns the exit status.
+// `skarvel --replay FILE`: the viewer in the window opened already, which it closes at the end. Returns the exit
+// status.
 int replay_view_run(const char* path);
+// The viewer from the start screen: the window stays open for the screen, unless the player closed it (*closed).
+void replay_view_in_window(const char* path, bool* closed);
+// The start screen's replay rows: the newest files of the replays folder, newest first (date, nicks, score, length).
+void start_replays_fill();
