@@ -13,21 +13,9 @@ static_assert(std::is_trivially_copyable_v<ReplayImage>);
 
 namespace {
 
-// Where each part of the image sits in the world.
-struct Part {
-    size_t image_offset;
-    void* (*address)();
-    size_t size;
-};
-
-#define REPLAY_PART(field) \
-    Part{offsetof(ReplayImage, field), [] { return (void*)&g_world.field; }, sizeof(ReplayImage::field)}
-const Part Parts[] = {
-    REPLAY_PART(players), REPLAY_PART(pucks),      REPLAY_PART(spawner),    REPLAY_PART(match),
-    REPLAY_PART(extras),  REPLAY_PART(mode),       REPLAY_PART(frame_sound), REPLAY_PART(rand_state),
-    REPLAY_PART(messages), REPLAY_PART(commands),
-};
-#undef REPLAY_PART
+// The parts of the image, each the world's field of the same name.
+#define REPLAY_PARTS(X) \
+    X(players) X(pucks) X(spawner) X(match) X(extras) X(mode) X(frame_sound) X(rand_state) X(messages) X(commands)
 
 // Limits a reader holds a file to, so a damaged one cannot ask for much.
 constexpr uint64_t MaxOutboxTexts = 256;
@@ -305,15 +293,18 @@ bool parse_trailer(const uint8_t* t, ReplaySummary* s)
 
 void replay_image_take(ReplayImage* image)
 {
+    // Cleared first, so the padding between the parts is always zero.
     memset(image, 0, sizeof *image);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(image);
-    for (const Part& part : Parts) memcpy(dst + part.image_offset, part.address(), part.size);
+#define REPLAY_TAKE(field) memcpy(&image->field, &g_world.field, sizeof image->field);
+    REPLAY_PARTS(REPLAY_TAKE)
+#undef REPLAY_TAKE
 }
 
 void replay_image_put(const ReplayImage& image)
 {
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(&image);
-    for (const Part& part : Parts) memcpy(part.address(), src + part.image_offset, part.size);
+#define REPLAY_PUT(field) memcpy(&g_world.field, &image.field, sizeof image.field);
+    REPLAY_PARTS(REPLAY_PUT)
+#undef REPLAY_PUT
 }
 
 void replay_write_begin(ReplayWriter& w, const ReplayHeader& h)

@@ -45,7 +45,7 @@ void draw_played(const FrameStart& start)
     draw_frame_from_click();
 }
 
-const char* const SpeedNames[] = {"0.25x", "0.5x", "1x", "2x", "4x", "8x"};
+constexpr char SpeedNames[][6] = {"0.25x", "0.5x", "1x", "2x", "4x", "8x"};
 constexpr int SpeedCount = 6;
 constexpr int NormalSpeed = 2;
 // Speeds as a multiple of 1/4.
