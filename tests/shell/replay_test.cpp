@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,10 @@ const int ShotFrames[] = {3, 420, 777, 1100, 1499};
 
 std::string temp_folder()
 {
-    char pattern[] = "/tmp/skarvel-replay-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made ? made : "";
+    std::random_device seed;
+    fs::path p = fs::temp_directory_path() / ("skarvel-replay-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+    std::error_code ec;
+    return fs::create_directories(p, ec) ? p.string() : "";
 }
 
 uint64_t picture_hash()
