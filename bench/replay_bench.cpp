@@ -99,25 +99,35 @@ void BM_ReplaySeekInATwentyMinutePeriod(benchmark::State& state)
     }
     state.counters["worst_ms"] = worst;
     state.counters["frames"] = (double)session->replay.frames.size();
+    std::error_code ec;
+    state.counters["bytes"] = (double)std::filesystem::file_size(path, ec);
+    state.counters["bytes_per_hour"] = state.counters["bytes"] * 3600000.0 / (double)length;
 }
 BENCHMARK(BM_ReplaySeekInATwentyMinutePeriod)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// One run: an hour of play (three 20-minute periods at clock step 1 with their breaks) and the file it made.
+// One run: a whole match of three 20-minute periods at clock step 1 (the clock stops for goals, so it takes more
+// than an hour of play) and the file it made; it ends when the match starts again after the third period.
 void BM_ReplayHourOfSixteenOnDisk(benchmark::State& state)
 {
     for (auto _ : state) {
-        std::string path = record_match(3 * 60 * 60 * 60 + 60 * 60, [] { return g_world.link.host_in_game == 0; });
+        static bool third = false;
+        third = false;
+        std::string path = record_match(4 * 60 * 60 * 60, [] {
+            third |= g_world.match.period == 3;
+            return third && g_world.match.period == 1;
+        });
         std::error_code ec;
         uint64_t bytes = path.empty() ? 0 : (uint64_t)std::filesystem::file_size(path, ec);
         state.counters["bytes"] = (double)bytes;
         state.counters["period"] = g_world.match.period;
-        state.counters["match_minutes"] = g_world.match.period * 20.0;
+        state.counters["bytes_per_hour"] = 0;
         ReplayHeader h;
         ReplaySummary s;
         std::string error;
         if (replay_peek(path.c_str(), &h, &s, &error)) {
             state.counters["frames"] = s.frames;
             state.counters["played_minutes"] = s.length_ms / 60000.0;
+            state.counters["bytes_per_hour"] = (double)bytes * 3600000.0 / std::max<double>(1, s.length_ms);
         }
     }
 }

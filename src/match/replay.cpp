@@ -354,20 +354,38 @@ void replay_write_frame_commands(ReplayWriter& w)
     uint8_t extras = (w.diff.empty() ? 0 : 1) | (w.outbox_set ? 2 : 0) | (hash ? 4 : 0);
     int64_t d = w.frame_ms - w.last_ms;
     uint8_t ms_code = d == 0 ? 0 : d == 1 ? 1 : d == -1 ? 2 : 3;
-    uint8_t h = (uint8_t)(ms_code | (changed < 7 ? changed : 7) << 2 | (extras ? 0x20 : 0));
+    // One change: its slot word; more: the mask of the slots, then a byte each (computer players steer a lot).
+    uint8_t kind = changed == 0 ? 0 : changed == 1 ? 1 : 2;
+    uint8_t h = (uint8_t)(ms_code | kind << 2 | (extras ? 0x20 : 0));
     put_u8(o, h);
     if (ms_code == 3) put_varint(o, (uint64_t)w.frame_ms);
-    if (changed >= 7) put_varint(o, (uint64_t)changed);
     if (extras) put_u8(o, extras);
+    if (kind == 2) {
+        uint16_t mask = 0;
+        for (int s = 0; s < MaxPlayers; s++)
+            if (!(g_world.commands[s] == w.commands[s])) mask |= (uint16_t)(1 << s);
+        put_le(o, mask, 2);
+    }
     for (int s = 0; s < MaxPlayers; s++) {
         const Command& c = g_world.commands[s];
         if (c == w.commands[s]) continue;
         bool ext;
-        put_le(o, command_word(s, c, &ext), 2);
-        if (ext) {
-            put_u8(o, c.taunt);
-            put_u8(o, c.cont);
-            put_u8(o, c.start);
+        if (kind == 1) {
+            put_le(o, command_word(s, c, &ext), 2);
+            if (ext) {
+                put_u8(o, c.taunt);
+                put_u8(o, c.cont);
+                put_u8(o, c.start);
+            }
+        } else {
+            ext = c.taunt != 0 || c.cont != 0 || c.start != 0 || (c.bits & 0x80);
+            put_u8(o, (uint8_t)((c.bits & 0x7F) | (ext ? 0x80 : 0)));
+            if (ext) {
+                put_u8(o, c.bits);
+                put_u8(o, c.taunt);
+                put_u8(o, c.cont);
+                put_u8(o, c.start);
+            }
         }
         w.commands[s] = c;
     }
@@ -428,14 +446,32 @@ bool replay_parse(const uint8_t* data, size_t size, Replay* replay, std::string*
         if (ms < 0 || ms > MaxMeasuredMs) r.ok = false;
         f.measured_ms = (int32_t)ms;
         last_ms = ms;
-        int changed = (h >> 2) & 7;
-        if (changed == 7) changed = r.small(7, MaxPlayers);
+        int kind = (h >> 2) & 7;
+        if (kind > 2) r.ok = false;
         uint8_t extras = (h & 0x20) ? r.u8() : 0;
         if ((h & 0x20) && (extras == 0 || (extras & ~7))) r.ok = false;
         f.change_first = (uint32_t)out.changes.size();
-        f.change_count = (uint16_t)changed;
+        if (kind == 2) {
+            uint16_t mask = (uint16_t)r.le(2);
+            // A mask names two slots at least; one goes as its word.
+            if (__builtin_popcount(mask) < 2) r.ok = false;
+            for (int slot = 0; slot < MaxPlayers && r.ok; slot++) {
+                if (!(mask & (1 << slot))) continue;
+                ReplayCommandChange c{};
+                c.slot = (uint8_t)slot;
+                uint8_t b = r.u8();
+                c.command.bits = b & 0x7F;
+                if (b & 0x80) {
+                    c.command.bits = r.u8();
+                    c.command.taunt = r.u8();
+                    c.command.cont = r.u8();
+                    c.command.start = r.u8();
+                }
+                out.changes.push_back(c);
+            }
+        }
         int last_slot = -1;
-        for (int k = 0; k < changed && r.ok; k++) {
+        for (int k = 0; k < (kind == 1 ? 1 : 0) && r.ok; k++) {
             uint16_t word = (uint16_t)r.le(2);
             ReplayCommandChange c{};
             c.slot = word & 15;
@@ -451,6 +487,7 @@ bool replay_parse(const uint8_t* data, size_t size, Replay* replay, std::string*
             last_slot = c.slot;
             out.changes.push_back(c);
         }
+        f.change_count = (uint16_t)(out.changes.size() - f.change_first);
         f.outbox = -1;
         if (extras & 1) {
             f.diff_offset = (uint32_t)r.at;
