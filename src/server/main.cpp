@@ -22,6 +22,7 @@
 #include "net/host.h"
 #include "server/log.h"
 #include "server/server.h"
+#include "shell/replay_record.h"
 #include "world/config.h"
 #include "world/text.h"
 #include "world/world.h"
@@ -243,6 +244,7 @@ int main(int argc, char** argv)
     if (!settings_apply(o)) return 2;
     g_server = Server{};
     g_server.replays_dir = o.replays;
+    recorder_enable(true, o.replays);
     stop_handlers_install();
     if (!server_start()) return 1;
     std::thread(console_read).detach();

@@ -1,6 +1,7 @@
 // The dedicated server's rules: the lobby that starts by itself, breaks that end by themselves, the console's
 // commands and the log of what happens.
 #include "server/server.h"
+#include "shell/replay_record.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -339,14 +340,16 @@ bool server_start()
 
 void server_frame(int64_t now_us)
 {
-    frame_timer_update(now_us, 1000000);
+    recorder_frame_start(frame_timer_update(now_us, 1000000));
     match_frame_begin();
     const int64_t now = net_now_ms();
     if (in_match()) {
         break_rules(now);
         bots_step();
+        recorder_pre_tick();
         match_tick();
         sound_collect();
+        recorder_post_tick();
         for (const std::string& text : g_world.outbox.texts) log_event("message", {{"text", text}});
         host_game_step();
         server_replay_frame();
@@ -485,13 +488,17 @@ void server_stop(const char* reason)
     server_replay_end();
 }
 
-// ---- Replays: the recorder of matches attaches here. Until it exists, the folder is only kept and said.
+// ---- Replays: the host's recorder writes every match, into --replays DIR or the user's replays folder.
 
 void server_replay_match_begin()
 {
-    if (!g_server.replays_dir.empty()) log_event("replay", {{"text", "replays are not recorded yet"}, {"dir", g_server.replays_dir}});
+    if (g_world.config.record) log_event("replay", {{"dir", g_server.replays_dir.empty() ? replays_folder() : g_server.replays_dir}});
 }
 
 void server_replay_frame() {}
 
-void server_replay_end() {}
+void server_replay_end()
+{
+    recorder_stop();
+    if (!g_recorder.last_path.empty()) log_event("replay_written", {{"file", g_recorder.last_path}});
+}

@@ -1,6 +1,7 @@
 // Start-up, the frame loop, input handling and the switch between host and client.
 #include "shell/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,8 @@
 #include "shell/gamepad.h"
 #include "shell/lan.h"
 #include "shell/platform.h"
+#include "shell/replay_record.h"
+#include "shell/replay_viewer.h"
 #include "shell/screenshot.h"
 #include "shell/settings.h"
 #include "world/config.h"
@@ -36,6 +39,7 @@ Driver g_driver;
 
 static void records_reset()
 {
+    recorder_stop();
     g_world.mode.is_host = 0;
     g_world.mode.quit_requested = 0;
     host_link_reset();
@@ -148,6 +152,7 @@ static void look_for_host()
 
 void mode_stop()
 {
+    recorder_stop();
     if (g_world.mode.quit_requested == 1) return;
     if (g_world.mode.is_host) {
         host_shutdown();
@@ -164,8 +169,10 @@ void mode_step()
         if (g_world.mode.is_host) {
             // Computer players choose their keys from the world as the frame finds it, like the people's.
             bots_step();
+            recorder_pre_tick();
             match_tick();
             sound_collect();
+            recorder_post_tick();
             sound_play();
             host_game_step();
             if (g_world.link.host_in_game == 0) g_world.mode.quit_requested = 1;
@@ -235,7 +242,7 @@ void compose_frame()
 
 void paint_frame()
 {
-    frame_timer_update(counter_now(), counter_frequency());
+    recorder_frame_start(frame_timer_update(counter_now(), counter_frequency()));
     compose_frame();
     surface_present();
 }
@@ -327,6 +334,7 @@ void start_screen_enter(const char* note)
     start_screen_open(note);
     g_driver.start_action = StartAction::None;
     finder_start((uint16_t)(g_world.config.port & 0xFFFF));
+    start_replays_fill();
     if (g_fb.pixels) surface_destroy();
     frame_surface_create(false);
     cursor_show(true);
@@ -394,9 +402,25 @@ static bool start_screen_paint()
         on_destroy();
         return false;
     }
+    if (action == StartAction::WatchReplay) {
+        bool closed = false;
+        if (g_start.chosen_replay >= 0 && g_start.chosen_replay < g_start.replay_count)
+            replay_view_in_window(g_start.replays[g_start.chosen_replay].path, &closed);
+        if (closed) {
+            finder_stop();
+            g_start.open = 0;
+            on_destroy();
+            return false;
+        }
+        if (g_fb.pixels) surface_destroy();
+        frame_surface_create(false);
+        cursor_show(true);
+        return true;
+    }
     if (action != StartAction::None) return start_screen_leave(action);
     finder_wait(15);
     start_hosts_update();
+    g_start.replay_count = std::min(g_start.replays_found, start_screen_replays_fit());
     draw_start_screen();
     surface_present();
     return true;
@@ -485,6 +509,7 @@ int program_run(const CommandLine& line)
     int status = settings_setup(line);
     if (status != 0) return status;
     if (line.find) return lan_find_run((uint16_t)(g_world.config.port & 0xFFFF), FindListMs, stdout);
+    if (line.verify) return replay_verify_run(line.replay.c_str(), stdout);
     SettingsSource source = settings_locate(line);
     program_set_settings_path(source.save_path.c_str());
     // A first run opens the start screen unless the flags already say what to play: no settings yet, or only
@@ -500,6 +525,8 @@ int program_run(const CommandLine& line)
         return 1;
     }
     g_driver.window_open = true;
+    if (!line.replay.empty()) return replay_view_run(line.replay.c_str());
+    recorder_enable(true);
     if (g_driver.start_first) {
         start_screen_enter("");
     } else {

@@ -13,7 +13,8 @@ namespace {
 const char* const ActionNames[ActionCount] = {
     "left",   "right", "up",         "down",    "shoot",     "soft",       "swing",
     "taunt",  "continue", "start",   "bots",    "back",      "screenshot", "kick", "menu_up",
-    "menu_down", "menu_left", "menu_right", "menu_select",
+    "menu_down", "menu_left", "menu_right", "menu_select", "replay_pause", "replay_step", "replay_back",
+    "replay_forward", "replay_slower", "replay_faster", "replay_follow", "replay_next", "replay_previous",
 };
 
 struct KeyName {
@@ -78,6 +79,15 @@ Bindings make_defaults()
     keys(ActMenuLeft, KeyLeft);
     keys(ActMenuRight, KeyRight);
     keys(ActMenuSelect, 13);
+    keys(ActReplayPause, KeySpace);
+    keys(ActReplayStep, 190);
+    keys(ActReplayBack, KeyLeft);
+    keys(ActReplayForward, KeyRight);
+    keys(ActReplaySlower, KeyDown);
+    keys(ActReplayFaster, KeyUp);
+    keys(ActReplayFollow, 'F', 9);
+    keys(ActReplayNext, 'N');
+    keys(ActReplayPrevious, 'P');
     // The left stick and the d-pad steer (stick y grows downwards); A shoots hard, B soft, X swings, Y taunts.
     enum { A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder, Up, Down, Left, Right };
     enum { LeftX, LeftY };
@@ -96,6 +106,15 @@ Bindings make_defaults()
     pads(ActContinue, button(Start));
     pads(ActStart, button(Start));
     pads(ActBack, button(Back));
+    pads(ActReplayPause, button(Start), button(A));
+    pads(ActReplayStep, button(X));
+    pads(ActReplayBack, button(Left));
+    pads(ActReplayForward, button(Right));
+    pads(ActReplaySlower, button(Down));
+    pads(ActReplayFaster, button(Up));
+    pads(ActReplayFollow, button(Y));
+    pads(ActReplayNext, button(RightShoulder));
+    pads(ActReplayPrevious, button(LeftShoulder));
     return b;
 }
 

@@ -26,6 +26,16 @@ enum Action : int {
     ActMenuLeft,
     ActMenuRight,
     ActMenuSelect,
+    // The replay viewer's.
+    ActReplayPause,
+    ActReplayStep,     // one frame on while paused
+    ActReplayBack,     // 5 s back
+    ActReplayForward,  // 5 s on
+    ActReplaySlower,
+    ActReplayFaster,
+    ActReplayFollow,   // the next player, then the puck
+    ActReplayNext,     // the next goal or period start
+    ActReplayPrevious, // the one before
     ActionCount,
 };
 constexpr int InputActionCount = ActTaunt; // the seven input bits

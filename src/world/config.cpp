@@ -269,6 +269,20 @@ const ConfigKey PlainKeys[] = {
     {"break_seconds",
      [](const std::string& v, Config& c, int) { return read_count(v, 1, ServerSecondsMax, &c.break_seconds); },
      [](const Config& c, int) { return write_count(c.break_seconds); }},
+    {"record",
+     [](const std::string& v, Config& c, int) {
+         if (v != "0" && v != "1") return false;
+         c.record = v == "1";
+         return true;
+     },
+     [](const Config& c, int) { return c.record ? std::string() : std::string("0"); }},
+    {"replays_kept",
+     [](const std::string& v, Config& c, int) {
+         if (v.empty() || v.size() > 6 || v.find_first_not_of("0123456789") != std::string::npos) return false;
+         c.replays_kept = std::stoi(v);
+         return true;
+     },
+     [](const Config& c, int) { return c.replays_kept == 50 ? std::string() : std::to_string(c.replays_kept); }},
 };
 
 // The plain keys, then bind_ACTION and pad_ACTION for every action. Built in place once, so the names the

@@ -34,6 +34,9 @@ struct Config {
     int32_t min_players;
     int32_t lobby_seconds;
     int32_t break_seconds;
+    // Replays: "record 0" records no match; "replays_kept N" keeps the newest N files (0: all).
+    int32_t record = 1;
+    int32_t replays_kept = 50;
     // "bind_ACTION KEY [KEY]" and "pad_ACTION SOURCE [SOURCE]": the keys and controller inputs of each action.
     Bindings bindings = bindings_default();
     bool operator==(const Config&) const = default;

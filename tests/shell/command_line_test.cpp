@@ -29,7 +29,7 @@ const std::string Program = std::string(SKARVEL_RUN_DIR) + "/skarvel";
 const std::set<std::string> Flags = {"--help",       "--version", "--host",     "--join",   "--port",
                                      "--name",       "--window",  "--no-sound", "--save",   "--settings",
                                      "--clock-step", "--bots",    "--no-bots",  "--classic", "--find",
-                                     "--setup",      "--scale",   "--fullscreen"};
+                                     "--setup",      "--scale",   "--fullscreen", "--replay", "--verify"};
 
 std::string read_text(const fs::path& path)
 {

@@ -93,6 +93,9 @@ TEST(Bindings, DefaultsAreTheGamesKeys)
         {ActStart, "S", "start"},           {ActBots, "B", ""},                     {ActBack, "Escape", "back"},
         {ActScreenshot, "F12", ""},         {ActKick, "K", ""},         {ActMenuUp, "Up", ""},                  {ActMenuDown, "Down Tab", ""},
         {ActMenuLeft, "Left", ""},          {ActMenuRight, "Right", ""},            {ActMenuSelect, "Enter", ""},
+        {ActReplayPause, "Space", "start a"}, {ActReplayStep, "Period", "x"},     {ActReplayBack, "Left", "dpleft"},
+        {ActReplayForward, "Right", "dpright"}, {ActReplaySlower, "Down", "dpdown"}, {ActReplayFaster, "Up", "dpup"},
+        {ActReplayFollow, "F Tab", "y"},    {ActReplayNext, "N", "rightshoulder"},  {ActReplayPrevious, "P", "leftshoulder"},
     };
     ASSERT_EQ(std::size(rows), (size_t)ActionCount);
     const Bindings& d = bindings_default();
