@@ -510,6 +510,7 @@ void client_game_step()
     }
     g_client.last_heard_ms = now;
     if (shutdown) {
+        g_client.host_ended_match = 1;
         client_quit();
         return;
     }

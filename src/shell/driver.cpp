@@ -15,6 +15,7 @@
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
+#include "render/match_menu.h"
 #include "render/overlay.h"
 #include "render/scene.h"
 #include "render/start_screen.h"
@@ -26,6 +27,7 @@
 #include "world/config.h"
 #include "world/data_files.h"
 #include "world/lobby_status.h"
+#include "world/match_menu.h"
 #include "world/messages.h"
 #include "world/start_screen.h"
 #include "world/text.h"
@@ -43,6 +45,7 @@ static void records_reset()
     finder_stop();
     world_reset();
     bots_reset();
+    match_menu_close();
 }
 
 void program_construct()
@@ -228,6 +231,8 @@ void compose_frame()
     draw_frame_from_click();
     // The hints go over the finished frame; the classic setting shows the frame as the core draws it.
     if (!g_world.config.classic) draw_overlay();
+    // The menu is no hint: it shows under the classic setting too, and a closed one draws nothing.
+    draw_match_menu();
     g_input.click_pending = 0;
     commands_frame_end();
     picture_frame_end();
@@ -285,6 +290,9 @@ void on_key(int code, bool down)
         if (a != StartAction::None) g_driver.start_action = a;
     } else if (binding_has_key(keys, ActBack, code & 0xFF)) {
         g_driver.escape_pressed = true;
+    } else if (g_menu.open) {
+        MenuAction a = match_menu_key(code & 0xFF);
+        if (a != MenuAction::None) g_driver.menu_action = a;
     }
 }
 
@@ -293,6 +301,12 @@ void on_click(int x, int y)
     if (g_start.open) {
         StartAction a = start_screen_click_row(start_screen_row_at(x, y));
         if (a != StartAction::None) g_driver.start_action = a;
+        return;
+    }
+    // The open menu takes every click: none reaches the lobby or the match under it.
+    if (g_menu.open) {
+        MenuAction a = match_menu_choose(match_menu_item_at(x, y));
+        if (a != MenuAction::None) g_driver.menu_action = a;
         return;
     }
     g_input.click_pending = 1;
@@ -306,6 +320,8 @@ static Command local_command()
 {
     PadCommand pad = pads_command();
     Command c{};
+    // While the menu is open no key acts on the game.
+    if (g_menu.open) return c;
     int bits = pad.bits;
     for (int a = 0; a < InputActionCount; a++) {
         if (key_held(a)) bits |= 1 << a;
@@ -423,7 +439,28 @@ bool on_paint()
         lobby_leave("");
         return true;
     }
+    // In a match Esc opens the menu and, open, goes back in it.
+    if (!match_running()) match_menu_close();
+    if (g_driver.escape_pressed) g_menu.open ? match_menu_back() : match_menu_open();
     g_driver.escape_pressed = false;
+    if (g_menu.open) {
+        if (pads_take_pressed(ActMenuUp)) match_menu_move(-1);
+        if (pads_take_pressed(ActMenuDown)) match_menu_move(1);
+        if (pads_take_pressed(ActMenuSelect)) {
+            MenuAction a = match_menu_choose(g_menu.focus);
+            if (a != MenuAction::None) g_driver.menu_action = a;
+        }
+    }
+    const MenuAction menu = g_driver.menu_action;
+    g_driver.menu_action = MenuAction::None;
+    if (menu == MenuAction::Leave) {
+        lobby_leave("");
+        return true;
+    }
+    if (menu == MenuAction::Quit) {
+        on_destroy();
+        return false;
+    }
     if (!g_world.mode.is_host && g_client.host_left && !match_running()) {
         lobby_leave("The host left");
         return true;
@@ -442,6 +479,12 @@ bool on_paint()
     if (g_driver.screenshot_wanted) {
         g_driver.screenshot_wanted = false;
         screenshot_take();
+    }
+    // A window whose match the host ended goes back to the start screen; the headless tool's run ends.
+    if (g_world.mode.quit_requested == 1 && g_driver.back_to_start && !g_world.mode.is_host &&
+        g_client.host_ended_match) {
+        lobby_leave("The host ended the match");
+        return true;
     }
     if (g_world.mode.quit_requested == 1) {
         on_destroy();
@@ -500,6 +543,7 @@ int program_run(const CommandLine& line)
         return 1;
     }
     g_driver.window_open = true;
+    g_driver.back_to_start = true;
     if (g_driver.start_first) {
         start_screen_enter("");
     } else {

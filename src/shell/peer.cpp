@@ -13,6 +13,7 @@
 #include "shell/driver.h"
 #include "world/config.h"
 #include "world/data_files.h"
+#include "world/match_menu.h"
 #include "world/messages.h"
 #include "world/start_screen.h"
 #include "world/world.h"
@@ -25,6 +26,7 @@
     X(g_client)                                                                                                        \
     X(g_finder)                                                                                                        \
     X(g_start)                                                                                                         \
+    X(g_menu)                                                                                                          \
     X(g_driver)                                                                                                        \
     X(g_fb)                                                                                                            \
     X(g_camera_x)                                                                                                      \

@@ -96,6 +96,10 @@ Bindings make_defaults()
     pads(ActContinue, button(Start));
     pads(ActStart, button(Start));
     pads(ActBack, button(Back));
+    // The in-match menu: the d-pad moves, A selects.
+    pads(ActMenuUp, button(Up));
+    pads(ActMenuDown, button(Down));
+    pads(ActMenuSelect, button(A));
     return b;
 }
 

@@ -28,6 +28,7 @@ enum Action : int {
     ActMenuSelect,
     ActionCount,
 };
+static_assert(ActionCount <= 32, "a controller keeps its pressed actions in 32 bits");
 constexpr int InputActionCount = ActTaunt; // the seven input bits
 
 constexpr int KeysPerAction = 2;

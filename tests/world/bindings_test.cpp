@@ -91,8 +91,8 @@ TEST(Bindings, DefaultsAreTheGamesKeys)
         {ActDown, "Down", "lefty+ dpdown"}, {ActShoot, "Z", "a"},                   {ActSoftShot, "X", "b"},
         {ActSwing, "C", "x"},               {ActTaunt, "D", "y"},                   {ActContinue, "Space", "start"},
         {ActStart, "S", "start"},           {ActBots, "B", ""},                     {ActBack, "Escape", "back"},
-        {ActScreenshot, "F12", ""},         {ActKick, "K", ""},         {ActMenuUp, "Up", ""},                  {ActMenuDown, "Down Tab", ""},
-        {ActMenuLeft, "Left", ""},          {ActMenuRight, "Right", ""},            {ActMenuSelect, "Enter", ""},
+        {ActScreenshot, "F12", ""},         {ActKick, "K", ""},         {ActMenuUp, "Up", "dpup"},                  {ActMenuDown, "Down Tab", "dpdown"},
+        {ActMenuLeft, "Left", ""},          {ActMenuRight, "Right", ""},            {ActMenuSelect, "Enter", "a"},
     };
     ASSERT_EQ(std::size(rows), (size_t)ActionCount);
     const Bindings& d = bindings_default();
