@@ -76,6 +76,8 @@ void client_taunt(int code);
 void client_continue();
 void client_game_step();
 void client_quit();
+// A chat line to a host of ours (there is no chat with a plain host); false when it cannot go.
+bool client_chat(int flags, const char* text);
 
 // One received datagram, without the socket.
 void client_handle_lobby_datagram(const uint8_t* bytes, int len);

@@ -2,6 +2,7 @@
 #include "shell/driver.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "shell/platform.h"
 #include "shell/screenshot.h"
 #include "shell/settings.h"
+#include "world/chat.h"
 #include "world/config.h"
 #include "world/data_files.h"
 #include "world/lobby_status.h"
@@ -46,6 +48,44 @@ static void records_reset()
     world_reset();
     bots_reset();
     match_menu_close();
+    // Mutes are this person's choice and outlive a match; the lines and the typing do not.
+    const uint32_t muted = g_chat.muted;
+    g_chat = Chat{};
+    g_chat.muted = muted;
+}
+
+// Whether this machine can chat: our host, or a client whose host is ours (a plain host has no chat).
+static bool chat_possible()
+{
+    if (g_start.open || g_world.mode.quit_requested) return false;
+    return g_world.mode.is_host ? g_host.sock >= 0 : g_client.host_ours && g_client.token != 0;
+}
+
+// "/mute NICK" and "/unmute NICK": here only, or on the host for everybody.
+static bool chat_command(const char* text)
+{
+    const bool mute = strncmp(text, "/mute ", 6) == 0, unmute = strncmp(text, "/unmute ", 8) == 0;
+    if (!mute && !unmute) return false;
+    const char* nick = text + (mute ? 6 : 8);
+    for (int s = 0; s < g_world.match.player_count && s < MaxPlayers; s++) {
+        if (strcmp(nick_text(g_world.players[s]).text, nick) != 0) continue;
+        g_chat.muted = mute ? g_chat.muted | 1u << s : g_chat.muted & ~(1u << s);
+        if (g_world.mode.is_host) host_chat_mute(s, mute);
+    }
+    return true;
+}
+
+// A line this machine's person says: through our host to everybody of ours (the host shows its own).
+static void chat_say(int flags, const char* text)
+{
+    if (!chat_text_valid(text, (int)strlen(text)) || chat_command(text)) return;
+    if (g_world.mode.is_host) {
+        host_chat(0, flags, text);
+    } else if (chat_rate_take(&g_chat.own_rate, g_chat.now_ms)) {
+        // The host keeps the real allowance; this one spares sending what it would drop.
+        if (client_chat(flags, text)) chat_add(g_world.match.local_player, flags,
+                                                nick_text(g_world.players[g_world.match.local_player]).text, text);
+    }
 }
 
 void program_construct()
@@ -240,7 +280,9 @@ void compose_frame()
 
 void paint_frame()
 {
-    frame_timer_update(counter_now(), counter_frequency());
+    const int64_t now = counter_now(), hz = counter_frequency();
+    g_chat.now_ms = hz ? (int64_t)(now / hz * 1000 + now % hz * 1000 / hz) : 0;
+    frame_timer_update(now, hz);
     compose_frame();
     surface_present();
 }
@@ -274,17 +316,39 @@ void on_key(int code, bool down)
     // counts, not the repeats of a held key.
     bool pressed = down && g_input.key_down[code & 0xFF] == 0;
     const Bindings& keys = g_world.config.bindings;
-    if (pressed && binding_has_key(keys, ActBots, code & 0xFF) && g_world.mode.is_host == 1 && !match_running())
+    const bool typing = g_chat.typing != 0;
+    if (!typing && pressed && binding_has_key(keys, ActBots, code & 0xFF) && g_world.mode.is_host == 1 && !match_running())
         g_world.config.bots = (g_world.config.bots + 1) % BotLevelCount;
     // K pressed and let go without a click on a row removes the newest client without a position (squatters
     // never take one).
     const bool kick = binding_has_key(keys, ActKick, code & 0xFF);
     if (kick && pressed) g_input.kick_clicked = 0;
-    if (kick && !down && g_input.key_down[code & 0xFF] && !g_input.kick_clicked && g_world.mode.is_host == 1 &&
+    if (!typing && kick && !down && g_input.key_down[code & 0xFF] && !g_input.kick_clicked && g_world.mode.is_host == 1 &&
         !match_running())
         host_kick_position(-1);
     g_input.key_down[code & 0xFF] = down ? 1 : 0;
     if (!down) return;
+    // The open chat line takes every key (B, S, D and the steering keys type).
+    if (g_chat.typing) {
+        const ChatKey k = chat_key(code & 0xFF, g_input.key_down[KeyShift] != 0);
+        if (k == ChatKey::Send) {
+            char text[ChatTextMax + 1];
+            text_copy(text, g_chat.typed);
+            const int flags = g_chat.typing_flags;
+            chat_close();
+            chat_say(flags, text);
+        } else if (k == ChatKey::Cancel) {
+            chat_close();
+        }
+        return;
+    }
+    if (!g_start.open && !g_menu.open && pressed && chat_possible()) {
+        if (binding_has_key(keys, ActChat, code & 0xFF)) return chat_open(0);
+        if (binding_has_key(keys, ActTeamChat, code & 0xFF)) return chat_open(ChatTeamOnly);
+        for (int p = 0; p < 4; p++) {
+            if (binding_has_key(keys, ActPhrase1 + p, code & 0xFF)) return chat_say(0, ChatPhrases[p]);
+        }
+    }
     if (g_start.open) {
         StartAction a = start_screen_key(code & 0xFF, g_input.key_down[KeyShift] != 0);
         if (a != StartAction::None) g_driver.start_action = a;
@@ -320,8 +384,8 @@ static Command local_command()
 {
     PadCommand pad = pads_command();
     Command c{};
-    // While the menu is open no key acts on the game.
-    if (g_menu.open) return c;
+    // While the menu or the chat line is open no key acts on the game.
+    if (g_menu.open || g_chat.typing) return c;
     int bits = pad.bits;
     for (int a = 0; a < InputActionCount; a++) {
         if (key_held(a)) bits |= 1 << a;

@@ -12,6 +12,7 @@
 #include "render/framebuffer.h"
 #include "shell/driver.h"
 #include "world/config.h"
+#include "world/chat.h"
 #include "world/data_files.h"
 #include "world/match_menu.h"
 #include "world/messages.h"
@@ -27,6 +28,7 @@
     X(g_finder)                                                                                                        \
     X(g_start)                                                                                                         \
     X(g_menu)                                                                                                          \
+    X(g_chat)                                                                                                          \
     X(g_driver)                                                                                                        \
     X(g_fb)                                                                                                            \
     X(g_camera_x)                                                                                                      \

@@ -13,7 +13,8 @@ namespace {
 const char* const ActionNames[ActionCount] = {
     "left",   "right", "up",         "down",    "shoot",     "soft",       "swing",
     "taunt",  "continue", "start",   "bots",    "back",      "screenshot", "kick", "menu_up",
-    "menu_down", "menu_left", "menu_right", "menu_select",
+    "menu_down", "menu_left", "menu_right", "menu_select", "chat", "team_chat", "phrase1", "phrase2", "phrase3",
+    "phrase4",
 };
 
 struct KeyName {
@@ -78,6 +79,12 @@ Bindings make_defaults()
     keys(ActMenuLeft, KeyLeft);
     keys(ActMenuRight, KeyRight);
     keys(ActMenuSelect, 13);
+    keys(ActChat, 13);
+    keys(ActTeamChat, 'T');
+    keys(ActPhrase1, KeyF1);
+    keys(ActPhrase2, KeyF1 + 1);
+    keys(ActPhrase3, KeyF1 + 2);
+    keys(ActPhrase4, KeyF1 + 3);
     // The left stick and the d-pad steer (stick y grows downwards); A shoots hard, B soft, X swings, Y taunts.
     enum { A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder, Up, Down, Left, Right };
     enum { LeftX, LeftY };

@@ -26,6 +26,12 @@ enum Action : int {
     ActMenuLeft,
     ActMenuRight,
     ActMenuSelect,
+    ActChat,     // Enter in the lobby and the match: a chat line to everybody
+    ActTeamChat, // T: a chat line to the own team
+    ActPhrase1,  // F1..F4: the quick phrases
+    ActPhrase2,
+    ActPhrase3,
+    ActPhrase4,
     ActionCount,
 };
 static_assert(ActionCount <= 32, "a controller keeps its pressed actions in 32 bits");

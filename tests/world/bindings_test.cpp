@@ -93,6 +93,8 @@ TEST(Bindings, DefaultsAreTheGamesKeys)
         {ActStart, "S", "start"},           {ActBots, "B", ""},                     {ActBack, "Escape", "back"},
         {ActScreenshot, "F12", ""},         {ActKick, "K", ""},         {ActMenuUp, "Up", "dpup"},                  {ActMenuDown, "Down Tab", "dpdown"},
         {ActMenuLeft, "Left", ""},          {ActMenuRight, "Right", ""},            {ActMenuSelect, "Enter", "a"},
+        {ActChat, "Enter", ""}, {ActTeamChat, "T", ""}, {ActPhrase1, "F1", ""}, {ActPhrase2, "F2", ""},
+        {ActPhrase3, "F3", ""}, {ActPhrase4, "F4", ""},
     };
     ASSERT_EQ(std::size(rows), (size_t)ActionCount);
     const Bindings& d = bindings_default();
