@@ -35,6 +35,14 @@ static void send_with_token(int len)
     send_buffer(len);
 }
 
+// A line the host relayed: its sender's nick as this machine knows it.
+static void chat_apply(const uint8_t* bytes, int len)
+{
+    ChatMsg m;
+    if (!g_client.host_ours || chat_decode(bytes, len, &m) != len) return;
+    chat_add(m.slot, m.flags, nick_text(g_world.players[m.slot]).text, m.text);
+}
+
 bool client_token_strip(const uint8_t* bytes, int* len)
 {
     if (g_client.token == 0) return true;
@@ -271,6 +279,9 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         lobby_status_set(m.text[0] ? LobbyNote::HostText : LobbyNote::None, m.text);
         return;
     }
+    case WireChat:
+        chat_apply(bytes, len);
+        return;
     case WireLeave:
         // The lobby's records stay as they are; the shell decides what a gone host means.
         if (len == 1) g_client.host_left = 1;
@@ -332,6 +343,15 @@ void client_choose_position(int code)
 void client_taunt(int code)
 {
     send_with_token(taunt_encode(g_client.buffer, sizeof g_client.buffer, code));
+}
+
+bool client_chat(int flags, const char* text)
+{
+    if (g_client.sock < 0 || !g_client.host_ours || g_client.token == 0) return false;
+    const int len = chat_encode(g_client.buffer, sizeof g_client.buffer, g_world.match.local_player, flags, text);
+    if (len <= 0) return false;
+    send_with_token(len);
+    return true;
 }
 
 void client_continue()
@@ -457,6 +477,9 @@ void client_apply_game_datagram(const uint8_t* bytes, int len)
     case WireLeave:
         client_quit();
         return;
+    case WireChat:
+        chat_apply(bytes, len);
+        return;
     default:
         return;
     }
@@ -510,6 +533,7 @@ void client_game_step()
     }
     g_client.last_heard_ms = now;
     if (shutdown) {
+        g_client.host_ended_match = 1;
         client_quit();
         return;
     }

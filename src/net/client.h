@@ -58,6 +58,7 @@ struct ClientLink {
     // at once (a restarted client reads it from the shell's rejoin file); 0 for none.
     uint32_t rejoin;
     int32_t no_answer_ms = ClientNoAnswerMs; // lowered by tests
+    int32_t host_ended_match;                // the host's shutdown notice ended the match
     int32_t host_left;                       // the host's shutdown notice came in the lobby: the shell leaves it
     int64_t continue_sent_ms;                // the break's continue last went
 };
@@ -75,6 +76,8 @@ void client_taunt(int code);
 void client_continue();
 void client_game_step();
 void client_quit();
+// A chat line to a host of ours (there is no chat with a plain host); false when it cannot go.
+bool client_chat(int flags, const char* text);
 
 // One received datagram, without the socket.
 void client_handle_lobby_datagram(const uint8_t* bytes, int len);

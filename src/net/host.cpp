@@ -553,6 +553,53 @@ bool host_answer_query(const uint8_t* bytes, int len, NetAddress from)
     return true;
 }
 
+// The team a slot plays for, or -1 while it has no position.
+static int chat_team(int slot)
+{
+    const int code = g_world.players[slot].position_code;
+    return code >= 0 ? code & 1 : -1;
+}
+
+bool host_chat(int slot, int flags, const char* text)
+{
+    if (slot < 0 || slot > MaxPlayers || slot >= g_world.link.joined_count) return false;
+    if ((g_host.chat_muted >> slot & 1) || !chat_text_valid(text, (int)strlen(text))) return false;
+    if (!chat_rate_take(&g_host.chat_rate[slot], net_now_ms())) return false;
+    const bool team = (flags & ChatTeamOnly) != 0;
+    const int from_team = chat_team(slot);
+    auto hears = [&](int j) { return !team || j == slot || (from_team >= 0 && chat_team(j) == from_team); };
+    if (hears(0)) chat_add(slot, flags, nick_text(g_world.players[slot]).text, text);
+    const int len = chat_encode(g_host.buffer, sizeof g_host.buffer, slot, flags, text);
+    // Clients of ours only: a plain client would not know the message.
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+        const HostSeat& seat = g_host.seat[j];
+        if (!seat.taken || !seat.ours || seat.left || !hears(j)) continue;
+        send_to_slot(j, len); // the token goes after the line's own bytes, each slot's over the last one's
+    }
+    return true;
+}
+
+void host_chat_mute(int slot, bool muted)
+{
+    if (slot < 0 || slot >= 32) return;
+    g_host.chat_muted = muted ? g_host.chat_muted | 1u << slot : g_host.chat_muted & ~(1u << slot);
+}
+
+// A chat line from a client: only from its seated slot of ours, with its token.
+static void chat_heard(const uint8_t* bytes, int len, NetAddress from)
+{
+    ChatMsg m;
+    const int own = chat_decode(bytes, len, &m);
+    const int slot = slot_of(from);
+    if (own < 0 || slot <= 0 || m.slot != slot) return;
+    const HostSeat& seat = g_host.seat[slot];
+    if (!seat.ours || seat.left || bot_plays(slot) || seat.token == 0 || len != own + TokenSize ||
+        !token_carried(bytes, len, own, seat.token))
+        return;
+    g_host.seat[slot].heard_ms = net_now_ms();
+    host_chat(slot, m.flags, m.text);
+}
+
 void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
 {
     if (host_answer_query(bytes, len, from)) return;
@@ -561,6 +608,10 @@ void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
     if (bytes[0] == WireJoin) {
         if (held > 0) g_host.seat[held].heard_ms = net_now_ms();
         handle_join(bytes, len, from);
+        return;
+    }
+    if (bytes[0] == WireChat) {
+        chat_heard(bytes, len, from);
         return;
     }
     ShortMsg m;
@@ -980,6 +1031,10 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
             token_carried(bytes, len, 2, seat->token)) {
             g_host.continue_asked |= 1u << slot;
         }
+        return false;
+    }
+    if (len >= 1 && bytes[0] == WireChat) {
+        chat_heard(bytes, len, from);
         return false;
     }
     ShortMsg m;

@@ -113,6 +113,8 @@ struct HostLink {
     // For a dedicated server: the slots of ours that asked to end the break (bit s), the banned addresses, and
     // the refusals sent (the last one's reason and address), so it can log them.
     uint32_t continue_asked;
+    uint32_t chat_muted;                 // bit s: the host's person muted slot s for everyone: never relayed
+    ChatRate chat_rate[MaxPlayers + 1];  // each slot's chat allowance (slot 0: the host's own person)
     uint32_t refusals;
     uint8_t last_refusal;
     NetAddress last_refused;
@@ -129,6 +131,12 @@ void host_choose_position(int code);
 void host_game_step();
 void host_broadcast_text(const char* text);
 void host_shutdown();
+// A chat line from slot (0: the host's own person): within the sender's allowance and not muted for all, shown
+// here and relayed to every client of ours (for a team line: those of the sender's team); never to a plain
+// client. False when dropped.
+bool host_chat(int slot, int flags, const char* text);
+// The host's person mutes (or unmutes) a slot for everyone.
+void host_chat_mute(int slot, bool muted);
 
 // One received datagram, without the socket: what the lobby step and the match step do with it.
 void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from);

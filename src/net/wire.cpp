@@ -724,3 +724,28 @@ bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* 
     *out = m;
     return true;
 }
+
+int chat_encode(uint8_t* out, int cap, int slot, int flags, const char* text)
+{
+    const int n = (int)strlen(text);
+    if (!chat_text_valid(text, n) || cap < n + 4) return 0;
+    out[0] = WireChat;
+    out[1] = (uint8_t)slot;
+    out[2] = (uint8_t)flags;
+    memcpy(out + 3, text, (size_t)n);
+    out[3 + n] = 0;
+    return n + 4;
+}
+
+int chat_decode(const uint8_t* in, int len, ChatMsg* out)
+{
+    if (len < 5 || in[0] != WireChat || in[1] >= MaxPlayers || (in[2] & ~ChatTeamOnly) != 0) return -1;
+    int n = 0;
+    while (3 + n < len && in[3 + n] != 0) n++;
+    if (3 + n >= len || !chat_text_valid((const char*)in + 3, n)) return -1;
+    out->slot = in[1];
+    out->flags = in[2];
+    memcpy(out->text, in + 3, (size_t)n);
+    out->text[n] = 0;
+    return n + 4;
+}

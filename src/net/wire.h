@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "world/chat.h"
 #include "world/messages.h"
 #include "world/world.h"
 
@@ -29,6 +30,7 @@ enum WireType : uint8_t {
     WireRefusal = 'N',   // host -> client: why your join or keep-alive was turned away
     WireKeepAlive = 'A', // client -> host, in the lobby: still here, in this slot
     WireContinue = 'C',  // client -> host, in a break: this player asks to go on
+    WireChat = 'W',      // both ways between ours: a chat line (the host relays it to its clients of ours)
 };
 
 // The marker our client writes after its join's NUL: three letters and the link version. A host that
@@ -236,6 +238,16 @@ bool token_carried(const uint8_t* in, int len, int min_len, uint32_t token);
 bool input_acked(const uint8_t* in, int len, uint32_t* acked);
 uint32_t get_u32(const uint8_t* in);
 void put_u32(uint8_t* out, uint32_t value);
+
+// A chat line: `W`, the sender's slot, flags (ChatTeamOnly), 1..60 printable characters, NUL; the token follows.
+struct ChatMsg {
+    uint8_t slot;
+    uint8_t flags;
+    char text[ChatTextMax + 1];
+};
+int chat_encode(uint8_t* out, int cap, int slot, int flags, const char* text);
+// The line's own length (the token's bytes may follow), or -1 when the bytes are no valid chat line.
+int chat_decode(const uint8_t* in, int len, ChatMsg* out);
 
 inline bool position_code_valid(int code)
 {

@@ -10,6 +10,7 @@
 #include "render/hud.h"
 #include "render/lobby.h"
 #include "render/scene.h"
+#include "world/chat.h"
 #include "world/config.h"
 #include "world/lobby_status.h"
 #include "world/text.h"
@@ -507,6 +508,53 @@ void plan_lobby(OverlayPlan& plan)
     place_lines(plan, lines, ScreenBox{W - s.w / 2, top, s.w, s.h}, true);
 }
 
+constexpr uint32_t ChatColour = 0xFFFFFF;
+constexpr uint32_t ChatTeamColour = 0x80FF80;
+constexpr uint32_t ChatNickColour = 0xFFD040;
+constexpr uint32_t ChatTypingColour = 0x80E0FF;
+constexpr int ChatRowHeight = 14;
+
+// Chat has a place of its own: in the match on the left above the minimap, in the lobby right of the RED rows.
+void draw_chat()
+{
+    const ChatLine* first;
+    const int n = chat_shown(&first);
+    const int rows = n + (g_chat.typing ? 1 : 0);
+    if (rows == 0) return;
+    const int W = g_fb.width, H = g_fb.height;
+    const bool match = match_running();
+    const int x = match ? SideMargin + 2 : W / 2 + 20;
+    const int bottom = match ? H - MinimapTop - 6 : H / 2 + 150;
+    const int top = bottom - rows * ChatRowHeight;
+    int widest = 0;
+    char text[ChatTextMax + 40];
+    for (int i = 0; i < n; i++) {
+        text_format(text, sizeof text, "%s%s: %s", first[i].flags & ChatTeamOnly ? "(team) " : "", first[i].nick,
+                    first[i].text);
+        widest = std::max(widest, hint_text_width(text, HintFont::Small));
+    }
+    if (g_chat.typing) {
+        text_format(text, sizeof text, "%s %s_", g_chat.typing_flags & ChatTeamOnly ? "Team:" : "Say:", g_chat.typed);
+        widest = std::max(widest, hint_text_width(text, HintFont::Small));
+    }
+    darken(ScreenBox{x - 3, top - 2, std::min(widest + 6, W - x + 3), rows * ChatRowHeight + 3});
+    for (int i = 0; i < n; i++) {
+        const int y = top + i * ChatRowHeight;
+        text_format(text, sizeof text, "%s%s:", first[i].flags & ChatTeamOnly ? "(team) " : "", first[i].nick);
+        draw_hint_text(x + 1, y + 1, text, HintFont::Small, ShadowColour);
+        draw_hint_text(x, y, text, HintFont::Small, ChatNickColour);
+        const int tx = x + hint_text_width(text, HintFont::Small) + 4;
+        const uint32_t colour = first[i].flags & ChatTeamOnly ? ChatTeamColour : ChatColour;
+        draw_hint_text(tx + 1, y + 1, first[i].text, HintFont::Small, ShadowColour);
+        draw_hint_text(tx, y, first[i].text, HintFont::Small, colour);
+    }
+    if (g_chat.typing) {
+        text_format(text, sizeof text, "%s %s_", g_chat.typing_flags & ChatTeamOnly ? "Team:" : "Say:", g_chat.typed);
+        draw_hint_text(x + 1, top + n * ChatRowHeight + 1, text, HintFont::Small, ShadowColour);
+        draw_hint_text(x, top + n * ChatRowHeight, text, HintFont::Small, ChatTypingColour);
+    }
+}
+
 } // namespace
 
 void draw_hint_text(int x, int y, const char* text, HintFont font, uint32_t colour)
@@ -601,4 +649,5 @@ void draw_overlay()
             break;
         }
     }
+    draw_chat();
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
+#include "render/match_menu.h"
 #include "render/overlay.h"
 #include "render/scene.h"
 #include "render/start_screen.h"
@@ -26,9 +28,11 @@
 #include "shell/replay_viewer.h"
 #include "shell/screenshot.h"
 #include "shell/settings.h"
+#include "world/chat.h"
 #include "world/config.h"
 #include "world/data_files.h"
 #include "world/lobby_status.h"
+#include "world/match_menu.h"
 #include "world/messages.h"
 #include "world/start_screen.h"
 #include "world/text.h"
@@ -47,6 +51,45 @@ static void records_reset()
     finder_stop();
     world_reset();
     bots_reset();
+    match_menu_close();
+    // Mutes are this person's choice and outlive a match; the lines and the typing do not.
+    const uint32_t muted = g_chat.muted;
+    g_chat = Chat{};
+    g_chat.muted = muted;
+}
+
+// Whether this machine can chat: our host, or a client whose host is ours (a plain host has no chat).
+static bool chat_possible()
+{
+    if (g_start.open || g_world.mode.quit_requested) return false;
+    return g_world.mode.is_host ? g_host.sock >= 0 : g_client.host_ours && g_client.token != 0;
+}
+
+// "/mute NICK" and "/unmute NICK": here only, or on the host for everybody.
+static bool chat_command(const char* text)
+{
+    const bool mute = strncmp(text, "/mute ", 6) == 0, unmute = strncmp(text, "/unmute ", 8) == 0;
+    if (!mute && !unmute) return false;
+    const char* nick = text + (mute ? 6 : 8);
+    for (int s = 0; s < g_world.match.player_count && s < MaxPlayers; s++) {
+        if (strcmp(nick_text(g_world.players[s]).text, nick) != 0) continue;
+        g_chat.muted = mute ? g_chat.muted | 1u << s : g_chat.muted & ~(1u << s);
+        if (g_world.mode.is_host) host_chat_mute(s, mute);
+    }
+    return true;
+}
+
+// A line this machine's person says: through our host to everybody of ours (the host shows its own).
+static void chat_say(int flags, const char* text)
+{
+    if (!chat_text_valid(text, (int)strlen(text)) || chat_command(text)) return;
+    if (g_world.mode.is_host) {
+        host_chat(0, flags, text);
+    } else if (chat_rate_take(&g_chat.own_rate, g_chat.now_ms)) {
+        // The host keeps the real allowance; this one spares sending what it would drop.
+        if (client_chat(flags, text)) chat_add(g_world.match.local_player, flags,
+                                                nick_text(g_world.players[g_world.match.local_player]).text, text);
+    }
 }
 
 void program_construct()
@@ -235,6 +278,8 @@ void compose_frame()
     draw_frame_from_click();
     // The hints go over the finished frame; the classic setting shows the frame as the core draws it.
     if (!g_world.config.classic) draw_overlay();
+    // The menu is no hint: it shows under the classic setting too, and a closed one draws nothing.
+    draw_match_menu();
     g_input.click_pending = 0;
     commands_frame_end();
     picture_frame_end();
@@ -242,7 +287,9 @@ void compose_frame()
 
 void paint_frame()
 {
-    recorder_frame_start(frame_timer_update(counter_now(), counter_frequency()));
+    const int64_t now = counter_now(), hz = counter_frequency();
+    g_chat.now_ms = hz ? (int64_t)(now / hz * 1000 + now % hz * 1000 / hz) : 0;
+    recorder_frame_start(frame_timer_update(now, hz));
     compose_frame();
     surface_present();
 }
@@ -276,22 +323,47 @@ void on_key(int code, bool down)
     // counts, not the repeats of a held key.
     bool pressed = down && g_input.key_down[code & 0xFF] == 0;
     const Bindings& keys = g_world.config.bindings;
-    if (pressed && binding_has_key(keys, ActBots, code & 0xFF) && g_world.mode.is_host == 1 && !match_running())
+    const bool typing = g_chat.typing != 0;
+    if (!typing && pressed && binding_has_key(keys, ActBots, code & 0xFF) && g_world.mode.is_host == 1 && !match_running())
         g_world.config.bots = (g_world.config.bots + 1) % BotLevelCount;
     // K pressed and let go without a click on a row removes the newest client without a position (squatters
     // never take one).
     const bool kick = binding_has_key(keys, ActKick, code & 0xFF);
     if (kick && pressed) g_input.kick_clicked = 0;
-    if (kick && !down && g_input.key_down[code & 0xFF] && !g_input.kick_clicked && g_world.mode.is_host == 1 &&
+    if (!typing && kick && !down && g_input.key_down[code & 0xFF] && !g_input.kick_clicked && g_world.mode.is_host == 1 &&
         !match_running())
         host_kick_position(-1);
     g_input.key_down[code & 0xFF] = down ? 1 : 0;
     if (!down) return;
+    // The open chat line takes every key (B, S, D and the steering keys type).
+    if (g_chat.typing) {
+        const ChatKey k = chat_key(code & 0xFF, g_input.key_down[KeyShift] != 0);
+        if (k == ChatKey::Send) {
+            char text[ChatTextMax + 1];
+            text_copy(text, g_chat.typed);
+            const int flags = g_chat.typing_flags;
+            chat_close();
+            chat_say(flags, text);
+        } else if (k == ChatKey::Cancel) {
+            chat_close();
+        }
+        return;
+    }
+    if (!g_start.open && !g_menu.open && pressed && chat_possible()) {
+        if (binding_has_key(keys, ActChat, code & 0xFF)) return chat_open(0);
+        if (binding_has_key(keys, ActTeamChat, code & 0xFF)) return chat_open(ChatTeamOnly);
+        for (int p = 0; p < 4; p++) {
+            if (binding_has_key(keys, ActPhrase1 + p, code & 0xFF)) return chat_say(0, ChatPhrases[p]);
+        }
+    }
     if (g_start.open) {
         StartAction a = start_screen_key(code & 0xFF, g_input.key_down[KeyShift] != 0);
         if (a != StartAction::None) g_driver.start_action = a;
     } else if (binding_has_key(keys, ActBack, code & 0xFF)) {
         g_driver.escape_pressed = true;
+    } else if (g_menu.open) {
+        MenuAction a = match_menu_key(code & 0xFF);
+        if (a != MenuAction::None) g_driver.menu_action = a;
     }
 }
 
@@ -300,6 +372,12 @@ void on_click(int x, int y)
     if (g_start.open) {
         StartAction a = start_screen_click_row(start_screen_row_at(x, y));
         if (a != StartAction::None) g_driver.start_action = a;
+        return;
+    }
+    // The open menu takes every click: none reaches the lobby or the match under it.
+    if (g_menu.open) {
+        MenuAction a = match_menu_choose(match_menu_item_at(x, y));
+        if (a != MenuAction::None) g_driver.menu_action = a;
         return;
     }
     g_input.click_pending = 1;
@@ -313,6 +391,8 @@ static Command local_command()
 {
     PadCommand pad = pads_command();
     Command c{};
+    // While the menu or the chat line is open no key acts on the game.
+    if (g_menu.open || g_chat.typing) return c;
     int bits = pad.bits;
     for (int a = 0; a < InputActionCount; a++) {
         if (key_held(a)) bits |= 1 << a;
@@ -447,7 +527,28 @@ bool on_paint()
         lobby_leave("");
         return true;
     }
+    // In a match Esc opens the menu and, open, goes back in it.
+    if (!match_running()) match_menu_close();
+    if (g_driver.escape_pressed) g_menu.open ? match_menu_back() : match_menu_open();
     g_driver.escape_pressed = false;
+    if (g_menu.open) {
+        if (pads_take_pressed(ActMenuUp)) match_menu_move(-1);
+        if (pads_take_pressed(ActMenuDown)) match_menu_move(1);
+        if (pads_take_pressed(ActMenuSelect)) {
+            MenuAction a = match_menu_choose(g_menu.focus);
+            if (a != MenuAction::None) g_driver.menu_action = a;
+        }
+    }
+    const MenuAction menu = g_driver.menu_action;
+    g_driver.menu_action = MenuAction::None;
+    if (menu == MenuAction::Leave) {
+        lobby_leave("");
+        return true;
+    }
+    if (menu == MenuAction::Quit) {
+        on_destroy();
+        return false;
+    }
     if (!g_world.mode.is_host && g_client.host_left && !match_running()) {
         lobby_leave("The host left");
         return true;
@@ -466,6 +567,12 @@ bool on_paint()
     if (g_driver.screenshot_wanted) {
         g_driver.screenshot_wanted = false;
         screenshot_take();
+    }
+    // A window whose match the host ended goes back to the start screen; the headless tool's run ends.
+    if (g_world.mode.quit_requested == 1 && g_driver.back_to_start && !g_world.mode.is_host &&
+        g_client.host_ended_match) {
+        lobby_leave("The host ended the match");
+        return true;
     }
     if (g_world.mode.quit_requested == 1) {
         on_destroy();
@@ -527,6 +634,7 @@ int program_run(const CommandLine& line)
     g_driver.window_open = true;
     if (!line.replay.empty()) return replay_view_run(line.replay.c_str());
     recorder_enable(true);
+    g_driver.back_to_start = true;
     if (g_driver.start_first) {
         start_screen_enter("");
     } else {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/command_line.h"
+#include "world/match_menu.h"
 #include "world/start_screen.h"
 
 // What the driver keeps between frames: set by the command line, the window's events and the frame itself.
@@ -9,7 +10,9 @@ struct Driver {
     bool window_open;
     bool join_lan;          // --join without a host: the finder looks for one
     bool start_first;       // the start screen opens before the first start
-    bool escape_pressed;    // Esc in the lobby, acted on at the next paint
+    bool escape_pressed;    // Esc (or a controller's Back), acted on at the next paint
+    bool back_to_start;     // a match that ends for this machine leads back to the start screen (the window)
+    MenuAction menu_action; // what the in-match menu asked for, acted on at the next paint
     StartAction start_action;
     bool screenshot_wanted; // taken once the frame in hand has been presented
     bool surface_flipped;   // the surface presented is the upside-down one

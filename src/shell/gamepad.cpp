@@ -38,6 +38,15 @@ bool pad_action_held(const PadState& pad, const Bindings& b, int action)
     return false;
 }
 
+static uint64_t held_actions(const PadState& pad, const Bindings& b)
+{
+    uint64_t held = 0;
+    for (int a = 0; a < ActionCount; a++) {
+        if (pad_action_held(pad, b, a)) held |= uint64_t{1} << a;
+    }
+    return held;
+}
+
 PadCommand pad_command(const PadState& pad, const Bindings& b)
 {
     PadCommand c{0, false, false, false};
@@ -64,19 +73,20 @@ void pads_event(const WindowEvent& e)
     case WindowEventType::PadButton:
         if (e.key >= 0 && e.key < PadButtonCount) {
             PadState& pad = s_pads[e.pad];
-            // Back acts once per press, as a key press does; a press and release within one frame still counts.
-            const bool was = pad_action_held(pad, b, ActBack);
+            // Back and the menu's actions act once per press, as a key press does; a press and release within
+            // one frame still counts.
+            const uint64_t was = held_actions(pad, b);
             pad.buttons[e.key] = e.value != 0;
-            if (!was && pad_action_held(pad, b, ActBack)) pad.back_pressed = true;
+            pad.pressed |= held_actions(pad, b) & ~was;
         }
         break;
     case WindowEventType::PadAxis:
         if (e.key >= 0 && e.key < PadAxisCount) {
             PadState& pad = s_pads[e.pad];
-            const bool was = pad_action_held(pad, b, ActBack);
+            const uint64_t was = held_actions(pad, b);
             int v = e.value < -32768 ? -32768 : e.value > 32767 ? 32767 : e.value;
             pad.axes[e.key] = (int16_t)v;
-            if (!was && pad_action_held(pad, b, ActBack)) pad.back_pressed = true;
+            pad.pressed |= held_actions(pad, b) & ~was;
         }
         break;
     default:
@@ -98,14 +108,21 @@ PadCommand pads_command()
     return all;
 }
 
-bool pads_take_back()
+bool pads_take_pressed(int action)
 {
+    if (action < 0 || action >= ActionCount) return false;
+    const uint64_t bit = uint64_t{1} << action;
     bool pressed = false;
     for (auto& [id, pad] : s_pads) {
-        pressed = pressed || pad.back_pressed;
-        pad.back_pressed = false;
+        pressed = pressed || (pad.pressed & bit) != 0;
+        pad.pressed &= ~bit;
     }
     return pressed;
+}
+
+bool pads_take_back()
+{
+    return pads_take_pressed(ActBack);
 }
 
 void pads_reset()

@@ -7,7 +7,7 @@
 struct PadState {
     bool buttons[PadButtonCount];
     int16_t axes[PadAxisCount];
-    bool back_pressed; // Back went down since the driver last asked
+    uint64_t pressed; // bit a: action a went down since the driver last asked
 };
 
 // What the controllers ask for in one frame: the seven input bits, the taunt, the lobby's start, the break's
@@ -30,6 +30,8 @@ PadCommand pad_command(const PadState& pad, const Bindings& b);
 // steer the one local player.
 void pads_event(const WindowEvent& event);
 PadCommand pads_command();
+// Whether the action's input went down on any controller since the last call for that action.
+bool pads_take_pressed(int action);
 // Whether Back was pressed on any controller since the last call.
 bool pads_take_back();
 void pads_reset();

@@ -13,7 +13,9 @@
 #include "shell/driver.h"
 #include "shell/replay_record.h"
 #include "world/config.h"
+#include "world/chat.h"
 #include "world/data_files.h"
+#include "world/match_menu.h"
 #include "world/messages.h"
 #include "world/start_screen.h"
 #include "world/world.h"
@@ -26,6 +28,8 @@
     X(g_client)                                                                                                        \
     X(g_finder)                                                                                                        \
     X(g_start)                                                                                                         \
+    X(g_menu)                                                                                                          \
+    X(g_chat)                                                                                                          \
     X(g_driver)                                                                                                        \
     X(g_recorder)                                                                                                      \
     X(g_fb)                                                                                                            \

@@ -36,8 +36,16 @@ enum Action : int {
     ActReplayFollow,   // the next player, then the puck
     ActReplayNext,     // the next goal or period start
     ActReplayPrevious, // the one before
+    // Chat's.
+    ActChat,     // Enter in the lobby and the match: a chat line to everybody
+    ActTeamChat, // T: a chat line to the own team
+    ActPhrase1,  // F1..F4: the quick phrases
+    ActPhrase2,
+    ActPhrase3,
+    ActPhrase4,
     ActionCount,
 };
+static_assert(ActionCount <= 64, "a controller keeps its pressed actions in 64 bits");
 constexpr int InputActionCount = ActTaunt; // the seven input bits
 
 constexpr int KeysPerAction = 2;

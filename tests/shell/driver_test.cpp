@@ -9,10 +9,13 @@
 #include "net/discovery.h"
 #include "net/host.h"
 #include "render/lobby.h"
+#include "render/match_menu.h"
+#include "render/framebuffer.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
 #include "support/headless_program.h"
 #include "world/config.h"
+#include "world/match_menu.h"
 #include "world/start_screen.h"
 #include "world/world.h"
 
@@ -201,4 +204,100 @@ TEST_F(StartScreenDriver, JoinWithoutAHostSaysItIsLookingAndJoinsNobodyMeanwhile
     EXPECT_TRUE(mode_looking_for_host());
     EXPECT_GE(g_finder.sock, 0);
     EXPECT_EQ(g_client.sock, -1) << "no join goes out before a host has answered";
+}
+
+namespace {
+
+// A one-player host in its match, the classic picture on.
+class MatchMenuDriver : public Driver {
+  protected:
+    void SetUp() override
+    {
+        start(1);
+        g_world.config.classic = 1;
+        host_choose_position(4);
+        on_key(KeyS, true);
+        for (int i = 0; i < 3 && !match_running(); i++) ASSERT_TRUE(on_paint());
+        on_key(KeyS, false);
+        ASSERT_TRUE(match_running());
+    }
+    void press(int code)
+    {
+        on_key(code, true);
+        on_key(code, false);
+    }
+};
+
+} // namespace
+
+TEST_F(MatchMenuDriver, EscOpensItKeysThenMoveOnlyTheMenuAndEscResumes)
+{
+    press(KeyEscape);
+    ASSERT_TRUE(on_paint());
+    ASSERT_EQ(g_menu.open, 1);
+    EXPECT_EQ(g_menu.focus, MenuResume);
+    // The steering keys move through the menu; none reaches the skater, held or pressed.
+    on_key(KeyDown, true);
+    on_key(KeyZ, true);
+    ASSERT_TRUE(on_paint());
+    EXPECT_EQ(g_world.players[0].input_bits, 0);
+    EXPECT_EQ(g_menu.focus, MenuLeave) << "Options does not exist yet: it is passed over";
+    on_key(KeyDown, false);
+    press(KeyEscape);
+    ASSERT_TRUE(on_paint());
+    EXPECT_EQ(g_menu.open, 0);
+    EXPECT_EQ(g_world.players[0].input_bits, InputShoot) << "the held key acts again once the menu is closed";
+    on_key(KeyZ, false);
+}
+
+TEST_F(MatchMenuDriver, TheHostsLeaveAsksThenEndsTheMatchWithTheShutdown)
+{
+    press(KeyEscape);
+    ASSERT_TRUE(on_paint());
+    press(KeyDown);
+    press(13);
+    ASSERT_TRUE(on_paint());
+    ASSERT_EQ(g_menu.confirm, 1);
+    EXPECT_EQ(g_menu.focus, ConfirmNo) << "the safe answer first";
+    EXPECT_TRUE(match_running());
+    press(KeyUp);
+    press(13);
+    ASSERT_TRUE(on_paint());
+    EXPECT_FALSE(match_running());
+    EXPECT_EQ(g_start.open, 1) << "the host's Leave goes to the start screen";
+    EXPECT_EQ(g_menu.open, 0);
+}
+
+TEST_F(MatchMenuDriver, AControllersBackOpensItAndAPressesItsItem)
+{
+    headless_push_event(WindowEvent{WindowEventType::PadAdded, 0, 0, 0, 7, 0});
+    headless_push_event(WindowEvent{WindowEventType::PadButton, PadBack, 0, 0, 7, 1});
+    headless_push_event(WindowEvent{WindowEventType::PadButton, PadBack, 0, 0, 7, 0});
+    ASSERT_TRUE(dispatch_window_events());
+    ASSERT_TRUE(on_paint());
+    ASSERT_EQ(g_menu.open, 1);
+    headless_push_event(WindowEvent{WindowEventType::PadButton, PadA, 0, 0, 7, 1});
+    headless_push_event(WindowEvent{WindowEventType::PadButton, PadA, 0, 0, 7, 0});
+    ASSERT_TRUE(dispatch_window_events());
+    ASSERT_TRUE(on_paint());
+    EXPECT_EQ(g_menu.open, 0) << "A on Resume closes it";
+}
+
+// The menu is drawn under the classic setting, over the frame; closed, it leaves the core's picture as it was.
+TEST_F(MatchMenuDriver, ClosedItDrawsNothingOpenItShowsUnderClassic)
+{
+    for (int i = 0; i < g_fb.width * g_fb.height; i++) g_fb.pixels[i] = 0xE0F0FF;
+    std::vector<uint32_t> before(g_fb.pixels, g_fb.pixels + (size_t)g_fb.width * g_fb.height);
+    draw_match_menu();
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), g_fb.pixels));
+    match_menu_open();
+    draw_match_menu();
+    int changed = 0;
+    for (size_t i = 0; i < before.size(); i++) changed += before[i] != g_fb.pixels[i];
+    EXPECT_GT(changed, (int)before.size() / 2) << "the match is dimmed behind the menu";
+    const ScreenBox resume = match_menu_item_box(MenuResume);
+    EXPECT_EQ(match_menu_item_at(resume.x + resume.w / 2, resume.y + resume.h / 2), MenuResume);
+    on_click(resume.x + resume.w / 2, resume.y + resume.h / 2);
+    EXPECT_EQ(g_menu.open, 0) << "a click on Resume";
+    EXPECT_EQ(g_input.click_pending, 0) << "no click reaches the match under the menu";
 }

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "net/discovery.h"
+#include "render/lobby.h"
+#include "world/match_menu.h"
 #include "shell/x_session.h"
 
 namespace {
@@ -364,3 +366,92 @@ TEST_F(StartWindow, EscFromTheLobbyAndBackTenTimesOnHostAndClientThenAMatch)
 }
 
 } // namespace
+
+namespace {
+
+// The in-match menu's panel: its border's colour, and its top row for a number of items (render/match_menu.cpp).
+constexpr uint32_t MenuEdge = 0x8090A0;
+int menu_top(int height, int items)
+{
+    return height / 2 - (46 + items * 38 + 30) / 2;
+}
+// The menu's border runs along its top row: four items, or the host's two of the confirmation.
+bool menu_shown(const xsession::Shot& s, int items)
+{
+    int y = menu_top(s.height, items);
+    return count_colour(s, s.width / 2 - 150, y, s.width / 2 + 150, y + 2, MenuEdge) > 400;
+}
+bool in_match(const xsession::Shot& s)
+{
+    return !lobby(s) && !start_screen(s);
+}
+
+} // namespace
+
+// Esc in a match opens the menu over it; a client's Leave goes back to the start screen while the match plays on;
+// the host's Leave asks first, and then ends the match for its clients, who go back to the start screen too.
+TEST_F(StartWindow, TheMatchMenuLeavesForTheClientAndEndsTheMatchForAllOnTheHost)
+{
+    games_.reserve(3);
+    Game& host = machine("host", settings("Hana", 3));
+    Game& leaver = machine("leaver", settings("Lea", 0));
+    Game& stayer = machine("stayer", settings("Stig", 0));
+    launch(host, 0, 0, 634, 436);
+    ASSERT_TRUE(lobby(shot_when(host, "menu-host-lobby.ppm", lobby)));
+    launch(leaver, 640, 0, 634, 436);
+    launch(stayer, 0, 450, 634, 436);
+    ASSERT_TRUE(lobby(shot_when(stayer, "menu-stayer-lobby.ppm", lobby)));
+    ASSERT_TRUE(host_counts(port_, 3));
+    click(host, 200, 436 / 2 - 160);
+    click(leaver, 200, 436 / 2 - 166 + 190 + 6);
+    click(stayer, 200, 436 / 2 - 166 + LobbyRowHeight + 6);
+    auto start_prompt = [](const xsession::Shot& s) {
+        return count_colour(s, s.width / 2 - 60, s.height / 2 + 188, s.width / 2 + 100, s.height / 2 + 204, 0xC0A050) >
+               20;
+    };
+    ASSERT_TRUE(start_prompt(shot_when(host, "menu-host-ready.ppm", start_prompt))) << "Press S to start";
+    xdotool("windowfocus --sync " + std::to_string(host.window));
+    xdotool("keydown s");
+    ASSERT_TRUE(in_match(shot_when(host, "menu-host-match.ppm", in_match)));
+    xdotool("keyup s");
+    ASSERT_TRUE(in_match(shot_when(leaver, "menu-leaver-match.ppm", in_match)));
+    ASSERT_TRUE(in_match(shot_when(stayer, "menu-stayer-match.ppm", in_match)));
+    EXPECT_FALSE(menu_shown(shot(leaver, "menu-leaver-closed.ppm"), MenuItemCount));
+
+    // The client: Esc opens the menu, one step down passes the greyed Options and lands on Leave.
+    key(leaver, "Escape");
+    auto leaver_menu = [](const xsession::Shot& s) { return menu_shown(s, MenuItemCount); };
+    ASSERT_TRUE(leaver_menu(shot_when(leaver, "menu-leaver-open.ppm", leaver_menu)));
+    key(leaver, "Escape");
+    auto closed = [](const xsession::Shot& s) { return in_match(s) && !menu_shown(s, MenuItemCount); };
+    ASSERT_TRUE(closed(shot_when(leaver, "menu-leaver-resumed.ppm", closed))) << "Esc again resumes";
+    key(leaver, "Escape");
+    ASSERT_TRUE(leaver_menu(shot_when(leaver, "menu-leaver-again.ppm", leaver_menu)));
+    key(leaver, "Down");
+    key(leaver, "Return");
+    ASSERT_TRUE(start_screen(shot_when(leaver, "menu-leaver-left.ppm", start_screen))) << "Leave: the start screen";
+    EXPECT_TRUE(in_match(shot(host, "menu-host-after-leave.ppm"))) << "the match plays on without him";
+    EXPECT_TRUE(in_match(shot(stayer, "menu-stayer-after-leave.ppm")));
+
+    // The host: Leave asks first; No (focused first) goes back to the menu.
+    key(host, "Escape");
+    ASSERT_TRUE(leaver_menu(shot_when(host, "menu-host-open.ppm", leaver_menu)));
+    key(host, "Down");
+    key(host, "Return");
+    auto confirm = [](const xsession::Shot& s) { return menu_shown(s, ConfirmItemCount); };
+    ASSERT_TRUE(confirm(shot_when(host, "menu-host-confirm.ppm", confirm))) << "the host is asked";
+    key(host, "Return");
+    ASSERT_TRUE(leaver_menu(shot_when(host, "menu-host-said-no.ppm", leaver_menu))) << "No: back in the menu";
+    EXPECT_TRUE(in_match(shot(stayer, "menu-stayer-still.ppm")));
+    key(host, "Return");
+    ASSERT_TRUE(confirm(shot_when(host, "menu-host-confirm-again.ppm", confirm)));
+    key(host, "Up");
+    key(host, "Return");
+    ASSERT_TRUE(start_screen(shot_when(host, "menu-host-left.ppm", start_screen))) << "Yes: the host's start screen";
+    ASSERT_TRUE(says_host_left(shot_when(stayer, "menu-stayer-ended.ppm", says_host_left)))
+        << "the client is told the host ended the match";
+    EXPECT_EQ(windows_of(stayer), 1);
+    close_cleanly(stayer);
+    close_cleanly(leaver);
+    close_cleanly(host);
+}

@@ -3,6 +3,7 @@ set_tests_properties("Window.OnePlayerHostPlaysAMatchAndClosesCleanly" PROPERTIE
 # The start screen's window tests wait for pictures too, with two games on one display.
 set_tests_properties("StartWindow.OpensWithoutSettingsListsALoopbackHostAndJoinsItOnAClick"
                      "StartWindow.EscFromTheLobbyAndBackTenTimesOnHostAndClientThenAMatch"
+                     "StartWindow.TheMatchMenuLeavesForTheClientAndEndsTheMatchForAllOnTheHost"
                      PROPERTIES RUN_SERIAL TRUE LABELS timing TIMEOUT 240)
 # The first hour's window tests wait for pictures and for a message box to close.
 set_tests_properties("FirstHour.TheShippedSettingsAloneOpenTheStartScreen"

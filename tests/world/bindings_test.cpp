@@ -91,11 +91,13 @@ TEST(Bindings, DefaultsAreTheGamesKeys)
         {ActDown, "Down", "lefty+ dpdown"}, {ActShoot, "Z", "a"},                   {ActSoftShot, "X", "b"},
         {ActSwing, "C", "x"},               {ActTaunt, "D", "y"},                   {ActContinue, "Space", "start"},
         {ActStart, "S", "start"},           {ActBots, "B", ""},                     {ActBack, "Escape", "back"},
-        {ActScreenshot, "F12", ""},         {ActKick, "K", ""},         {ActMenuUp, "Up", ""},                  {ActMenuDown, "Down Tab", ""},
-        {ActMenuLeft, "Left", ""},          {ActMenuRight, "Right", ""},            {ActMenuSelect, "Enter", ""},
+        {ActScreenshot, "F12", ""},         {ActKick, "K", ""},         {ActMenuUp, "Up", "dpup"},                  {ActMenuDown, "Down Tab", "dpdown"},
+        {ActMenuLeft, "Left", ""},          {ActMenuRight, "Right", ""},            {ActMenuSelect, "Enter", "a"},
         {ActReplayPause, "Space", "start a"}, {ActReplayStep, "Period", "x"},     {ActReplayBack, "Left", "dpleft"},
         {ActReplayForward, "Right", "dpright"}, {ActReplaySlower, "Down", "dpdown"}, {ActReplayFaster, "Up", "dpup"},
         {ActReplayFollow, "F Tab", "y"},    {ActReplayNext, "N", "rightshoulder"},  {ActReplayPrevious, "P", "leftshoulder"},
+        {ActChat, "Enter", ""}, {ActTeamChat, "T", ""}, {ActPhrase1, "F1", ""}, {ActPhrase2, "F2", ""},
+        {ActPhrase3, "F3", ""}, {ActPhrase4, "F4", ""},
     };
     ASSERT_EQ(std::size(rows), (size_t)ActionCount);
     const Bindings& d = bindings_default();
