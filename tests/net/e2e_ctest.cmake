@@ -23,5 +23,6 @@ set_tests_properties("LinkLossy.TenMatchesStartOnBothSides" PROPERTIES TIMEOUT 9
 # datagrams need a raw socket (root, as in CI).
 set_tests_properties("LinkDead.KilledClientsKeysGoWithinTwoAndAHalfSecondsAndItLeavesAfterTen"
                      "LinkRejoin.KilledClientStartedAgainIsBackInItsSlotWithinTwoSeconds"
+                     "LinkRejoin.KilledClientStartedAgainShowsItsTokenFromTheFileAndIsBackAtOnce"
                      PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE LABELS "e2e;serial;timing")
 set_tests_properties("LinkTokens.ForgedSourceWithoutTheTokenChangesNothingEitherWay" PROPERTIES TIMEOUT 60 LABELS e2e)
