@@ -1,8 +1,10 @@
 // Fuzzes the host's match through its receive loop: datagrams wait on the socket between frames of a
-// ticking match (power-ups, events, blood), and each frame's step drains them and sends the snapshot.
+// ticking match (power-ups, events, blood), and each frame's step drains them and sends the snapshot. With
+// the first byte's top bit, computer players hold the upper half of the slots (late joiners may take them).
 #include <cstring>
 #include <vector>
 
+#include "bots/bots.h"
 #include "fuzz_socket.h"
 #include "match/match.h"
 #include "match/sound.h"
@@ -14,11 +16,16 @@
 // A record from this sender ends a frame: its first byte is the frame's length in milliseconds.
 constexpr int FrameSender = 0xFD;
 
+static bool g_with_bots;
+
+
 static void start_match(int count)
 {
     world_reset();
     config_defaults();
-    g_world.config.bots = BotOff; // people in every slot: each client gets the snapshot
+    bots_reset();
+    // Without them, people in every slot: each client gets the snapshot.
+    g_world.config.bots = g_with_bots ? BotNormal : BotOff;
     g_world.config.sound_on = 0;
     g_world.config.max_players = count;
     messages_reset();
@@ -30,6 +37,10 @@ static void start_match(int count)
     host_start();
     for (int s = 0; s < count; s++) {
         g_world.players[s].position_code = s;
+        if (g_with_bots && s > 0 && s >= (count + 1) / 2) {
+            bot_seat(s, BotNormal, 12345);
+            continue;
+        }
         if (s > 0) g_host.peer_address[s] = fuzz_sender_address(s);
         // Every client is seated and has sent its first input, so each gets the snapshot.
         g_host.seat[s].taken = 1;
@@ -44,6 +55,10 @@ static void start_match(int count)
 static void frame(int frame_ms, int count)
 {
     g_world.match.frame_ms = frame_ms;
+    int bits0_before = g_world.players[0].input_bits;
+    // As the driver runs them: the computer players choose their keys before the tick.
+    bots_step();
+    fuzz_check(g_world.players[0].input_bits == bits0_before);
     match_tick();
     sound_collect();
     const PowerUpList& list = g_world.spawner.list;
@@ -89,8 +104,9 @@ static void frame(int frame_ms, int count)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The first byte: how many play, 2 to 16.
-    int count = size > 0 ? 2 + data[0] % (MaxPlayers - 1) : 4;
+    // The first byte: how many play, 2 to 16, and (its top bit) whether computer players share the match.
+    g_with_bots = size > 0 && (data[0] & 0x80) != 0;
+    int count = size > 0 ? 2 + (data[0] & 0x7F) % (MaxPlayers - 1) : 4;
     start_match(count);
     FuzzDatagrams in{data, size, size > 0 ? 1u : 0u};
     int sender, len;
@@ -103,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     frame(16, count);
+    bots_reset();
     udp_set_backend(nullptr);
     return 0;
 }

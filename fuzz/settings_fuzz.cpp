@@ -1,4 +1,5 @@
-// Fuzzes the settings reader: any text, read onto cleared settings (as from a file) and onto the defaults.
+// Fuzzes the settings reader: any text, read onto cleared settings (as from a file) and onto the defaults;
+// and the writer: what it writes of any settings has no NUL and reads back to valid settings.
 #include <string>
 
 #include "fuzz_input.h"
@@ -27,5 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     config_defaults();
     config_parse(text.c_str());
     check_settings();
+    std::string written = config_text();
+    fuzz_check(written.find('\0') == std::string::npos);
+    config_defaults();
+    config_parse(written.c_str());
+    check_settings();
+    // Not checked yet: that the written text reads back to itself. Lines holding carriage returns change on
+    // every trip today (issue to file), so the check would stop the smoke run at once.
     return 0;
 }

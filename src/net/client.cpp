@@ -13,6 +13,16 @@
 #include "world/world.h"
 
 ClientLink g_client;
+ClientRejoinStore g_client_rejoin_store;
+
+// The token a join of ours shows from now on, kept where a restarted client finds it (0: forget it).
+static void rejoin_keep(uint32_t token)
+{
+    if (g_client.rejoin == token) return;
+    g_client.rejoin = token;
+    if (g_client_rejoin_store.save && g_client.host_address.ip != 0)
+        g_client_rejoin_store.save(g_client.host_address, g_world.config.nick, token);
+}
 
 void client_link_reset()
 {
@@ -133,6 +143,9 @@ static void client_connect(NetAddress host)
         return;
     }
     g_client.sock = sock;
+    // A client started again in its match shows its slot's token at once.
+    if (g_client.rejoin == 0 && g_client_rejoin_store.load)
+        g_client.rejoin = g_client_rejoin_store.load(host, g_world.config.nick);
     char where[32];
     text_format(where, sizeof where, "%u.%u.%u.%u:%u", host.ip >> 24, host.ip >> 16 & 0xFF, host.ip >> 8 & 0xFF,
                 host.ip & 0xFF, (unsigned)host.port);
@@ -232,6 +245,7 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
             // Only a join is refused that way, and a seated client has none waiting; a removal ends a seat.
             g_client.refusal = reason;
             g_client.choice_pending = 0;
+            rejoin_keep(0); // turned away: no slot of ours is left to come back to
             lobby_status_set(refusal_note(reason));
         }
         return;
@@ -466,7 +480,7 @@ void client_apply_game_datagram(const uint8_t* bytes, int len)
         uint32_t nonce = 0;
         if (refusal_decode(bytes, len, &reason, &nonce) && nonce == g_client.nonce && reason == RefusalSlotTaken) {
             g_client.refusal = reason;
-            g_client.rejoin = 0;
+            rejoin_keep(0);
             lobby_status_set(LobbyNote::SlotTaken);
             g_world.link.client_in_game = 0;
             udp_close(g_client.sock);
@@ -539,12 +553,14 @@ void client_game_step()
     }
     if (snapshot_len > 0) client_apply_game_datagram(g_client.newest_snapshot, snapshot_len);
     // The match runs with our token: a join of ours from now on shows it.
-    g_client.rejoin = g_client.token;
+    rejoin_keep(g_client.token);
 }
 
 void client_quit()
 {
     g_world.link.client_in_game = 0;
+    // The match is over for us, however it ended: a later start must not show its token.
+    rejoin_keep(0);
     if (g_client.sock < 0) return;
     send_with_token(leave_encode(g_client.buffer, sizeof g_client.buffer, g_world.match.local_player));
     udp_close(g_client.sock);

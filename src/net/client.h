@@ -65,6 +65,14 @@ struct ClientLink {
 
 extern ClientLink g_client;
 
+// Where our slot's token outlives this process (the shell's rejoin files): asked before the first join to a
+// host, told when the match's token is known and (0) when the match is over for us. Unset: memory only.
+struct ClientRejoinStore {
+    uint32_t (*load)(NetAddress host, const char* nick) = nullptr;
+    void (*save)(NetAddress host, const char* nick, uint32_t token) = nullptr;
+};
+extern ClientRejoinStore g_client_rejoin_store;
+
 // Closes an open socket and clears the link, its part of the link status included.
 void client_link_reset();
 void client_start();

@@ -20,9 +20,10 @@ constexpr int HostLobbyShare = 8;
 constexpr int HostLobbyDeferred = 32;
 // Answers to addresses without a slot (refusals) per frame, so that the host is no one's amplifier.
 constexpr int HostStrangerAnswersPerFrame = 16;
-// The shutdown notice goes this many times, this far apart, to each slot of ours: one lost notice would leave
-// a client waiting out its silence limit.
-constexpr int HostShutdownCopies = 3;
+// The shutdown notice goes this many times, this far apart, to each slot of ours: a lost notice would leave a
+// client waiting out its silence limit, and at a fifth lost all three of three copies go in 0.8 % of matches;
+// seven over 300 ms are all lost once in some 80,000.
+constexpr int HostShutdownCopies = 7;
 constexpr int HostShutdownGapMs = 50;
 // Datagrams from a slot's address that lack its token are counted, and logged at most this often.
 constexpr int HostWrongTokenLogMs = 60000;

@@ -26,6 +26,7 @@
 #include "shell/platform.h"
 #include "shell/replay_record.h"
 #include "shell/replay_viewer.h"
+#include "shell/rejoin_file.h"
 #include "shell/screenshot.h"
 #include "shell/settings.h"
 #include "world/chat.h"
@@ -625,6 +626,7 @@ int program_run(const CommandLine& line)
     program_set_start_screen(line.setup || ((!source.found || source.shipped) && !told));
     mode_set_join_lan(line.join_lan);
     records_reset();
+    rejoin_store_install();
     load_assets();
     // Without a window there is nothing to play in: say why and end.
     if (!window_open(g_world.config.width, g_world.config.height, "Skarvel", g_world.config.scale, g_world.config.fullscreen != 0)) {

@@ -26,6 +26,7 @@
     X(g_bots)                                                                                                          \
     X(g_host)                                                                                                          \
     X(g_client)                                                                                                        \
+    X(g_client_rejoin_store)                                                                                           \
     X(g_finder)                                                                                                        \
     X(g_start)                                                                                                         \
     X(g_menu)                                                                                                          \

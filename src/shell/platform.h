@@ -61,6 +61,14 @@ void cursor_show(bool visible);
 // The user's pictures folder: $XDG_PICTURES_DIR, else the one ~/.config/user-dirs.dirs names, else ~/Pictures;
 // on Windows $XDG_PICTURES_DIR, else the user's Pictures. Empty when unknown. It may not exist yet.
 std::string platform_pictures_dir();
+// The pictures folder named in the text of a user-dirs.dirs file ("$HOME" replaced by home); "" when none.
+// Only the file's first UserDirsMaxBytes are read.
+constexpr size_t UserDirsMaxBytes = 65536;
+std::string platform_user_dirs_pictures(const std::string& text, const std::string& home);
+// The folder of the rejoin files (shell/rejoin_file.h): $XDG_RUNTIME_DIR/skarvel, else
+// $XDG_CACHE_HOME/skarvel/rejoin, else ~/.cache/skarvel/rejoin; on Windows %LOCALAPPDATA%\Skarvel\rejoin.
+// Empty when unknown. It may not exist yet.
+std::string platform_rejoin_dir();
 
 // Starts a WAV file asynchronously, stopping the one playing; a missing file plays nothing.
 void sound_play_file(const char* path);

@@ -1,6 +1,31 @@
-// The platform's folders: where the program is, where the user's settings live and where screenshots go. Shared
-// by both platforms.
+// The platform's folders: where the program is, where the user's settings live, where screenshots go and
+// where a match's rejoin token waits for a restarted client. Shared by both platforms.
 #include "shell/platform.h"
+
+#include <cstring>
+
+std::string platform_user_dirs_pictures(const std::string& text, const std::string& home)
+{
+    std::string found;
+    const char* key = "XDG_PICTURES_DIR=\"";
+    const size_t key_len = strlen(key);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.compare(0, key_len, key) != 0) continue;
+        std::string value = line.substr(key_len);
+        size_t quote = value.find('"');
+        if (quote == std::string::npos) continue;
+        value.resize(quote);
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        // Only an absolute folder; a NUL would cut the path the file functions see.
+        if (!value.empty() && value[0] == '/' && value.find('\0') == std::string::npos) found = value;
+    }
+    return found;
+}
 
 #ifdef _WIN32
 #include <shlobj.h>
@@ -55,6 +80,13 @@ std::string platform_pictures_dir()
     return out;
 }
 
+std::string platform_rejoin_dir()
+{
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (!local || !*local) return "";
+    return utf8(local) + "\\Skarvel\\rejoin";
+}
+
 #else
 #include <unistd.h>
 
@@ -72,20 +104,14 @@ std::string user_dirs_pictures(const std::string& home)
     std::string file = (config && config[0] == '/') ? std::string(config) : home + "/.config";
     FILE* f = fopen((file + "/user-dirs.dirs").c_str(), "r");
     if (!f) return "";
-    std::string found;
-    char line[1024];
-    const char* key = "XDG_PICTURES_DIR=\"";
-    while (fgets(line, sizeof line, f)) {
-        if (strncmp(line, key, strlen(key)) != 0) continue;
-        std::string value(line + strlen(key));
-        size_t end = value.find('"');
-        if (end == std::string::npos) continue;
-        value.resize(end);
-        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-        if (!value.empty() && value[0] == '/') found = value;
-    }
+    // The file is a few lines; anything past 64 KiB is no user-dirs file.
+    std::string text;
+    char chunk[4096];
+    size_t n;
+    while (text.size() < UserDirsMaxBytes && (n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
     fclose(f);
-    return found;
+    if (text.size() > UserDirsMaxBytes) text.resize(UserDirsMaxBytes);
+    return platform_user_dirs_pictures(text, home);
 }
 
 } // namespace
@@ -129,5 +155,18 @@ std::string platform_pictures_dir()
     if (!home || !*home) return "";
     std::string listed = user_dirs_pictures(home);
     return listed.empty() ? std::string(home) + "/Pictures" : listed;
+}
+
+std::string platform_rejoin_dir()
+{
+    // The runtime folder is the user's own and goes at logout, as a match's token should; the cache is the
+    // fallback where a system has none. Relative values are ignored, as the base directory rules say.
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') return std::string(runtime) + "/skarvel";
+    const char* cache = getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/') return std::string(cache) + "/skarvel/rejoin";
+    const char* home = getenv("HOME");
+    if (home && *home) return std::string(home) + "/.cache/skarvel/rejoin";
+    return "";
 }
 #endif

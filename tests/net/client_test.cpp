@@ -462,6 +462,17 @@ struct ClientLobby : ClientLinked {
         bool ok = false;
         ASSERT_EQ(host.receive(&ok, 1000, &client), marked_join_bytes("Player", "One", "Annie", g_client.nonce));
     }
+    // The same, with the kept token after the join's nonce.
+    void restart_with_token(uint32_t token)
+    {
+        client_link_reset();
+        g_world.match.local_player = 0;
+        client_start();
+        bool ok = false;
+        Bytes want = marked_join_bytes("Player", "One", "Annie", g_client.nonce);
+        for (int i = 0; i < 4; i++) want.push_back((uint8_t)(token >> (8 * i)));
+        ASSERT_EQ(host.receive(&ok, 1000, &client), want);
+    }
     const Bytes two_slot_list = {'p', 2, 2, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
     // Our host's seat (without a token) and refusal, with the nonce of the client's join, and its keep-alive.
     static Bytes seat(int slot, int choice, uint32_t nonce = g_client.nonce)
@@ -605,6 +616,54 @@ TEST_F(ClientLobby, ASeatWithAnotherTokenThanOursIsIgnored)
     EXPECT_EQ(g_client.token, 0x11111111u);
     EXPECT_EQ(g_world.match.local_player, 1);
     EXPECT_TRUE(sent().empty()) << "no keep-alive answers it";
+}
+
+// The shell's store, as a list of what the link asked and told.
+struct RejoinCalls {
+    static inline std::vector<std::string> log;
+    static inline uint32_t kept = 0;
+    static uint32_t load(NetAddress host, const char* nick)
+    {
+        log.push_back("load " + std::to_string(host.port) + " " + nick);
+        return kept;
+    }
+    static void save(NetAddress, const char* nick, uint32_t token)
+    {
+        log.push_back("save " + std::string(nick) + " " + std::to_string(token));
+        kept = token;
+    }
+};
+
+// A restarted client shows the kept token in its very first join; the match's token is kept once, and
+// forgotten as the match ends for us.
+TEST_F(ClientLobby, TheStoreGivesTheFirstJoinItsTokenAndHearsOfTheMatchsOwn)
+{
+    RejoinCalls::log.clear();
+    RejoinCalls::kept = 0xABCD0001u;
+    g_client_rejoin_store = {RejoinCalls::load, RejoinCalls::save};
+    restart_with_token(0xABCD0001u);
+    EXPECT_EQ(RejoinCalls::log, (std::vector<std::string>{"load " + std::to_string(host.address.port) + " Annie"}));
+    Bytes ours = seat(1, 0);
+    put_u32(ours.data() + 3, 0x22220002u);
+    step(ours);
+    ASSERT_EQ(g_client.token, 0x22220002u);
+    const Bytes token = {0x02, 0x00, 0x22, 0x22};
+    Bytes start = {'r', 2, 0, 1};
+    start.insert(start.end(), token.begin(), token.end());
+    g_world.match.player_count = 2;
+    step(start);
+    ASSERT_EQ(g_world.link.client_in_game, 1);
+    Bytes snap = make_snapshot(2);
+    snap.insert(snap.end(), token.begin(), token.end());
+    for (int i = 0; i < 3; i++) {
+        to_client(snap);
+        client_game_step();
+    }
+    EXPECT_EQ(RejoinCalls::log.size(), 2u) << "kept once, not in every frame";
+    EXPECT_EQ(RejoinCalls::kept, 0x22220002u);
+    client_quit();
+    EXPECT_EQ(RejoinCalls::kept, 0u) << "the match is over for us";
+    g_client_rejoin_store = {};
 }
 
 TEST_F(ClientLobby, PositionChoiceGoesAgainUntilAnswered)

@@ -18,10 +18,11 @@ set_tests_properties("LinkLobby.JoinIsAnsweredWithinASecondUnderAFlood"
                      PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE LABELS "e2e;serial;timing")
 set_tests_properties("LinkLobby.ClientStartedBeforeItsHostGetsInWithinASecond"
                      PROPERTIES TIMEOUT 60 LABELS "e2e;timing")
-set_tests_properties("LinkLossy.TenMatchesStartOnBothSides" PROPERTIES TIMEOUT 90 RUN_SERIAL TRUE LABELS "e2e;serial")
+set_tests_properties("LinkLossy.TenMatchesStartAndEndOnBothSides" PROPERTIES TIMEOUT 90 RUN_SERIAL TRUE LABELS "e2e;serial")
 # A dead client's timers and a rejoin measure seconds: alone, and not in the sanitizer run. The forged
 # datagrams need a raw socket (root, as in CI).
 set_tests_properties("LinkDead.KilledClientsKeysGoWithinTwoAndAHalfSecondsAndItLeavesAfterTen"
                      "LinkRejoin.KilledClientStartedAgainIsBackInItsSlotWithinTwoSeconds"
+                     "LinkRejoin.KilledClientStartedAgainShowsItsTokenFromTheFileAndIsBackAtOnce"
                      PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE LABELS "e2e;serial;timing")
 set_tests_properties("LinkTokens.ForgedSourceWithoutTheTokenChangesNothingEitherWay" PROPERTIES TIMEOUT 60 LABELS e2e)

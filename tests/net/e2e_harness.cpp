@@ -312,6 +312,8 @@ void E2eLan::start(int index)
         if (chdir(m.dir.c_str()) != 0) _exit(127);
         // A machine that reaches the start screen looks for hosts on loopback only.
         setenv("SKARVEL_DISCOVERY", "loopback", 1);
+        // The LAN's machines share one runtime folder of their own, where a client keeps its rejoin token.
+        setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
         if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(127);
         execl(exe.c_str(), exe.c_str(), "script.txt", (char*)nullptr);
         _exit(127);

@@ -322,8 +322,9 @@ TEST(LinkLobby, TenJoinsAreSeatedWithinASecondUnderAFloodAtSixtyFrames)
 }
 
 // One host, one client, and a relay that loses, duplicates and reorders a fifth of everything both
-// ways from the very first datagram.
-TEST(LinkLossy, TenMatchesStartOnBothSides)
+// ways from the very first datagram; the host ends the match and its shutdown must reach the client every
+// time (three notices are all lost in about 0.8 % of such matches), not leave it waiting out its silence.
+TEST(LinkLossy, TenMatchesStartAndEndOnBothSides)
 {
     REQUIRE_PROGRAMS();
     constexpr int Matches = 10;
@@ -342,7 +343,7 @@ TEST(LinkLossy, TenMatchesStartOnBothSides)
         // S is held from the first second until the match has begun: it acts once the lobby is ready.
         lan.add("host", settings("Hosty", 2),
                 every + click_row(300, 0) + "at 1000 key down s\ngame 200 key up s\ngame 2500 close\n");
-        lan.add("client", settings("Lossy", 0, relays.back()->port), every + click_row(1000, 1) + "game 2000 close\n");
+        lan.add("client", settings("Lossy", 0, relays.back()->port), every + click_row(1000, 1));
     }
     for (auto& lan : lans) {
         lan->start(0);
@@ -352,6 +353,7 @@ TEST(LinkLossy, TenMatchesStartOnBothSides)
     for (auto& lan : lans) EXPECT_TRUE(lan->wait_all(14000));
 
     int started = 0;
+    std::string ends;
     for (int m = 0; m < Matches; m++) {
         SCOPED_TRACE("match " + std::to_string(m + 1) + " " + relays[m]->last_stats());
         E2eOutput h = lans[m]->output(0);
@@ -370,8 +372,18 @@ TEST(LinkLossy, TenMatchesStartOnBothSides)
         EXPECT_NEAR(d->players[1].x, FaceoffSpots[1].x, 1.0);
         EXPECT_NEAR(d->players[0].x, FaceoffSpots[0].x, 1.0);
         started++;
+        // The host's goodbye ended the client's match: on the two machines' common clock, soon after the host.
+        EXPECT_EQ(h.end_reason, "close");
+        EXPECT_EQ(c.end_reason, "link") << tail(*lans[m], 1);
+        if (h.end_t < 0 || c.end_t < 0) continue;
+        auto host_end = lans[m]->machines[0].launched + std::chrono::milliseconds(h.end_t);
+        auto client_end = lans[m]->machines[1].launched + std::chrono::milliseconds(c.end_t);
+        int64_t after = std::chrono::duration_cast<std::chrono::milliseconds>(client_end - host_end).count();
+        ends += std::to_string(after) + " ";
+        EXPECT_LE(after, 1000) << "the client waited for a host that had said goodbye";
     }
     RecordProperty("matches_started", std::to_string(started));
+    RecordProperty("client_end_after_host_ms", ends);
 }
 
 TEST(LinkLobby, ClientStartedBeforeItsHostGetsInWithinASecond)

@@ -8,10 +8,12 @@
 #include <netinet/ip.h>
 #include <netinet/udp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -121,6 +123,9 @@ TEST(LinkRejoin, KilledClientStartedAgainIsBackInItsSlotWithinTwoSeconds)
     m.lan.kill_hard(m.client);
     // A nick alone takes back only a slot that has been left (10 s of silence): a stalled link keeps its own.
     ASSERT_GE(wait_for_slot(m, 13000, [](const E2ePlayerRow& p) { return p.nick == "Inactive player"; }), 0);
+    // Started without its rejoin file (another session, or after a logout): the nick alone must do.
+    std::error_code ec;
+    std::filesystem::remove_all(m.lan.root + "/runtime", ec);
     int again =
         m.lan.add("again", settings("Solo", 0), "limit 30000\nfps 100\nevery 100 dump\ngame 100 key down right\n");
     m.lan.start(again);
@@ -139,6 +144,45 @@ TEST(LinkRejoin, KilledClientStartedAgainIsBackInItsSlotWithinTwoSeconds)
     EXPECT_GT(a.dumps.back().get("block"), 0) << "the rejoiner reads our block again";
     EXPECT_GE(a.message_count("Solo is back."), 1);
     EXPECT_GE(m.lan.output(m.host).message_count("Solo is back."), 1);
+}
+
+// The rejoin file keeps the slot's token through a kill: the client started again shows it and is back at once,
+// long before the slot's 10 s of silence; the file is the user's alone and goes when that match ends for us.
+TEST(LinkRejoin, KilledClientStartedAgainShowsItsTokenFromTheFileAndIsBackAtOnce)
+{
+    REQUIRE_PROGRAM();
+    TwoMachines m;
+    ASSERT_TRUE(m.start()) << tail(m.lan, m.host);
+    ASSERT_GE(wait_for_slot(m, 3000, [](const E2ePlayerRow& p) { return (p.input & 1) != 0; }), 0);
+    const std::string dir = m.lan.root + "/runtime/skarvel";
+    const std::string file = dir + "/127.0.0.1-" + std::to_string(m.lan.port) + "-_53olo";
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0) << file << " was not written in the match";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    m.lan.kill_hard(m.client);
+    auto killed = std::chrono::steady_clock::now();
+    int again = m.lan.add("again", settings("Solo", 0),
+                          "limit 30000\nfps 100\nevery 100 dump\ngame 100 key down right\ngame 1500 close\n");
+    m.lan.start(again);
+    ASSERT_TRUE(m.lan.wait_for_line(again, "game", 3000)) << tail(m.lan, again);
+    int64_t back = wait_for_slot(m, 3000, [](const E2ePlayerRow& p) { return (p.input & 2) != 0; });
+    int64_t since_kill =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count();
+    ASSERT_GE(back, 0) << "the host never took the rejoiner's keys";
+    EXPECT_LE(since_kill, 3000) << "back only after the slot's silence";
+    RecordProperty("back_after_kill_ms", std::to_string(since_kill));
+    for (const E2eDump& d : m.lan.output(m.host).dumps) {
+        if (d.players.size() >= 2) {
+            EXPECT_NE(d.players[1].nick, "Inactive player") << "t=" << d.get("t");
+        }
+    }
+    ASSERT_TRUE(m.lan.wait(again, 5000)) << "the rejoiner did not close";
+    E2eOutput a = m.lan.output(again);
+    ASSERT_FALSE(a.dumps.empty());
+    EXPECT_EQ(a.dumps.back().get("local_player"), 1);
+    EXPECT_NE(stat(file.c_str(), &st), 0) << "the token outlived the match it was for";
 }
 
 // The UDP port of a process's first socket bound on 127.0.0.1, from /proc.

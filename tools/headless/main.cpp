@@ -16,6 +16,7 @@
 #include "script.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
+#include "shell/rejoin_file.h"
 #include "world/config.h"
 #include "world/messages.h"
 #include "world/world.h"
@@ -215,6 +216,8 @@ void finish(const char* reason)
 int run(Script& script)
 {
     program_construct();
+    // A killed and restarted machine finds its slot's token, as the program does.
+    rejoin_store_install();
     load_assets();
     if (!window_open(g_world.config.width, g_world.config.height, "Skarvel")) {
         line("end t=0 frames=0 reason=no-window");
