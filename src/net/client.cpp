@@ -393,12 +393,13 @@ void snapshot_apply(const SnapshotMsg& s)
     for (int i = 0; i < MaxPlayers; i++) {
         Player& p = g_world.players[i];
         const SnapshotEvents& e = s.events[i];
-        if (i < n) p.baseball_ms = p.axe_ms = p.invisibility_ms = 0;
-        if (e.baseball) p.baseball_ms = 100;
-        if (e.axe) p.axe_ms = 100;
-        if (e.invisible) p.invisibility_ms = 100;
-        if (e.baseball_swing_ms >= 0) p.baseball_swing_ms = e.baseball_swing_ms;
-        if (e.axe_swing_ms >= 0) p.axe_swing_ms = e.axe_swing_ms;
+        for (int k = 0; k < PowerUpKindCount; k++) {
+            const PowerUpKindRow& row = PowerUpKinds[k];
+            if (row.wire_event == 0) continue;
+            if (i < n) p.*row.player_timer = 0;
+            if (e.on[k]) p.*row.player_timer = 100;
+            if (row.swing_timer && e.swing_ms[k] >= 0) p.*row.swing_timer = e.swing_ms[k];
+        }
     }
     g_world.match.mirror_flags = s.mirror_flags;
     g_world.match.network_flags = s.network_flags;
@@ -422,7 +423,7 @@ void client_apply_game_datagram(const uint8_t* bytes, int len)
     case WireSnapshot: {
         // Decoded whole before anything is applied: a bad snapshot leaves the world as it was.
         SnapshotMsg m;
-        if (!snapshot_decode(bytes, len, g_world.match.player_count, &m)) return;
+        if (!snapshot_decode(bytes, len, g_world.match.player_count, &m, g_client.host_ours)) return;
         snapshot_apply(m);
         ExtBlock block;
         if (g_client.host_ours && m.length < len && ext_block_decode(bytes + m.length, len - m.length, &block)) {

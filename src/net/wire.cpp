@@ -277,8 +277,9 @@ int ext_block_append(uint8_t* out, int cap, int len, const ExtBlock& b)
     put_byte(w, e.last_scorer);
     put_byte(w, e.bot_flags & 0xFF);
     put_byte(w, e.bot_flags >> 8);
-    const int32_t timers[8] = {e.baseball_ms,     e.axe_ms,          e.mirror_ms,        e.network_ms,
-                               e.invisibility_ms, e.gravity_left_ms, e.gravity_right_ms, e.mirror_left_ms};
+    int32_t timers[ExtTimerCount];
+    for (const PowerUpKindRow& k : PowerUpKinds) timers[k.block_index] = e.*k.extras_timer;
+    timers[ExtTimerMirrorLeft] = e.mirror_left_ms;
     for (int32_t t : timers) put_u32(w, (uint32_t)t);
     put_byte(w, b.name_count);
     for (int i = 0; i < b.name_count; i++) {
@@ -369,20 +370,11 @@ int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, con
     }
     for (int i = 0; i < count; i++) {
         const Player& p = players[i];
-        if (p.baseball_ms != 0) {
+        for (const PowerUpKindRow& k : PowerUpKinds) {
+            if (k.wire_event == 0 || p.*k.player_timer == 0) continue;
             put_byte(w, i);
-            put_byte(w, swing_to_byte(p.baseball_swing_ms));
-            put_byte(w, WireEventBaseball);
-        }
-        if (p.axe_ms != 0) {
-            put_byte(w, i);
-            put_byte(w, swing_to_byte(p.axe_swing_ms));
-            put_byte(w, WireEventAxe);
-        }
-        if (p.invisibility_ms != 0) {
-            put_byte(w, i);
-            put_byte(w, 0);
-            put_byte(w, WireEventInvisible);
+            put_byte(w, k.swing_timer ? swing_to_byte(p.*k.swing_timer) : 0);
+            put_byte(w, k.wire_event);
         }
     }
     put_byte(w, WireEventEnd);
@@ -525,9 +517,10 @@ bool ext_block_decode(const uint8_t* in, int len, ExtBlock* out)
     e.last_scorer = get_s8(r);
     uint8_t bots_low = get_u8(r);
     e.bot_flags = (uint16_t)(bots_low | get_u8(r) << 8);
-    int32_t* timers[8] = {&e.baseball_ms,     &e.axe_ms,          &e.mirror_ms,        &e.network_ms,
-                          &e.invisibility_ms, &e.gravity_left_ms, &e.gravity_right_ms, &e.mirror_left_ms};
-    for (int32_t* t : timers) *t = (int32_t)get_u32(r);
+    int32_t timers[ExtTimerCount];
+    for (int32_t& t : timers) t = (int32_t)get_u32(r);
+    for (const PowerUpKindRow& k : PowerUpKinds) e.*k.extras_timer = timers[k.block_index];
+    e.mirror_left_ms = timers[ExtTimerMirrorLeft];
     b.name_count = get_u8(r);
     if (r.bad || b.name_count > ExtNameChangesMax) return false;
     if (e.last_scorer < -1 || e.last_scorer >= MaxPlayers) return false;
@@ -653,7 +646,7 @@ bool announcement_decode(const uint8_t* in, int len, AnnouncementMsg* out)
     return true;
 }
 
-bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out)
+bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out, bool any_kind)
 {
     if (!starts(in, len, WireSnapshot) || !count_valid(player_count)) return false;
     Reader r{in, len, 1, false};
@@ -684,9 +677,14 @@ bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* 
         pu.x = get_i16(r);
         pu.y = get_i16(r);
         pu.kind = get_u8(r);
-        if (pu.kind >= PowerUpKindCount) return false;
+        if (pu.kind >= PowerUpKindCount && !any_kind) return false;
     }
-    for (SnapshotEvents& e : m.events) e = SnapshotEvents{0, 0, 0, -1, -1};
+    for (SnapshotEvents& e : m.events) {
+        for (int k = 0; k < PowerUpKindCount; k++) {
+            e.on[k] = 0;
+            e.swing_ms[k] = -1;
+        }
+    }
     for (;;) {
         uint8_t slot = get_u8(r);
         if (r.bad) return false;
@@ -694,19 +692,13 @@ bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* 
         uint8_t value = get_u8(r);
         uint8_t code = get_u8(r);
         if (r.bad) return false;
-        if (code != WireEventBaseball && code != WireEventAxe && code != WireEventInvisible) continue;
+        const int kind = power_up_of_event(code);
+        if (kind < 0) continue;
         // Every slot has its record, also those beyond the players in the match; only bytes beyond the records drop it.
         if (slot >= MaxPlayers) return false;
         SnapshotEvents& e = m.events[slot];
-        if (code == WireEventBaseball) {
-            e.baseball = 1;
-            e.baseball_swing_ms = swing_from_byte(value);
-        } else if (code == WireEventAxe) {
-            e.axe = 1;
-            e.axe_swing_ms = swing_from_byte(value);
-        } else {
-            e.invisible = 1;
-        }
+        e.on[kind] = 1;
+        if (PowerUpKinds[kind].swing_timer) e.swing_ms[kind] = swing_from_byte(value);
     }
     m.mirror_flags = get_s8(r);
     m.network_flags = get_s8(r);

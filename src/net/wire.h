@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "world/messages.h"
+#include "world/powerup_kinds.h"
 #include "world/world.h"
 
 constexpr int HostBufferSize = 1024;
@@ -50,11 +51,7 @@ enum Refusal : uint8_t {
 };
 constexpr int RefusalLast = RefusalSlotTaken;
 
-enum WireEvent : uint8_t {
-    WireEventBaseball = 1,
-    WireEventAxe = 2,
-    WireEventInvisible = 6,
-};
+// The snapshot's event codes are the kinds' own (PowerUpKindRow::wire_event).
 constexpr uint8_t WireEventEnd = 0xFF;
 
 // Field encodings.
@@ -139,11 +136,10 @@ struct SnapshotPowerUp {
     uint8_t kind;
 };
 
-// What the events of a snapshot leave for each slot: the last entry of a code wins.
+// What the events of a snapshot leave for each slot, by kind: the last entry of a code wins.
 struct SnapshotEvents {
-    uint8_t baseball, axe, invisible;
-    int32_t baseball_swing_ms; // -1: no baseball entry
-    int32_t axe_swing_ms;      // -1: no axe entry
+    uint8_t on[PowerUpKindCount];
+    int32_t swing_ms[PowerUpKindCount]; // -1: no entry, or a kind without a swing
 };
 
 struct SnapshotMsg {
@@ -226,8 +222,9 @@ bool position_list_decode(const uint8_t* in, int len, PositionListMsg* out);
 // leave (with its slot byte; the one-byte shutdown notice is not a leave) or keep-alive.
 bool short_decode(const uint8_t* in, int len, ShortMsg* out);
 bool announcement_decode(const uint8_t* in, int len, AnnouncementMsg* out);
-// player_count is not carried: the receiver knows it from the lobby.
-bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out);
+// player_count is not carried: the receiver knows it from the lobby. A kind beyond PowerUpKindCount drops the
+// snapshot, as a plain peer must; from a host of ours (any_kind) it is kept, for the picture to pass over.
+bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out, bool any_kind = false);
 // Our block at in[0..len): a version this side knows, at most ExtNameChangesMax names, slots within the records.
 bool ext_block_decode(const uint8_t* in, int len, ExtBlock* out);
 // True when the datagram is longer than min_len and its last TokenSize bytes are the token.

@@ -45,7 +45,7 @@ const char* const SharedRecords[] = {
     "(anonymous namespace)::g_kept_boxes", "(anonymous namespace)::g_kept_shown",
     "(anonymous namespace)::g_kept_strips", "(anonymous namespace)::g_picture_epoch", "g_draw_picture",
     "BitmapCatalogue", "BotLevelNames", "BloodImage", "BloodMask", "DigitFont", "BigFont", "ItemImages", "MinimapMask",
-    "PlayerFrames", "PowerUpEffects", "PuckImage", "PuckMask", "SoundFiles", "TextFont",
+    "PlayerFrames", "PowerUpKinds", "PuckImage", "PuckMask", "SoundFiles", "TextFont",
     "(anonymous namespace)::TeamHeadings", "(anonymous namespace)::BotNames", "(anonymous namespace)::PowerUpLines",
     "(anonymous namespace)::heading_trig", "(anonymous namespace)::ms_observer", "g_tick_scratch",
     "(anonymous namespace)::g_lanes",

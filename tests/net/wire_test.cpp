@@ -173,7 +173,7 @@ TEST_F(WireWorld, QuietSnapshotIsHeaderPlayersAndTerminators)
         EXPECT_DOUBLE_EQ(s.players[i].heading, angle_from_byte(angle_to_byte(players[i].heading)));
         EXPECT_EQ(s.players[i].stride_phase, (int8_t)(int)(12.8 * i));
         EXPECT_EQ(s.players[i].health, health_from_byte(health_to_byte(players[i].health)));
-        EXPECT_EQ(s.events[i].baseball + s.events[i].axe + s.events[i].invisible, 0);
+        EXPECT_EQ(s.events[i].on[PowerUpBaseball] + s.events[i].on[PowerUpAxe] + s.events[i].on[PowerUpInvisibility], 0);
     }
     EXPECT_EQ(s.puck_x, 1024);
     EXPECT_EQ(s.puck_y, 512);
@@ -215,10 +215,10 @@ TEST_F(WireWorld, BusiestSnapshotFitsItsBound)
         EXPECT_EQ(s.power_ups[i].kind, i);
     }
     for (int i = 0; i < MaxPlayers; i++) {
-        EXPECT_EQ(s.events[i].baseball, 1);
-        EXPECT_EQ(s.events[i].baseball_swing_ms, 600);
-        EXPECT_EQ(s.events[i].axe_swing_ms, 351);
-        EXPECT_EQ(s.events[i].invisible, 1);
+        EXPECT_EQ(s.events[i].on[PowerUpBaseball], 1);
+        EXPECT_EQ(s.events[i].swing_ms[PowerUpBaseball], 600);
+        EXPECT_EQ(s.events[i].swing_ms[PowerUpAxe], 351);
+        EXPECT_EQ(s.events[i].on[PowerUpInvisibility], 1);
     }
     EXPECT_EQ(s.blood_pending, 1);
     EXPECT_EQ(s.blood_x, 1500);
@@ -288,12 +288,12 @@ TEST(WireSnapshot, LaterEventsOfACodeWinAndOthersArePassedOver)
     Bytes b = two_player_snapshot({0, 1, 10, 1, 1, 99, 3, 1, 250, 1, 0, 0, 6, 0xFF, 0, 0, 0});
     SnapshotMsg s;
     ASSERT_TRUE(snapshot_decode(b.data(), (int)b.size(), 2, &s));
-    EXPECT_EQ(s.events[1].baseball, 1);
-    EXPECT_EQ(s.events[1].baseball_swing_ms, 600);
-    EXPECT_EQ(s.events[1].axe, 0);
-    EXPECT_EQ(s.events[1].axe_swing_ms, -1);
-    EXPECT_EQ(s.events[0].invisible, 1);
-    EXPECT_EQ(s.events[0].baseball, 0);
+    EXPECT_EQ(s.events[1].on[PowerUpBaseball], 1);
+    EXPECT_EQ(s.events[1].swing_ms[PowerUpBaseball], 600);
+    EXPECT_EQ(s.events[1].on[PowerUpAxe], 0);
+    EXPECT_EQ(s.events[1].swing_ms[PowerUpAxe], -1);
+    EXPECT_EQ(s.events[0].on[PowerUpInvisibility], 1);
+    EXPECT_EQ(s.events[0].on[PowerUpBaseball], 0);
 }
 
 TEST_F(WireWorld, LobbyListsRoundTrip)
