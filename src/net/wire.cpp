@@ -5,6 +5,37 @@
 
 #include "world/text.h"
 
+#define SKARVEL_WIRE_ROW(type, plain_length, shape, lobby, match) {type, plain_length, shape},
+static constexpr WireRow ToHost[] = {SKARVEL_WIRE_TO_HOST(SKARVEL_WIRE_ROW)};
+static constexpr WireRow ToClient[] = {SKARVEL_WIRE_TO_CLIENT(SKARVEL_WIRE_ROW)};
+#undef SKARVEL_WIRE_ROW
+
+// short_decode reads a short message's slot (or sound) and at most one value after it.
+static constexpr bool short_rows_sound()
+{
+    for (const WireRow& r : ToHost)
+        if (r.shape == WireShort && (r.plain_length < 2 || r.plain_length > 3)) return false;
+    return true;
+}
+static_assert(short_rows_sound());
+
+template <size_t N> static const WireRow* row_of(const WireRow (&rows)[N], uint8_t type)
+{
+    for (const WireRow& r : rows)
+        if (r.type == type) return &r;
+    return nullptr;
+}
+
+const WireRow* wire_to_host(uint8_t type)
+{
+    return row_of(ToHost, type);
+}
+
+const WireRow* wire_to_client(uint8_t type)
+{
+    return row_of(ToClient, type);
+}
+
 int32_t wire_trunc(double v)
 {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
@@ -204,6 +235,12 @@ static int encode3(uint8_t* out, int cap, int n, uint8_t type, int a, int b)
     if (n > 1) put_byte(w, a);
     if (n > 2) put_byte(w, b);
     return finish(w);
+}
+
+int short_encode(uint8_t* out, int cap, uint8_t type, int a, int b)
+{
+    const WireRow* row = wire_to_host(type);
+    return row && row->plain_length >= 1 && row->plain_length <= 3 ? encode3(out, cap, row->plain_length, type, a, b) : 0;
 }
 
 int position_choice_encode(uint8_t* out, int cap, int slot, int code)
@@ -490,7 +527,7 @@ bool join_decode(const uint8_t* in, int len, JoinMsg* out)
 
 bool seat_decode(const uint8_t* in, int len, SeatMsg* out)
 {
-    if (!starts(in, len, WireSeat) || len < 3) return false;
+    if (!starts(in, len, WireSeat) || len < wire_to_client(WireSeat)->plain_length) return false;
     int slot = in[1];
     if (slot < 1 || slot >= MaxPlayers) return false;
     *out = SeatMsg{slot, in[2], len >= 3 + TokenSize ? get_u32(in + 3) : 0u,
@@ -548,7 +585,7 @@ bool input_acked(const uint8_t* in, int len, uint32_t* acked)
 
 bool refusal_decode(const uint8_t* in, int len, Refusal* out, uint32_t* nonce)
 {
-    if (!starts(in, len, WireRefusal) || len < 2) return false;
+    if (!starts(in, len, WireRefusal) || len < wire_to_client(WireRefusal)->plain_length) return false;
     if (in[1] < RefusalLobbyFull || in[1] > RefusalLast) return false;
     *out = (Refusal)in[1];
     if (nonce) *nonce = len >= 2 + NonceSize ? get_u32(in + 2) : 0u;
@@ -607,30 +644,21 @@ bool position_list_decode(const uint8_t* in, int len, PositionListMsg* out)
 
 bool short_decode(const uint8_t* in, int len, ShortMsg* out)
 {
-    if (!in || len < 2) return false;
+    const WireRow* row = in && len >= 1 ? wire_to_host(in[0]) : nullptr;
+    if (!row || row->shape != WireShort || len < row->plain_length) return false;
     ShortMsg m{in[0], 0, 0, 0, 0};
-    switch (in[0]) {
-    case WirePositionChoice:
-    case WireInput:
-        if (len < 3) return false;
-        m.slot = (int8_t)in[1];
-        m.value = (int8_t)in[2];
-        if (in[0] == WirePositionChoice && !position_code_valid(m.value)) return false;
-        if (in[0] == WirePositionChoice && len >= 4) m.number = in[3];
-        break;
-    case WireTaunt:
+    // The taunt's one byte is its sound; every other short message names its slot first.
+    if (in[0] == WireTaunt) {
         m.value = (int8_t)in[1];
-        break;
-    case WireKeepAlive:
+    } else {
         m.slot = (int8_t)in[1];
-        if (len >= 2 + NonceSize) m.nonce = get_u32(in + 2);
-        break;
-    case WireLeave:
-        m.slot = (int8_t)in[1];
-        break;
-    default:
-        return false;
     }
+    if (row->plain_length >= 3) m.value = (int8_t)in[2];
+    if (in[0] == WirePositionChoice) {
+        if (!position_code_valid(m.value)) return false;
+        if (len >= 4) m.number = in[3];
+    }
+    if (in[0] == WireKeepAlive && len >= 2 + NonceSize) m.nonce = get_u32(in + 2);
     *out = m;
     return true;
 }

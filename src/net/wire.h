@@ -32,6 +32,45 @@ enum WireType : uint8_t {
     WireContinue = 'C',  // client -> host, in a break: this player asks to go on
 };
 
+// Every message, one row per receiving side: X(first byte, plain length, shape, lobby handler, match handler).
+// - plain length: the message's own bytes before anything we add (our number, nonce, token); a short message
+//   shorter than it is dropped, and a token counts only after it. 0: the message's decoder decides.
+// - shape: WireShort, decoded by short_decode (type, slot, value) and checked against its slot's address and
+//   token by the host before its handler; WireOwn, the handler decodes and proves it itself. To a client:
+//   WireToken, it counts only with our token once we hold one; WireNonce, it proves itself with our nonce.
+// - handlers: the receiver's function for the lobby and for the match (nullptr: passed over there). The host
+//   defines the first list's, the client the second's; the names stand here only.
+// A new message kind is one row here, its handler on the receiving side, its send on the other.
+#define SKARVEL_WIRE_TO_HOST(X)                                                                                   \
+    X(WireJoin, 0, WireOwn, host_on_join, host_on_game_join)                                                      \
+    X(WirePositionChoice, 3, WireShort, host_on_choice, nullptr)                                                  \
+    X(WireInput, 3, WireShort, nullptr, host_on_input)                                                            \
+    X(WireTaunt, 2, WireShort, nullptr, host_on_taunt)                                                            \
+    X(WireLeave, 2, WireShort, host_on_lobby_leave, host_on_leave)                                                \
+    X(WireKeepAlive, 2, WireShort, host_on_keep_alive, nullptr)                                                   \
+    X(WireContinue, 2, WireOwn, nullptr, host_on_continue)
+#define SKARVEL_WIRE_TO_CLIENT(X)                                                                                 \
+    X(WireSeat, 3, WireNonce, client_on_seat, client_on_game_seat)                                                \
+    X(WireRefusal, 2, WireNonce, client_on_refusal, client_on_game_refusal)                                       \
+    X(WireLobbyList, 0, WireToken, client_on_lobby_list, nullptr)                                                 \
+    X(WireSlotList, 0, WireToken, client_on_slot_list, nullptr)                                                   \
+    X(WirePositionList, 0, WireToken, client_on_position_list, nullptr)                                           \
+    X(WireAnnouncement, 0, WireToken, client_on_lobby_text, client_on_announcement)                               \
+    X(WireLeave, 1, WireToken, client_on_lobby_leave, client_on_shutdown)                                         \
+    X(WireSnapshot, 0, WireToken, nullptr, client_on_snapshot)
+
+enum WireShape : uint8_t { WireShort, WireOwn, WireToken, WireNonce };
+
+// What the coders and the links read of a row.
+struct WireRow {
+    uint8_t type;
+    uint8_t plain_length;
+    WireShape shape;
+};
+// The row of a message to the host, or to a client, by its first byte; nullptr for none.
+const WireRow* wire_to_host(uint8_t type);
+const WireRow* wire_to_client(uint8_t type);
+
 // The marker our client writes after its join's NUL: three letters and the link version. A host that
 // reads the join only up to its NUL never sees it.
 constexpr uint8_t JoinMarker[3] = {'S', 'K', 'V'};
@@ -198,6 +237,9 @@ int input_encode(uint8_t* out, int cap, int slot, int bits);
 int taunt_encode(uint8_t* out, int cap, int code);
 int leave_encode(uint8_t* out, int cap, int slot);
 int shutdown_encode(uint8_t* out, int cap);
+// A message to the host of up to three plain bytes, by its row: the type, then a and b as far as its plain
+// length goes; 0 for a row without such a length.
+int short_encode(uint8_t* out, int cap, uint8_t type, int a, int b);
 int announcement_encode(uint8_t* out, int cap, const char* text);
 int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, const Puck& puck, int frame_sound,
                     const MatchState& match, const PowerUpList& power_ups);
