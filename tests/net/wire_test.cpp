@@ -283,6 +283,53 @@ TEST(WireSnapshot, EventsAndCountsAreCheckedAgainstTheRecords)
     }
 }
 
+// A kind this side does not know: a plain host never sends one, so from it the snapshot is void; a host of ours
+// sends one only to clients of ours, which keep the snapshot and its other items.
+TEST(WireSnapshot, UnknownKindDropsThePlainHostsSnapshotOnlyAndIsKeptFromOurs)
+{
+    Bytes b = two_player_snapshot({2, 1, 0, 1, 0, PowerUpKindCount, 3, 0, 4, 0, PowerUpAxe, 0xFF, 0, 0, 0});
+    SnapshotMsg s;
+    EXPECT_FALSE(snapshot_decode(b.data(), (int)b.size(), 2, &s));
+    ASSERT_TRUE(snapshot_decode(b.data(), (int)b.size(), 2, &s, true));
+    ASSERT_EQ(s.power_up_count, 2);
+    EXPECT_EQ(s.power_ups[0].kind, PowerUpKindCount);
+    EXPECT_EQ(s.power_ups[1].kind, PowerUpAxe);
+    EXPECT_EQ(s.power_ups[1].x, 3);
+}
+
+// Each receiver's rows name a first byte once; every short message is dropped one byte below its plain length,
+// read at it, and written at it by short_encode.
+TEST(WireTable, RowsAreUniquePerReceiverAndShortMessagesKeepTheirPlainLength)
+{
+    int to_host = 0, to_client = 0;
+    for (int t = 0; t < 256; t++) {
+        const WireRow* h = wire_to_host((uint8_t)t);
+        const WireRow* c = wire_to_client((uint8_t)t);
+        to_host += h != nullptr;
+        to_client += c != nullptr;
+        if (c) {
+            EXPECT_TRUE(c->shape == WireToken || c->shape == WireNonce) << (char)t;
+        }
+        if (!h || h->shape != WireShort) continue;
+        uint8_t buf[8] = {(uint8_t)t, 1, 2, 0, 0, 0, 0, 0};
+        ShortMsg m;
+        EXPECT_FALSE(short_decode(buf, h->plain_length - 1, &m)) << (char)t;
+        EXPECT_TRUE(short_decode(buf, h->plain_length, &m)) << (char)t;
+        EXPECT_EQ(m.type, t);
+        uint8_t out[8];
+        EXPECT_EQ(short_encode(out, sizeof out, (uint8_t)t, 1, 2), h->plain_length) << (char)t;
+        EXPECT_EQ(Bytes(out, out + h->plain_length), Bytes(buf, buf + h->plain_length)) << (char)t;
+    }
+    EXPECT_EQ(to_host, 7);
+    EXPECT_EQ(to_client, 8);
+    // A join or a continue is decoded by its own handler, never as a short message.
+    for (uint8_t t : {WireJoin, WireContinue}) {
+        uint8_t buf[8] = {t, 1, 2, 3, 4, 5, 6, 0};
+        ShortMsg m;
+        EXPECT_FALSE(short_decode(buf, sizeof buf, &m)) << (char)t;
+    }
+}
+
 TEST(WireSnapshot, LaterEventsOfACodeWinAndOthersArePassedOver)
 {
     Bytes b = two_player_snapshot({0, 1, 10, 1, 1, 99, 3, 1, 250, 1, 0, 0, 6, 0xFF, 0, 0, 0});
