@@ -552,7 +552,5 @@ static const ClientRow* client_row(uint8_t type)
 #define SKARVEL_CLIENT_ROW(type, plain_length, shape, lobby, match) {type, shape, lobby, match},
     static constexpr ClientRow Rows[] = {SKARVEL_WIRE_TO_CLIENT(SKARVEL_CLIENT_ROW)};
 #undef SKARVEL_CLIENT_ROW
-    for (const ClientRow& r : Rows)
-        if (r.type == type) return &r;
-    return nullptr;
+    return wire_row_of(Rows, type);
 }

@@ -1222,7 +1222,5 @@ static const HostRow* host_row(uint8_t type)
 #define SKARVEL_HOST_ROW(type, plain_length, shape, lobby, match) {type, shape, lobby, match},
     static constexpr HostRow Rows[] = {SKARVEL_WIRE_TO_HOST(SKARVEL_HOST_ROW)};
 #undef SKARVEL_HOST_ROW
-    for (const HostRow& r : Rows)
-        if (r.type == type) return &r;
-    return nullptr;
+    return wire_row_of(Rows, type);
 }

@@ -19,21 +19,14 @@ static constexpr bool short_rows_sound()
 }
 static_assert(short_rows_sound());
 
-template <size_t N> static const WireRow* row_of(const WireRow (&rows)[N], uint8_t type)
-{
-    for (const WireRow& r : rows)
-        if (r.type == type) return &r;
-    return nullptr;
-}
-
 const WireRow* wire_to_host(uint8_t type)
 {
-    return row_of(ToHost, type);
+    return wire_row_of(ToHost, type);
 }
 
 const WireRow* wire_to_client(uint8_t type)
 {
-    return row_of(ToClient, type);
+    return wire_row_of(ToClient, type);
 }
 
 int32_t wire_trunc(double v)

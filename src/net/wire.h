@@ -1,6 +1,7 @@
 // The messages between host and clients, byte for byte: pure encoders and decoders over byte spans.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "world/messages.h"
@@ -67,6 +68,13 @@ struct WireRow {
     uint8_t plain_length;
     WireShape shape;
 };
+// The row of a table of such rows (the coders' or a link's own) by the first byte; nullptr for none.
+template <class Row, size_t N> const Row* wire_row_of(const Row (&rows)[N], uint8_t type)
+{
+    for (const Row& r : rows)
+        if (r.type == type) return &r;
+    return nullptr;
+}
 // The row of a message to the host, or to a client, by its first byte; nullptr for none.
 const WireRow* wire_to_host(uint8_t type);
 const WireRow* wire_to_client(uint8_t type);
