@@ -209,7 +209,8 @@ struct SnapshotMsg {
 // Our block after a snapshot to a client of ours, before its token. Its layout is in DEVELOPERS.md.
 constexpr uint8_t ExtBlockVersion = 1;
 constexpr int ExtNameChangesMax = 4;
-constexpr int ExtBlockMax = 45 + ExtNameChangesMax * (1 + 3 * (WireNameMax + 1));
+// Version, sequence, phase, scorer, computer slots, the timers, the name count, then the names.
+constexpr int ExtBlockMax = 1 + 4 + 4 + 1 + 2 + 4 * ExtTimerCount + 1 + ExtNameChangesMax * (1 + 3 * (WireNameMax + 1));
 
 struct ExtNameChange {
     int32_t slot;
