@@ -36,14 +36,8 @@ int32_t counted_timer(int32_t counted, bool on, int32_t full_ms, int32_t elapsed
 void facts_take_timers(const LinkExtras& e)
 {
     OverlayFacts& f = g_world.facts;
-    f.baseball_ms = e.baseball_ms;
-    f.axe_ms = e.axe_ms;
-    f.mirror_ms = e.mirror_ms;
-    f.network_ms = e.network_ms;
-    f.invisibility_ms = e.invisibility_ms;
+    for (const PowerUpKindRow& k : PowerUpKinds) f.*k.facts_timer = e.*k.extras_timer;
     f.gravity_known = 1;
-    f.gravity_left_ms = e.gravity_left_ms;
-    f.gravity_right_ms = e.gravity_right_ms;
     f.seen_goals = g_world.match.blue_goals + g_world.match.red_goals;
     f.seen_clock_ms = g_world.match.clock_ms;
 }
@@ -113,16 +107,13 @@ void facts_from_snapshots()
     int32_t elapsed = live ? ms : 0;
     int local = std::clamp(g_world.match.local_player, 0, MaxPlayers - 1);
     const Player& p = g_world.players[local];
-    f.baseball_ms = counted_timer(f.baseball_ms, p.baseball_ms != 0, PowerUpEffects[PowerUpBaseball].add_ms, elapsed);
-    f.axe_ms = counted_timer(f.axe_ms, p.axe_ms != 0, PowerUpEffects[PowerUpAxe].add_ms, elapsed);
-    f.invisibility_ms =
-        counted_timer(f.invisibility_ms, p.invisibility_ms != 0, PowerUpEffects[PowerUpInvisibility].add_ms, elapsed);
-    // The snapshot shows a mirror or a network only per team, and gravity not at all.
-    f.mirror_ms = 0;
-    f.network_ms = 0;
+    // The snapshot shows a player's timer only through its event; the others (a mirror or a network only per
+    // team, gravity not at all) are unknown here.
+    for (const PowerUpKindRow& k : PowerUpKinds) {
+        int32_t& t = f.*k.facts_timer;
+        t = k.wire_event != 0 && k.player_timer ? counted_timer(t, p.*k.player_timer != 0, k.add_ms, elapsed) : 0;
+    }
     f.gravity_known = 0;
-    f.gravity_left_ms = 0;
-    f.gravity_right_ms = 0;
 }
 
 // A host of ours tells its client, through the block after each snapshot, what the snapshot leaves out.

@@ -18,41 +18,10 @@
 #include "world/text.h"
 #include "world/world.h"
 
-const PowerUpEffect PowerUpEffects[PowerUpKindCount] = {
-    {EffectTimer::Baseball, 20000, "%s got the baseball."},
-    {EffectTimer::Axe, 15000, "%s goes mad with his axe!"},
-    {EffectTimer::Mirror, 10000, "%s activated the mirror."},
-    {EffectTimer::GravityLeft, 20000, "%s makes the gravity a little bit tricky."},
-    {EffectTimer::GravityRight, 20000, "gravity set to the right by %s ."},
-    {EffectTimer::Network, 20000, "%s activated the network."},
-    {EffectTimer::Invisibility, 15000, "%s got the invisibility."},
-};
-
 namespace {
 
 constexpr int PlaceMinX = 500, PlaceSpanX = 1048;
 constexpr int PlaceMinY = 100, PlaceSpanY = 824;
-
-int32_t& effect_timer(EffectTimer timer, Player& p)
-{
-    switch (timer) {
-    case EffectTimer::Baseball:
-        return p.baseball_ms;
-    case EffectTimer::Axe:
-        return p.axe_ms;
-    case EffectTimer::Mirror:
-        return p.mirror_ms;
-    case EffectTimer::GravityLeft:
-        return g_world.match.gravity_left_ms;
-    case EffectTimer::GravityRight:
-        return g_world.match.gravity_right_ms;
-    case EffectTimer::Network:
-        return p.network_ms;
-    case EffectTimer::Invisibility:
-        break;
-    }
-    return p.invisibility_ms;
-}
 
 // The open square around a power-up, converted once for all players.
 struct Reach {
@@ -139,12 +108,13 @@ namespace {
 void take(const PowerUp& item, Player& p)
 {
     if (item.kind >= PowerUpKindCount) return;
-    const PowerUpEffect& e = PowerUpEffects[item.kind];
+    const PowerUpKindRow& k = PowerUpKinds[item.kind];
     // In unsigned arithmetic: a timer already near its top wraps, as it always has, instead of overflowing.
-    int32_t& timer = effect_timer(e.timer, p);
-    timer = (int32_t)((uint32_t)timer + (uint32_t)e.add_ms);
+    int32_t& timer = power_up_timer(k, p, g_world.match);
+    timer = (int32_t)((uint32_t)timer + (uint32_t)k.add_ms);
+    if (k.pickup_sound != SoundNone) p.sound_event = k.pickup_sound;
     char text[MessageTextSize];
-    text_format(text, sizeof text, e.text, nick_text(p).text);
+    text_format(text, sizeof text, k.announcement, nick_text(p).text);
     announce(text);
 }
 
@@ -207,7 +177,7 @@ void power_up_place(PowerUp& power_up)
     int third = random15();
     power_up.x = first % PlaceSpanX + PlaceMinX;
     power_up.y = second % PlaceSpanY + PlaceMinY;
-    power_up.kind = (uint8_t)(third % PowerUpKindCount);
+    power_up.kind = (uint8_t)(third % PowerUpClassicKinds);
 }
 
 void powerup_pickups()

@@ -1,6 +1,7 @@
 // Power-ups: the spawner, placement, pickups, gravity timers, the network pull and the team flags.
 #pragma once
 
+#include "world/powerup_kinds.h"
 #include "world/world.h"
 
 constexpr int32_t SpawnerIntervalMs = 10000;
@@ -9,15 +10,7 @@ constexpr int32_t PickupReach = 35;
 // Spring constant of the network pull, per pixel of distance per millisecond.
 constexpr double NetworkPull = 1.25e-7;
 
-// What taking a kind adds, and to which timer.
-enum class EffectTimer { Baseball, Axe, Mirror, GravityLeft, GravityRight, Network, Invisibility };
-struct PowerUpEffect {
-    EffectTimer timer;
-    int32_t add_ms;
-    const char* text; // announcement, "%s" takes the taker's nick
-};
-// Indexed by PowerUpKind.
-extern const PowerUpEffect PowerUpEffects[PowerUpKindCount];
+// What taking a kind adds, and to which timer: world/powerup_kinds.h.
 
 // One millisecond of live play: a new power-up every 10000 ms while fewer than four lie on the ice.
 void spawner_step(PowerUpSpawner& spawner);

@@ -46,7 +46,7 @@ static void send_with_token(int len)
 }
 
 // A line the host relayed: its sender's nick as this machine knows it.
-static void chat_apply(const uint8_t* bytes, int len)
+static void client_on_chat(const uint8_t* bytes, int len)
 {
     ChatMsg m;
     if (!g_client.host_ours || chat_decode(bytes, len, &m) != len) return;
@@ -200,109 +200,121 @@ static void names_apply(const WireNames* names, int count)
     }
 }
 
+// The row of a message to a client: its table stands at the end of this file, after every handler.
+using ClientHandler = void (*)(const uint8_t* bytes, int len);
+struct ClientRow {
+    uint8_t type;
+    WireShape shape;
+    ClientHandler lobby, match;
+};
+static const ClientRow* client_row(uint8_t type);
+
 void client_handle_lobby_datagram(const uint8_t* bytes, int len)
 {
     if (len < 1) return;
     // The seat carries the token itself; refusals go to addresses without a slot, so they cannot: both carry
     // our nonce instead.
-    bool own_proof = bytes[0] == WireSeat || bytes[0] == WireRefusal;
+    const ClientRow* row = client_row(bytes[0]);
+    bool own_proof = row && row->shape == WireNonce;
     if (!own_proof && !client_token_strip(bytes, &len)) return;
     // Anything else from the host answers the join; a seat or a refusal only with our nonce.
     if (!own_proof) g_client.answered = 1;
-    switch (bytes[0]) {
-    case WireSeat: {
-        SeatMsg m;
-        if (!seat_decode(bytes, len, &m)) return;
-        // Without our nonce it answers nothing we sent; once we hold a token, a seat with another is not
-        // from our host.
-        if (m.nonce != g_client.nonce) return;
-        if (g_client.token != 0 && m.token != g_client.token) return;
-        g_client.answered = 1;
-        g_client.token = m.token;
-        g_client.host_ours = 1;
-        g_world.match.local_player = m.slot;
-        if (g_client.choice_pending && g_client.choice_numbered && g_client.choice_sent &&
-            m.choice == g_client.choice_number) {
-            g_client.choice_pending = 0;
-        }
-        // The keep-alive names our slot, which ends the host's resending, and brings a fresh lobby list.
-        send_keep_alive();
-        return;
+    if (row && row->lobby) row->lobby(bytes, len);
+}
+
+static void client_on_seat(const uint8_t* bytes, int len)
+{
+    SeatMsg m;
+    if (!seat_decode(bytes, len, &m)) return;
+    // Without our nonce it answers nothing we sent; once we hold a token, a seat with another is not
+    // from our host.
+    if (m.nonce != g_client.nonce) return;
+    if (g_client.token != 0 && m.token != g_client.token) return;
+    g_client.answered = 1;
+    g_client.token = m.token;
+    g_client.host_ours = 1;
+    g_world.match.local_player = m.slot;
+    if (g_client.choice_pending && g_client.choice_numbered && g_client.choice_sent &&
+        m.choice == g_client.choice_number) {
+        g_client.choice_pending = 0;
     }
-    case WireRefusal: {
-        Refusal reason;
-        uint32_t nonce = 0;
-        if (!refusal_decode(bytes, len, &reason, &nonce) || nonce != g_client.nonce) return;
-        g_client.answered = 1;
-        if (reason == RefusalNotInLobby) {
-            // The host has no slot for us (it freed it, or it is a new host): join again.
-            g_client.answered = 0;
-            g_world.match.local_player = 0;
-            g_client.choice_sent = 0;
-            g_client.token = 0;
-            send_join(true);
-        } else if (g_client.token == 0 || reason == RefusalRemoved) {
-            // Only a join is refused that way, and a seated client has none waiting; a removal ends a seat.
-            g_client.refusal = reason;
-            g_client.choice_pending = 0;
-            rejoin_keep(0); // turned away: no slot of ours is left to come back to
-            lobby_status_set(refusal_note(reason));
-        }
-        return;
+    // The keep-alive names our slot, which ends the host's resending, and brings a fresh lobby list.
+    send_keep_alive();
+}
+
+static void client_on_refusal(const uint8_t* bytes, int len)
+{
+    Refusal reason;
+    uint32_t nonce = 0;
+    if (!refusal_decode(bytes, len, &reason, &nonce) || nonce != g_client.nonce) return;
+    g_client.answered = 1;
+    if (reason == RefusalNotInLobby) {
+        // The host has no slot for us (it freed it, or it is a new host): join again.
+        g_client.answered = 0;
+        g_world.match.local_player = 0;
+        g_client.choice_sent = 0;
+        g_client.token = 0;
+        send_join(true);
+    } else if (g_client.token == 0 || reason == RefusalRemoved) {
+        // Only a join is refused that way, and a seated client has none waiting; a removal ends a seat.
+        g_client.refusal = reason;
+        g_client.choice_pending = 0;
+        rejoin_keep(0); // turned away: no slot of ours is left to come back to
+        lobby_status_set(refusal_note(reason));
     }
-    case WireLobbyList: {
-        LobbyListMsg m;
-        if (!lobby_list_decode(bytes, len, &m)) return;
-        // A host that does not number choices answers each with a list; the first after it will do.
-        if (g_client.choice_pending && !g_client.choice_numbered && g_client.choice_sent) {
-            g_client.choice_pending = 0;
-        }
-        g_world.match.player_count = m.count;
-        // The host seats a joiner in the last slot, so the first list names ours.
-        if (g_world.match.local_player == 0) g_world.match.local_player = m.count - 1;
-        g_world.match.host_max_players = m.max_players;
-        // The host has answered: the line shows the players connected from now on.
-        if (g_world.lobby_status.note == LobbyNote::LookingForHost || g_world.lobby_status.note == LobbyNote::NoAnswer) {
-            lobby_status_set(LobbyNote::None);
-        }
-        for (int i = 0; i < m.count; i++) g_world.players[i].position_code = m.position_code[i];
-        names_apply(m.names, m.count);
-        return;
+}
+
+static void client_on_lobby_list(const uint8_t* bytes, int len)
+{
+    LobbyListMsg m;
+    if (!lobby_list_decode(bytes, len, &m)) return;
+    // A host that does not number choices answers each with a list; the first after it will do.
+    if (g_client.choice_pending && !g_client.choice_numbered && g_client.choice_sent) {
+        g_client.choice_pending = 0;
     }
-    case WireSlotList: {
-        SlotListMsg m;
-        if (!slot_list_decode(bytes, len, &m)) return;
-        g_world.match.player_count = m.count;
-        g_world.match.local_player = m.slot;
-        names_apply(m.names, m.count);
-        return;
+    g_world.match.player_count = m.count;
+    // The host seats a joiner in the last slot, so the first list names ours.
+    if (g_world.match.local_player == 0) g_world.match.local_player = m.count - 1;
+    g_world.match.host_max_players = m.max_players;
+    // The host has answered: the line shows the players connected from now on.
+    if (g_world.lobby_status.note == LobbyNote::LookingForHost || g_world.lobby_status.note == LobbyNote::NoAnswer) {
+        lobby_status_set(LobbyNote::None);
     }
-    case WirePositionList: {
-        PositionListMsg m;
-        if (!position_list_decode(bytes, len, &m)) return;
-        g_world.match.player_count = m.count;
-        for (int i = 0; i < m.count; i++) g_world.players[i].position_code = m.position_code[i];
-        g_world.link.client_in_game = 1;
-        g_client.last_heard_ms = net_now_ms();
-        return;
-    }
-    case WireAnnouncement: {
-        // A host of ours may say something on the lobby line (a dedicated server's countdown); empty clears it.
-        AnnouncementMsg m;
-        if (!g_client.host_ours || !announcement_decode(bytes, len, &m)) return;
-        lobby_status_set(m.text[0] ? LobbyNote::HostText : LobbyNote::None, m.text);
-        return;
-    }
-    case WireChat:
-        chat_apply(bytes, len);
-        return;
-    case WireLeave:
-        // The lobby's records stay as they are; the shell decides what a gone host means.
-        if (len == 1) g_client.host_left = 1;
-        return;
-    default:
-        return;
-    }
+    for (int i = 0; i < m.count; i++) g_world.players[i].position_code = m.position_code[i];
+    names_apply(m.names, m.count);
+}
+
+static void client_on_slot_list(const uint8_t* bytes, int len)
+{
+    SlotListMsg m;
+    if (!slot_list_decode(bytes, len, &m)) return;
+    g_world.match.player_count = m.count;
+    g_world.match.local_player = m.slot;
+    names_apply(m.names, m.count);
+}
+
+static void client_on_position_list(const uint8_t* bytes, int len)
+{
+    PositionListMsg m;
+    if (!position_list_decode(bytes, len, &m)) return;
+    g_world.match.player_count = m.count;
+    for (int i = 0; i < m.count; i++) g_world.players[i].position_code = m.position_code[i];
+    g_world.link.client_in_game = 1;
+    g_client.last_heard_ms = net_now_ms();
+}
+
+static void client_on_lobby_text(const uint8_t* bytes, int len)
+{
+    // A host of ours may say something on the lobby line (a dedicated server's countdown); empty clears it.
+    AnnouncementMsg m;
+    if (!g_client.host_ours || !announcement_decode(bytes, len, &m)) return;
+    lobby_status_set(m.text[0] ? LobbyNote::HostText : LobbyNote::None, m.text);
+}
+
+static void client_on_lobby_leave(const uint8_t*, int len)
+{
+    // The lobby's records stay as they are; the shell decides what a gone host means.
+    if (len == 1) g_client.host_left = 1;
 }
 
 void client_lobby_timers()
@@ -375,9 +387,7 @@ void client_continue()
         now - g_client.continue_sent_ms < ClientContinueResendMs)
         return;
     g_client.continue_sent_ms = now;
-    g_client.buffer[0] = WireContinue;
-    g_client.buffer[1] = (uint8_t)g_world.match.local_player;
-    send_with_token(2);
+    send_with_token(short_encode(g_client.buffer, sizeof g_client.buffer, WireContinue, g_world.match.local_player, 0));
 }
 
 // Our block after a snapshot: the extras and the name changes, each block once and in order.
@@ -427,12 +437,13 @@ void snapshot_apply(const SnapshotMsg& s)
     for (int i = 0; i < MaxPlayers; i++) {
         Player& p = g_world.players[i];
         const SnapshotEvents& e = s.events[i];
-        if (i < n) p.baseball_ms = p.axe_ms = p.invisibility_ms = 0;
-        if (e.baseball) p.baseball_ms = 100;
-        if (e.axe) p.axe_ms = 100;
-        if (e.invisible) p.invisibility_ms = 100;
-        if (e.baseball_swing_ms >= 0) p.baseball_swing_ms = e.baseball_swing_ms;
-        if (e.axe_swing_ms >= 0) p.axe_swing_ms = e.axe_swing_ms;
+        for (int k = 0; k < PowerUpKindCount; k++) {
+            const PowerUpKindRow& row = PowerUpKinds[k];
+            if (row.wire_event == 0) continue;
+            if (i < n) p.*row.player_timer = 0;
+            if (e.on[k]) p.*row.player_timer = 100;
+            if (row.swing_timer && e.swing_ms[k] >= 0) p.*row.swing_timer = e.swing_ms[k];
+        }
     }
     g_world.match.mirror_flags = s.mirror_flags;
     g_world.match.network_flags = s.network_flags;
@@ -447,56 +458,57 @@ void snapshot_apply(const SnapshotMsg& s)
 void client_apply_game_datagram(const uint8_t* bytes, int len)
 {
     if (len < 1) return;
-    switch (bytes[0]) {
-    case WireAnnouncement: {
-        AnnouncementMsg m;
-        if (announcement_decode(bytes, len, &m)) message_add(m.text);
-        return;
+    const ClientRow* row = client_row(bytes[0]);
+    if (row && row->match) row->match(bytes, len);
+}
+
+static void client_on_announcement(const uint8_t* bytes, int len)
+{
+    AnnouncementMsg m;
+    if (announcement_decode(bytes, len, &m)) message_add(m.text);
+}
+
+static void client_on_snapshot(const uint8_t* bytes, int len)
+{
+    // Decoded whole before anything is applied: a bad snapshot leaves the world as it was.
+    SnapshotMsg m;
+    if (!snapshot_decode(bytes, len, g_world.match.player_count, &m, g_client.host_ours)) return;
+    snapshot_apply(m);
+    ExtBlock block;
+    if (g_client.host_ours && m.length < len && ext_block_decode(bytes + m.length, len - m.length, &block)) {
+        ext_block_apply(block);
     }
-    case WireSnapshot: {
-        // Decoded whole before anything is applied: a bad snapshot leaves the world as it was.
-        SnapshotMsg m;
-        if (!snapshot_decode(bytes, len, g_world.match.player_count, &m)) return;
-        snapshot_apply(m);
-        ExtBlock block;
-        if (g_client.host_ours && m.length < len && ext_block_decode(bytes + m.length, len - m.length, &block)) {
-            ext_block_apply(block);
-        }
-        return;
+}
+
+static void client_on_game_seat(const uint8_t* bytes, int len)
+{
+    // A seat lost in the lobby comes again in the match: its token.
+    SeatMsg m;
+    if (g_client.token == 0 && seat_decode(bytes, len, &m) && m.nonce == g_client.nonce &&
+        m.slot == g_world.match.local_player) {
+        g_client.token = m.token;
+        g_client.host_ours = 1;
     }
-    case WireSeat: {
-        // A seat lost in the lobby comes again in the match: its token.
-        SeatMsg m;
-        if (g_client.token == 0 && seat_decode(bytes, len, &m) && m.nonce == g_client.nonce &&
-            m.slot == g_world.match.local_player) {
-            g_client.token = m.token;
-            g_client.host_ours = 1;
-        }
-        return;
+}
+
+static void client_on_game_refusal(const uint8_t* bytes, int len)
+{
+    // Somebody showing our slot's token took it back: this machine's match is over, without a leave.
+    Refusal reason;
+    uint32_t nonce = 0;
+    if (refusal_decode(bytes, len, &reason, &nonce) && nonce == g_client.nonce && reason == RefusalSlotTaken) {
+        g_client.refusal = reason;
+        rejoin_keep(0);
+        lobby_status_set(LobbyNote::SlotTaken);
+        g_world.link.client_in_game = 0;
+        udp_close(g_client.sock);
+        g_client.sock = -1;
     }
-    case WireRefusal: {
-        // Somebody showing our slot's token took it back: this machine's match is over, without a leave.
-        Refusal reason;
-        uint32_t nonce = 0;
-        if (refusal_decode(bytes, len, &reason, &nonce) && nonce == g_client.nonce && reason == RefusalSlotTaken) {
-            g_client.refusal = reason;
-            rejoin_keep(0);
-            lobby_status_set(LobbyNote::SlotTaken);
-            g_world.link.client_in_game = 0;
-            udp_close(g_client.sock);
-            g_client.sock = -1;
-        }
-        return;
-    }
-    case WireLeave:
-        client_quit();
-        return;
-    case WireChat:
-        chat_apply(bytes, len);
-        return;
-    default:
-        return;
-    }
+}
+
+static void client_on_shutdown(const uint8_t*, int)
+{
+    client_quit();
 }
 
 void client_game_step()
@@ -524,7 +536,8 @@ void client_game_step()
         if (len < 0) break;
         // What lacks our token is nobody's word and does not even count as news from the host.
         // Seats and refusals carry our nonce instead of the token.
-        bool seat = len >= 1 && (g_client.buffer[0] == WireSeat || g_client.buffer[0] == WireRefusal);
+        const ClientRow* row = len >= 1 ? client_row(g_client.buffer[0]) : nullptr;
+        bool seat = row && row->shape == WireNonce;
         if (len >= 1 && !seat && !client_token_strip(g_client.buffer, &len)) continue;
         heard++;
         if (len < 1) continue;
@@ -565,4 +578,13 @@ void client_quit()
     send_with_token(leave_encode(g_client.buffer, sizeof g_client.buffer, g_world.match.local_player));
     udp_close(g_client.sock);
     g_client.sock = -1;
+}
+
+// The dispatch table: wire.h's rows of messages to a client, with this side's handlers.
+static const ClientRow* client_row(uint8_t type)
+{
+#define SKARVEL_CLIENT_ROW(type, plain_length, shape, lobby, match) {type, shape, lobby, match},
+    static constexpr ClientRow Rows[] = {SKARVEL_WIRE_TO_CLIENT(SKARVEL_CLIENT_ROW)};
+#undef SKARVEL_CLIENT_ROW
+    return wire_row_of(Rows, type);
 }

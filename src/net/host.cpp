@@ -360,11 +360,30 @@ static bool token_ok(int slot, const uint8_t* bytes, int len, int min_len)
     return false;
 }
 
-// The plain length of a short message, before what we add.
+// The plain length of a message to the host, before what we add.
 static int short_length(uint8_t type)
 {
-    return type == WireInput || type == WirePositionChoice ? 3 : 2;
+    const WireRow* row = wire_to_host(type);
+    return row ? row->plain_length : 0;
 }
+
+// One datagram to the host, with what the dispatch learned of it before its handler.
+struct HostDatagram {
+    const uint8_t* bytes;
+    int len;
+    NetAddress from;
+    ShortMsg m; // a short message, decoded
+    int held;   // the sender's slot, -1 for none
+};
+// True ends the frame's reading of the queue.
+using HostHandler = bool (*)(const HostDatagram&);
+struct HostRow {
+    uint8_t type;
+    WireShape shape;
+    HostHandler lobby, match;
+};
+// The row of a message to the host: its table stands at the end of this file, after every handler.
+static const HostRow* host_row(uint8_t type);
 
 // A freed slot leaves a hole that the next join of ours fills; the count shrinks only past the top.
 static void free_slot(int slot)
@@ -553,6 +572,25 @@ bool host_answer_query(const uint8_t* bytes, int len, NetAddress from)
     return true;
 }
 
+void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
+{
+    if (host_answer_query(bytes, len, from)) return;
+    if (len < 1 || g_world.link.joined_count < 1) return;
+    const HostRow* row = host_row(bytes[0]);
+    if (!row) return;
+    HostDatagram d{bytes, len, from, ShortMsg{}, slot_of(from)};
+    if (row->shape == WireOwn) {
+        if (row->lobby) row->lobby(d);
+        return;
+    }
+    if (!short_decode(bytes, len, &d.m)) return;
+    if (d.held > 0) {
+        if (!token_ok(d.held, bytes, len, short_length(d.m.type))) return;
+        g_host.seat[d.held].heard_ms = net_now_ms();
+    }
+    if (row->lobby) row->lobby(d);
+}
+
 // The team a slot plays for, or -1 while it has no position.
 static int chat_team(int slot)
 {
@@ -585,55 +623,46 @@ void host_chat_mute(int slot, bool muted)
     g_host.chat_muted = muted ? g_host.chat_muted | 1u << slot : g_host.chat_muted & ~(1u << slot);
 }
 
-// A chat line from a client: only from its seated slot of ours, with its token.
-static void chat_heard(const uint8_t* bytes, int len, NetAddress from)
+// A chat line from a client, in the lobby or the match: only from its seated slot of ours, with its token.
+static bool host_on_chat(const HostDatagram& d)
 {
     ChatMsg m;
-    const int own = chat_decode(bytes, len, &m);
-    const int slot = slot_of(from);
-    if (own < 0 || slot <= 0 || m.slot != slot) return;
+    const int own = chat_decode(d.bytes, d.len, &m);
+    const int slot = slot_of(d.from);
+    if (own < 0 || slot <= 0 || m.slot != slot) return false;
     const HostSeat& seat = g_host.seat[slot];
-    if (!seat.ours || seat.left || bot_plays(slot) || seat.token == 0 || len != own + TokenSize ||
-        !token_carried(bytes, len, own, seat.token))
-        return;
+    if (!seat.ours || seat.left || bot_plays(slot) || seat.token == 0 || d.len != own + TokenSize ||
+        !token_carried(d.bytes, d.len, own, seat.token))
+        return false;
     g_host.seat[slot].heard_ms = net_now_ms();
     host_chat(slot, m.flags, m.text);
+    return false;
 }
 
-void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from)
+static bool host_on_join(const HostDatagram& d)
 {
-    if (host_answer_query(bytes, len, from)) return;
-    if (len < 1 || g_world.link.joined_count < 1) return;
-    int held = slot_of(from);
-    if (bytes[0] == WireJoin) {
-        if (held > 0) g_host.seat[held].heard_ms = net_now_ms();
-        handle_join(bytes, len, from);
-        return;
-    }
-    if (bytes[0] == WireChat) {
-        chat_heard(bytes, len, from);
-        return;
-    }
-    ShortMsg m;
-    if (!short_decode(bytes, len, &m)) return;
-    if (held > 0) {
-        if (!token_ok(held, bytes, len, short_length(m.type))) return;
-        g_host.seat[held].heard_ms = net_now_ms();
-    }
-    switch (m.type) {
-    case WirePositionChoice:
-        handle_choice(m, from);
-        return;
-    case WireKeepAlive:
-        handle_keep_alive(m, from);
-        return;
-    case WireLeave:
-        // A client that speaks only the plain messages keeps its slot, as it expects.
-        if (from_slot(m.slot, from) && g_host.seat[m.slot].ours) free_slot(m.slot);
-        return;
-    default:
-        return;
-    }
+    if (d.held > 0) g_host.seat[d.held].heard_ms = net_now_ms();
+    handle_join(d.bytes, d.len, d.from);
+    return false;
+}
+
+static bool host_on_choice(const HostDatagram& d)
+{
+    handle_choice(d.m, d.from);
+    return false;
+}
+
+static bool host_on_keep_alive(const HostDatagram& d)
+{
+    handle_keep_alive(d.m, d.from);
+    return false;
+}
+
+static bool host_on_lobby_leave(const HostDatagram& d)
+{
+    // A client that speaks only the plain messages keeps its slot, as it expects.
+    if (from_slot(d.m.slot, d.from) && g_host.seat[d.m.slot].ours) free_slot(d.m.slot);
+    return false;
 }
 
 // Our seat answers that have not been confirmed, and clients of ours that have gone quiet.
@@ -1019,63 +1048,76 @@ static void names_acked(HostSeat& seat, uint32_t acked)
 bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
 {
     if (host_answer_query(bytes, len, from)) return false;
-    if (len >= 1 && bytes[0] == WireJoin) {
-        handle_game_join(bytes, len, from);
-        return false;
-    }
-    // The break's continue: only from a seated client of ours, with its token.
-    if (len == 6 && bytes[0] == WireContinue) {
-        int slot = slot_of(from);
-        const HostSeat* seat = slot > 0 ? &g_host.seat[slot] : nullptr;
-        if (seat && bytes[1] == slot && seat->ours && !seat->left && !bot_plays(slot) &&
-            token_carried(bytes, len, 2, seat->token)) {
-            g_host.continue_asked |= 1u << slot;
-        }
-        return false;
-    }
-    if (len >= 1 && bytes[0] == WireChat) {
-        chat_heard(bytes, len, from);
-        return false;
-    }
-    ShortMsg m;
-    if (!short_decode(bytes, len, &m)) return false;
+    const HostRow* row = len >= 1 ? host_row(bytes[0]) : nullptr;
+    if (!row) return false;
+    HostDatagram d{bytes, len, from, ShortMsg{}, -1};
+    if (row->shape == WireOwn) return row->match ? row->match(d) : false;
+    if (!short_decode(bytes, len, &d.m)) return false;
     // Every message counts only from its slot's address, and with the slot's token once it has used it.
-    int held = slot_of(from);
-    if (held < 0) {
+    d.held = slot_of(from);
+    if (d.held < 0) {
         // Still in the lobby there: the start lists are on their way to it.
-        if (m.type == WireKeepAlive) refuse_keep_alive(from, m);
+        if (d.m.type == WireKeepAlive) refuse_keep_alive(from, d.m);
         return false;
     }
-    HostSeat& seat = g_host.seat[held];
+    HostSeat& seat = g_host.seat[d.held];
     // A slot the computer took over hears nothing from the address that left it.
-    if (seat.left || bot_plays(held) || !token_ok(held, bytes, len, short_length(m.type))) return false;
+    if (seat.left || bot_plays(d.held) || !token_ok(d.held, bytes, len, short_length(d.m.type))) return false;
     seat.heard_ms = net_now_ms();
-    switch (m.type) {
-    case WireInput: {
-        if (m.slot != held) return false;
-        command_bits(m.slot, m.value);
-        uint32_t acked;
-        if (seat.ours && input_acked(bytes, len, &acked)) names_acked(seat, acked);
-        if (!seat.playing && seat.back) {
-            char text[MessageTextSize];
-            text_format(text, sizeof text, seat.back == SeatBack ? "%s is back." : "%s joined the match.",
-                        nick_text(g_world.players[held]).text);
-            announce(text);
-            seat.back = 0;
-        }
-        seat.playing = 1;
-        return false;
+    return row->match ? row->match(d) : false;
+}
+
+static bool host_on_game_join(const HostDatagram& d)
+{
+    handle_game_join(d.bytes, d.len, d.from);
+    return false;
+}
+
+// The break's continue: only from a seated client of ours, with its token.
+static bool host_on_continue(const HostDatagram& d)
+{
+    if (d.len != short_length(WireContinue) + TokenSize) return false;
+    int slot = slot_of(d.from);
+    const HostSeat* seat = slot > 0 ? &g_host.seat[slot] : nullptr;
+    if (seat && d.bytes[1] == slot && seat->ours && !seat->left && !bot_plays(slot) &&
+        token_carried(d.bytes, d.len, short_length(WireContinue), seat->token)) {
+        g_host.continue_asked |= 1u << slot;
     }
-    case WireLeave:
-        if (m.slot != held) return false;
-        slot_left(m.slot);
-        return true;
-    case WireTaunt:
-        command_taunt(held, m.value);
-        return false;
-    default:
-        return false;
+    return false;
+}
+
+static bool host_on_input(const HostDatagram& d)
+{
+    const ShortMsg& m = d.m;
+    const int held = d.held;
+    HostSeat& seat = g_host.seat[held];
+    if (m.slot != held) return false;
+    command_bits(m.slot, m.value);
+    uint32_t acked;
+    if (seat.ours && input_acked(d.bytes, d.len, &acked)) names_acked(seat, acked);
+    if (!seat.playing && seat.back) {
+        char text[MessageTextSize];
+        text_format(text, sizeof text, seat.back == SeatBack ? "%s is back." : "%s joined the match.",
+                    nick_text(g_world.players[held]).text);
+        announce(text);
+        seat.back = 0;
     }
+    seat.playing = 1;
+    return false;
+}
+
+// Ends the frame's reading: the slot's leaving changes the records the rest of the queue is read against.
+static bool host_on_leave(const HostDatagram& d)
+{
+    if (d.m.slot != d.held) return false;
+    slot_left(d.m.slot);
+    return true;
+}
+
+static bool host_on_taunt(const HostDatagram& d)
+{
+    command_taunt(d.held, d.m.value);
+    return false;
 }
 
 void host_replace_leaver(int slot)
@@ -1220,4 +1262,13 @@ void host_lobby_text(const char* text)
     for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
         if (g_host.seat[j].taken && g_host.seat[j].ours) send_to_slot(j, len);
     }
+}
+
+// The dispatch table: wire.h's rows of messages to the host, with this side's handlers.
+static const HostRow* host_row(uint8_t type)
+{
+#define SKARVEL_HOST_ROW(type, plain_length, shape, lobby, match) {type, shape, lobby, match},
+    static constexpr HostRow Rows[] = {SKARVEL_WIRE_TO_HOST(SKARVEL_HOST_ROW)};
+#undef SKARVEL_HOST_ROW
+    return wire_row_of(Rows, type);
 }

@@ -5,6 +5,30 @@
 
 #include "world/text.h"
 
+#define SKARVEL_WIRE_ROW(type, plain_length, shape, lobby, match) {type, plain_length, shape},
+static constexpr WireRow ToHost[] = {SKARVEL_WIRE_TO_HOST(SKARVEL_WIRE_ROW)};
+static constexpr WireRow ToClient[] = {SKARVEL_WIRE_TO_CLIENT(SKARVEL_WIRE_ROW)};
+#undef SKARVEL_WIRE_ROW
+
+// short_decode reads a short message's slot (or sound) and at most one value after it.
+static constexpr bool short_rows_sound()
+{
+    for (const WireRow& r : ToHost)
+        if (r.shape == WireShort && (r.plain_length < 2 || r.plain_length > 3)) return false;
+    return true;
+}
+static_assert(short_rows_sound());
+
+const WireRow* wire_to_host(uint8_t type)
+{
+    return wire_row_of(ToHost, type);
+}
+
+const WireRow* wire_to_client(uint8_t type)
+{
+    return wire_row_of(ToClient, type);
+}
+
 int32_t wire_trunc(double v)
 {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
@@ -206,6 +230,12 @@ static int encode3(uint8_t* out, int cap, int n, uint8_t type, int a, int b)
     return finish(w);
 }
 
+int short_encode(uint8_t* out, int cap, uint8_t type, int a, int b)
+{
+    const WireRow* row = wire_to_host(type);
+    return row && row->plain_length >= 1 && row->plain_length <= 3 ? encode3(out, cap, row->plain_length, type, a, b) : 0;
+}
+
 int position_choice_encode(uint8_t* out, int cap, int slot, int code)
 {
     return encode3(out, cap, 3, WirePositionChoice, slot, code);
@@ -277,8 +307,9 @@ int ext_block_append(uint8_t* out, int cap, int len, const ExtBlock& b)
     put_byte(w, e.last_scorer);
     put_byte(w, e.bot_flags & 0xFF);
     put_byte(w, e.bot_flags >> 8);
-    const int32_t timers[8] = {e.baseball_ms,     e.axe_ms,          e.mirror_ms,        e.network_ms,
-                               e.invisibility_ms, e.gravity_left_ms, e.gravity_right_ms, e.mirror_left_ms};
+    int32_t timers[ExtTimerCount];
+    for (const PowerUpKindRow& k : PowerUpKinds) timers[k.block_index] = e.*k.extras_timer;
+    timers[ExtTimerMirrorLeft] = e.mirror_left_ms;
     for (int32_t t : timers) put_u32(w, (uint32_t)t);
     put_byte(w, b.name_count);
     for (int i = 0; i < b.name_count; i++) {
@@ -369,20 +400,11 @@ int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, con
     }
     for (int i = 0; i < count; i++) {
         const Player& p = players[i];
-        if (p.baseball_ms != 0) {
+        for (const PowerUpKindRow& k : PowerUpKinds) {
+            if (k.wire_event == 0 || p.*k.player_timer == 0) continue;
             put_byte(w, i);
-            put_byte(w, swing_to_byte(p.baseball_swing_ms));
-            put_byte(w, WireEventBaseball);
-        }
-        if (p.axe_ms != 0) {
-            put_byte(w, i);
-            put_byte(w, swing_to_byte(p.axe_swing_ms));
-            put_byte(w, WireEventAxe);
-        }
-        if (p.invisibility_ms != 0) {
-            put_byte(w, i);
-            put_byte(w, 0);
-            put_byte(w, WireEventInvisible);
+            put_byte(w, k.swing_timer ? swing_to_byte(p.*k.swing_timer) : 0);
+            put_byte(w, k.wire_event);
         }
     }
     put_byte(w, WireEventEnd);
@@ -498,7 +520,7 @@ bool join_decode(const uint8_t* in, int len, JoinMsg* out)
 
 bool seat_decode(const uint8_t* in, int len, SeatMsg* out)
 {
-    if (!starts(in, len, WireSeat) || len < 3) return false;
+    if (!starts(in, len, WireSeat) || len < wire_to_client(WireSeat)->plain_length) return false;
     int slot = in[1];
     if (slot < 1 || slot >= MaxPlayers) return false;
     *out = SeatMsg{slot, in[2], len >= 3 + TokenSize ? get_u32(in + 3) : 0u,
@@ -525,9 +547,10 @@ bool ext_block_decode(const uint8_t* in, int len, ExtBlock* out)
     e.last_scorer = get_s8(r);
     uint8_t bots_low = get_u8(r);
     e.bot_flags = (uint16_t)(bots_low | get_u8(r) << 8);
-    int32_t* timers[8] = {&e.baseball_ms,     &e.axe_ms,          &e.mirror_ms,        &e.network_ms,
-                          &e.invisibility_ms, &e.gravity_left_ms, &e.gravity_right_ms, &e.mirror_left_ms};
-    for (int32_t* t : timers) *t = (int32_t)get_u32(r);
+    int32_t timers[ExtTimerCount];
+    for (int32_t& t : timers) t = (int32_t)get_u32(r);
+    for (const PowerUpKindRow& k : PowerUpKinds) e.*k.extras_timer = timers[k.block_index];
+    e.mirror_left_ms = timers[ExtTimerMirrorLeft];
     b.name_count = get_u8(r);
     if (r.bad || b.name_count > ExtNameChangesMax) return false;
     if (e.last_scorer < -1 || e.last_scorer >= MaxPlayers) return false;
@@ -555,7 +578,7 @@ bool input_acked(const uint8_t* in, int len, uint32_t* acked)
 
 bool refusal_decode(const uint8_t* in, int len, Refusal* out, uint32_t* nonce)
 {
-    if (!starts(in, len, WireRefusal) || len < 2) return false;
+    if (!starts(in, len, WireRefusal) || len < wire_to_client(WireRefusal)->plain_length) return false;
     if (in[1] < RefusalLobbyFull || in[1] > RefusalLast) return false;
     *out = (Refusal)in[1];
     if (nonce) *nonce = len >= 2 + NonceSize ? get_u32(in + 2) : 0u;
@@ -614,30 +637,21 @@ bool position_list_decode(const uint8_t* in, int len, PositionListMsg* out)
 
 bool short_decode(const uint8_t* in, int len, ShortMsg* out)
 {
-    if (!in || len < 2) return false;
+    const WireRow* row = in && len >= 1 ? wire_to_host(in[0]) : nullptr;
+    if (!row || row->shape != WireShort || len < row->plain_length) return false;
     ShortMsg m{in[0], 0, 0, 0, 0};
-    switch (in[0]) {
-    case WirePositionChoice:
-    case WireInput:
-        if (len < 3) return false;
-        m.slot = (int8_t)in[1];
-        m.value = (int8_t)in[2];
-        if (in[0] == WirePositionChoice && !position_code_valid(m.value)) return false;
-        if (in[0] == WirePositionChoice && len >= 4) m.number = in[3];
-        break;
-    case WireTaunt:
+    // The taunt's one byte is its sound; every other short message names its slot first.
+    if (in[0] == WireTaunt) {
         m.value = (int8_t)in[1];
-        break;
-    case WireKeepAlive:
+    } else {
         m.slot = (int8_t)in[1];
-        if (len >= 2 + NonceSize) m.nonce = get_u32(in + 2);
-        break;
-    case WireLeave:
-        m.slot = (int8_t)in[1];
-        break;
-    default:
-        return false;
     }
+    if (row->plain_length >= 3) m.value = (int8_t)in[2];
+    if (in[0] == WirePositionChoice) {
+        if (!position_code_valid(m.value)) return false;
+        if (len >= 4) m.number = in[3];
+    }
+    if (in[0] == WireKeepAlive && len >= 2 + NonceSize) m.nonce = get_u32(in + 2);
     *out = m;
     return true;
 }
@@ -653,7 +667,7 @@ bool announcement_decode(const uint8_t* in, int len, AnnouncementMsg* out)
     return true;
 }
 
-bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out)
+bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out, bool any_kind)
 {
     if (!starts(in, len, WireSnapshot) || !count_valid(player_count)) return false;
     Reader r{in, len, 1, false};
@@ -684,9 +698,14 @@ bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* 
         pu.x = get_i16(r);
         pu.y = get_i16(r);
         pu.kind = get_u8(r);
-        if (pu.kind >= PowerUpKindCount) return false;
+        if (pu.kind >= PowerUpKindCount && !any_kind) return false;
     }
-    for (SnapshotEvents& e : m.events) e = SnapshotEvents{0, 0, 0, -1, -1};
+    for (SnapshotEvents& e : m.events) {
+        for (int k = 0; k < PowerUpKindCount; k++) {
+            e.on[k] = 0;
+            e.swing_ms[k] = -1;
+        }
+    }
     for (;;) {
         uint8_t slot = get_u8(r);
         if (r.bad) return false;
@@ -694,19 +713,13 @@ bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* 
         uint8_t value = get_u8(r);
         uint8_t code = get_u8(r);
         if (r.bad) return false;
-        if (code != WireEventBaseball && code != WireEventAxe && code != WireEventInvisible) continue;
+        const int kind = power_up_of_event(code);
+        if (kind < 0) continue;
         // Every slot has its record, also those beyond the players in the match; only bytes beyond the records drop it.
         if (slot >= MaxPlayers) return false;
         SnapshotEvents& e = m.events[slot];
-        if (code == WireEventBaseball) {
-            e.baseball = 1;
-            e.baseball_swing_ms = swing_from_byte(value);
-        } else if (code == WireEventAxe) {
-            e.axe = 1;
-            e.axe_swing_ms = swing_from_byte(value);
-        } else {
-            e.invisible = 1;
-        }
+        e.on[kind] = 1;
+        if (PowerUpKinds[kind].swing_timer) e.swing_ms[kind] = swing_from_byte(value);
     }
     m.mirror_flags = get_s8(r);
     m.network_flags = get_s8(r);

@@ -1,10 +1,12 @@
 // The messages between host and clients, byte for byte: pure encoders and decoders over byte spans.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "world/chat.h"
 #include "world/messages.h"
+#include "world/powerup_kinds.h"
 #include "world/world.h"
 
 constexpr int HostBufferSize = 1024;
@@ -33,6 +35,54 @@ enum WireType : uint8_t {
     WireChat = 'W',      // both ways between ours: a chat line (the host relays it to its clients of ours)
 };
 
+// Every message, one row per receiving side: X(first byte, plain length, shape, lobby handler, match handler).
+// - plain length: the message's own bytes before anything we add (our number, nonce, token); a short message
+//   shorter than it is dropped, and a token counts only after it. 0: the message's decoder decides.
+// - shape: WireShort, decoded by short_decode (type, slot, value) and checked against its slot's address and
+//   token by the host before its handler; WireOwn, the handler decodes and proves it itself. To a client:
+//   WireToken, it counts only with our token once we hold one; WireNonce, it proves itself with our nonce.
+// - handlers: the receiver's function for the lobby and for the match (nullptr: passed over there). The host
+//   defines the first list's, the client the second's; the names stand here only.
+// A new message kind is one row here, its handler on the receiving side, its send on the other.
+#define SKARVEL_WIRE_TO_HOST(X)                                                                                   \
+    X(WireJoin, 0, WireOwn, host_on_join, host_on_game_join)                                                      \
+    X(WirePositionChoice, 3, WireShort, host_on_choice, nullptr)                                                  \
+    X(WireInput, 3, WireShort, nullptr, host_on_input)                                                            \
+    X(WireTaunt, 2, WireShort, nullptr, host_on_taunt)                                                            \
+    X(WireLeave, 2, WireShort, host_on_lobby_leave, host_on_leave)                                                \
+    X(WireKeepAlive, 2, WireShort, host_on_keep_alive, nullptr)                                                   \
+    X(WireContinue, 2, WireOwn, nullptr, host_on_continue)                                                        \
+    X(WireChat, 0, WireOwn, host_on_chat, host_on_chat)
+#define SKARVEL_WIRE_TO_CLIENT(X)                                                                                 \
+    X(WireSeat, 3, WireNonce, client_on_seat, client_on_game_seat)                                                \
+    X(WireRefusal, 2, WireNonce, client_on_refusal, client_on_game_refusal)                                       \
+    X(WireLobbyList, 0, WireToken, client_on_lobby_list, nullptr)                                                 \
+    X(WireSlotList, 0, WireToken, client_on_slot_list, nullptr)                                                   \
+    X(WirePositionList, 0, WireToken, client_on_position_list, nullptr)                                           \
+    X(WireAnnouncement, 0, WireToken, client_on_lobby_text, client_on_announcement)                               \
+    X(WireLeave, 1, WireToken, client_on_lobby_leave, client_on_shutdown)                                         \
+    X(WireSnapshot, 0, WireToken, nullptr, client_on_snapshot)                                                    \
+    X(WireChat, 0, WireToken, client_on_chat, client_on_chat)
+
+enum WireShape : uint8_t { WireShort, WireOwn, WireToken, WireNonce };
+
+// What the coders and the links read of a row.
+struct WireRow {
+    uint8_t type;
+    uint8_t plain_length;
+    WireShape shape;
+};
+// The row of a table of such rows (the coders' or a link's own) by the first byte; nullptr for none.
+template <class Row, size_t N> const Row* wire_row_of(const Row (&rows)[N], uint8_t type)
+{
+    for (const Row& r : rows)
+        if (r.type == type) return &r;
+    return nullptr;
+}
+// The row of a message to the host, or to a client, by its first byte; nullptr for none.
+const WireRow* wire_to_host(uint8_t type);
+const WireRow* wire_to_client(uint8_t type);
+
 // The marker our client writes after its join's NUL: three letters and the link version. A host that
 // reads the join only up to its NUL never sees it.
 constexpr uint8_t JoinMarker[3] = {'S', 'K', 'V'};
@@ -52,11 +102,7 @@ enum Refusal : uint8_t {
 };
 constexpr int RefusalLast = RefusalSlotTaken;
 
-enum WireEvent : uint8_t {
-    WireEventBaseball = 1,
-    WireEventAxe = 2,
-    WireEventInvisible = 6,
-};
+// The snapshot's event codes are the kinds' own (PowerUpKindRow::wire_event).
 constexpr uint8_t WireEventEnd = 0xFF;
 
 // Field encodings.
@@ -141,11 +187,10 @@ struct SnapshotPowerUp {
     uint8_t kind;
 };
 
-// What the events of a snapshot leave for each slot: the last entry of a code wins.
+// What the events of a snapshot leave for each slot, by kind: the last entry of a code wins.
 struct SnapshotEvents {
-    uint8_t baseball, axe, invisible;
-    int32_t baseball_swing_ms; // -1: no baseball entry
-    int32_t axe_swing_ms;      // -1: no axe entry
+    uint8_t on[PowerUpKindCount];
+    int32_t swing_ms[PowerUpKindCount]; // -1: no entry, or a kind without a swing
 };
 
 struct SnapshotMsg {
@@ -168,7 +213,8 @@ struct SnapshotMsg {
 // Our block after a snapshot to a client of ours, before its token. Its layout is in DEVELOPERS.md.
 constexpr uint8_t ExtBlockVersion = 1;
 constexpr int ExtNameChangesMax = 4;
-constexpr int ExtBlockMax = 45 + ExtNameChangesMax * (1 + 3 * (WireNameMax + 1));
+// Version, sequence, phase, scorer, computer slots, the timers, the name count, then the names.
+constexpr int ExtBlockMax = 1 + 4 + 4 + 1 + 2 + 4 * ExtTimerCount + 1 + ExtNameChangesMax * (1 + 3 * (WireNameMax + 1));
 
 struct ExtNameChange {
     int32_t slot;
@@ -204,6 +250,9 @@ int input_encode(uint8_t* out, int cap, int slot, int bits);
 int taunt_encode(uint8_t* out, int cap, int code);
 int leave_encode(uint8_t* out, int cap, int slot);
 int shutdown_encode(uint8_t* out, int cap);
+// A message to the host of up to three plain bytes, by its row: the type, then a and b as far as its plain
+// length goes; 0 for a row without such a length.
+int short_encode(uint8_t* out, int cap, uint8_t type, int a, int b);
 int announcement_encode(uint8_t* out, int cap, const char* text);
 int snapshot_encode(uint8_t* out, int cap, const Player* players, int count, const Puck& puck, int frame_sound,
                     const MatchState& match, const PowerUpList& power_ups);
@@ -228,8 +277,9 @@ bool position_list_decode(const uint8_t* in, int len, PositionListMsg* out);
 // leave (with its slot byte; the one-byte shutdown notice is not a leave) or keep-alive.
 bool short_decode(const uint8_t* in, int len, ShortMsg* out);
 bool announcement_decode(const uint8_t* in, int len, AnnouncementMsg* out);
-// player_count is not carried: the receiver knows it from the lobby.
-bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out);
+// player_count is not carried: the receiver knows it from the lobby. A kind beyond PowerUpKindCount drops the
+// snapshot, as a plain peer must; from a host of ours (any_kind) it is kept, for the picture to pass over.
+bool snapshot_decode(const uint8_t* in, int len, int player_count, SnapshotMsg* out, bool any_kind = false);
 // Our block at in[0..len): a version this side knows, at most ExtNameChangesMax names, slots within the records.
 bool ext_block_decode(const uint8_t* in, int len, ExtBlock* out);
 // True when the datagram is longer than min_len and its last TokenSize bytes are the token.

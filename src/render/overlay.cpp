@@ -13,6 +13,7 @@
 #include "world/chat.h"
 #include "world/config.h"
 #include "world/lobby_status.h"
+#include "world/powerup_kinds.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -48,16 +49,6 @@ constexpr uint32_t BackColour = 0xB0B0B0;
 // A colour no lobby text uses, strong on the white ice.
 constexpr uint32_t OwnRowColour = 0xD000D0;
 constexpr uint32_t DimmedLabelColour = 0x686868;
-
-// One running power-up's line on the side: its name and colour, indexed by PowerUpKind.
-struct PowerUpLine {
-    const char* name;
-    uint32_t colour;
-};
-constexpr PowerUpLine PowerUpLines[PowerUpKindCount] = {
-    {"Bat", 0xE0C080},         {"Axe", 0xFF8040},     {"Mirror", 0xC080FF},    {"Gravity <<<", 0x80FF80},
-    {"Gravity >>>", 0x80FF80}, {"Network", 0x40C0FF}, {"Invisible", 0xB0B0B0},
-};
 
 struct Line {
     char text[112];
@@ -292,16 +283,16 @@ int local_team()
     return code < 0 ? TeamRed : team(code); // no position counts as RED, as for the mirror
 }
 
-void seconds_line(Lines& lines, int kind, int32_t ms)
+void seconds_line(Lines& lines, const PowerUpKindRow& k, int32_t ms)
 {
     if (ms == 0) return;
     char text[48];
     if (ms < 0) {
-        text_copy(text, PowerUpLines[kind].name);
+        text_copy(text, k.label);
     } else {
-        text_format(text, sizeof text, "%s %d s", PowerUpLines[kind].name, (int)((ms + 999) / 1000));
+        text_format(text, sizeof text, "%s %d s", k.label, (int)((ms + 999) / 1000));
     }
-    add_line(lines, HintFont::Small, PowerUpLines[kind].colour, text);
+    add_line(lines, HintFont::Small, k.colour, text);
 }
 
 // The local player's running power-ups, and the team-wide signs every machine can read off the flags.
@@ -309,28 +300,24 @@ Lines power_up_lines()
 {
     const OverlayFacts& f = g_world.facts;
     Lines lines;
-    seconds_line(lines, PowerUpBaseball, f.baseball_ms);
-    seconds_line(lines, PowerUpAxe, f.axe_ms);
-    seconds_line(lines, PowerUpInvisibility, f.invisibility_ms);
+    // The player's own timers first, then the team-wide signs, then the match's timers (known only from the host).
+    for (const PowerUpKindRow& k : PowerUpKinds)
+        if (k.player_timer && !k.team_flags) seconds_line(lines, k, f.*k.facts_timer);
     int own_flag = local_team() == TeamRed ? FlagRedRuns : FlagBlueRuns;
     int other_flag = own_flag == FlagRedRuns ? FlagBlueRuns : FlagRedRuns;
-    if (f.mirror_ms != 0) {
-        seconds_line(lines, PowerUpMirror, f.mirror_ms);
-    } else if (g_world.match.mirror_flags & own_flag) {
-        add_line(lines, HintFont::Small, PowerUpLines[PowerUpMirror].colour, "Mirror (your team): they see upside down");
+    for (const PowerUpKindRow& k : PowerUpKinds) {
+        if (!k.team_flags) continue;
+        const int32_t flags = g_world.match.*k.team_flags;
+        if (f.*k.facts_timer != 0) {
+            seconds_line(lines, k, f.*k.facts_timer);
+        } else if (flags & own_flag) {
+            add_line(lines, HintFont::Small, k.colour, k.own_team_text);
+        }
+        if (flags & other_flag) add_line(lines, HintFont::Small, k.colour, k.other_team_text);
     }
-    if (g_world.match.mirror_flags & other_flag)
-        add_line(lines, HintFont::Small, PowerUpLines[PowerUpMirror].colour, "MIRROR: you see upside down");
-    if (f.network_ms != 0) {
-        seconds_line(lines, PowerUpNetwork, f.network_ms);
-    } else if (g_world.match.network_flags & own_flag) {
-        add_line(lines, HintFont::Small, PowerUpLines[PowerUpNetwork].colour, "Network (your team): they are tied");
-    }
-    if (g_world.match.network_flags & other_flag)
-        add_line(lines, HintFont::Small, PowerUpLines[PowerUpNetwork].colour, "NETWORK: your team is tied");
     if (f.gravity_known) {
-        seconds_line(lines, PowerUpGravityLeft, f.gravity_left_ms);
-        seconds_line(lines, PowerUpGravityRight, f.gravity_right_ms);
+        for (const PowerUpKindRow& k : PowerUpKinds)
+            if (!k.player_timer) seconds_line(lines, k, f.*k.facts_timer);
     }
     // The core carries running timers over a restart; at the new match's countdown they would read as
     // leftovers, so the panel says where they come from.

@@ -12,6 +12,7 @@
 #include "render/raster.h"
 #include "render/sprites.h"
 #include "world/messages.h"
+#include "world/powerup_kinds.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -95,16 +96,19 @@ void draw_weapons()
     for (int i = 0; i < slots_in_use(); i++) {
         if (!sprite_visible(i)) continue;
         const Player& p = g_world.players[i];
-        if (p.baseball_ms == 0 && p.axe_ms == 0) continue;
+        bool armed = false;
+        for (const PowerUpKindRow& k : PowerUpKinds) armed |= k.swing_timer && p.*k.player_timer != 0;
+        if (!armed) continue;
         double h = p.heading;
         double ox = WeaponForward * std::sin(h) + WeaponRight * std::cos(h);
         double oy = WeaponRight * std::sin(h) - WeaponForward * std::cos(h);
         int cx = rink_int(p.x - g_camera_x + ox);
         int cy = rink_int(p.y - g_camera_y + oy);
-        if (p.baseball_ms != 0) {
-            draw_item_sprite(cx, cy, swing_angle(h, p.baseball_swing_ms), ItemScale, 2 * PowerUpBaseball);
+        // A kind with a swing is a weapon in the hand, drawn with its picture on the ice.
+        for (const PowerUpKindRow& k : PowerUpKinds) {
+            if (k.swing_timer && p.*k.player_timer != 0)
+                draw_item_sprite(cx, cy, swing_angle(h, p.*k.swing_timer), ItemScale, k.picture);
         }
-        if (p.axe_ms != 0) draw_item_sprite(cx, cy, swing_angle(h, p.axe_swing_ms), ItemScale, 2 * PowerUpAxe);
     }
 }
 
@@ -115,7 +119,7 @@ void draw_power_ups()
     for (int i = 0; i < count; i++) {
         const PowerUp* u = &list.items[i];
         if (u->kind >= PowerUpKindCount) continue;
-        draw_item_sprite(u->x - g_camera_x, u->y - g_camera_y, 0.0, ItemScale, 2 * u->kind);
+        draw_item_sprite(u->x - g_camera_x, u->y - g_camera_y, 0.0, ItemScale, PowerUpKinds[u->kind].picture);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "world/lobby_status.h"
 #include "world/outbox.h"
+#include "world/powerup_kinds.h"
 #include "world/text.h"
 
 World g_world;
@@ -101,18 +102,12 @@ void extras_collect(LinkExtras* out, int slot)
 {
     LinkExtras e = g_world.extras;
     e.phase_timer = g_world.match.phase_timer;
-    e.gravity_left_ms = g_world.match.gravity_left_ms;
-    e.gravity_right_ms = g_world.match.gravity_right_ms;
     e.mirror_left_ms = 0;
     int count = g_world.match.player_count > MaxPlayers ? MaxPlayers : g_world.match.player_count;
     for (int i = 0; i < count; i++) {
         if (g_world.players[i].mirror_ms > e.mirror_left_ms) e.mirror_left_ms = g_world.players[i].mirror_ms;
     }
-    const Player& p = g_world.players[slot >= 0 && slot < MaxPlayers ? slot : 0];
-    e.baseball_ms = p.baseball_ms;
-    e.axe_ms = p.axe_ms;
-    e.mirror_ms = p.mirror_ms;
-    e.network_ms = p.network_ms;
-    e.invisibility_ms = p.invisibility_ms;
+    Player& p = g_world.players[slot >= 0 && slot < MaxPlayers ? slot : 0];
+    for (const PowerUpKindRow& k : PowerUpKinds) e.*k.extras_timer = power_up_timer(k, p, g_world.match);
     *out = e;
 }

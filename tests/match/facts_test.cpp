@@ -156,7 +156,7 @@ TEST_F(FactsTest, ClientSeesAGoalInTheScoreAndABreakInTheStoppedClock)
 TEST_F(FactsTest, ClientCountsItsWeaponOnlyWhileTheClockRuns)
 {
     g_world.match.local_player = 1;
-    const int32_t bat = PowerUpEffects[PowerUpBaseball].add_ms;
+    const int32_t bat = PowerUpKinds[PowerUpBaseball].add_ms;
     client_frame(16, SoundNone, 600000);
     g_world.players[1].baseball_ms = 100; // the snapshot's sign
     client_frame(16, SoundNone, 599000);

@@ -63,6 +63,26 @@ struct ClientWorld : ::testing::Test {
     void TearDown() override { client_link_reset(); }
 };
 
+// A power-up kind this client does not know: a client of ours keeps the snapshot (its picture passes the kind
+// over), a plain host's snapshot with one leaves the world as it was.
+TEST_F(ClientWorld, SnapshotWithAnUnknownKindIsAppliedOnlyFromAHostOfOurs)
+{
+    g_world.match.player_count = 2;
+    Bytes b = make_snapshot(2, [](HostWorld& w) {
+        w.power_ups.count = 1;
+        w.power_ups.items[0] = PowerUp{700, 300, (uint8_t)PowerUpKindCount};
+        w.match.blue_goals = 2;
+    });
+    apply(b);
+    EXPECT_EQ(g_world.match.blue_goals, 0);
+    EXPECT_EQ(g_world.spawner.list.count, 0);
+    g_client.host_ours = 1;
+    apply(b);
+    EXPECT_EQ(g_world.match.blue_goals, 2);
+    ASSERT_EQ(g_world.spawner.list.count, 1);
+    EXPECT_EQ(g_world.spawner.list.items[0].kind, PowerUpKindCount);
+}
+
 TEST_F(ClientWorld, LobbyMessagesSetTheSlotCountsPositionsAndNames)
 {
     auto lobby = [](const Bytes& b) { client_handle_lobby_datagram(b.data(), (int)b.size()); };

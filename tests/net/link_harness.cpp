@@ -45,14 +45,16 @@ const char* const SharedRecords[] = {
     "(anonymous namespace)::g_kept_boxes", "(anonymous namespace)::g_kept_shown",
     "(anonymous namespace)::g_kept_strips", "(anonymous namespace)::g_picture_epoch", "g_draw_picture",
     "BitmapCatalogue", "BotLevelNames", "BloodImage", "BloodMask", "DigitFont", "BigFont", "ItemImages", "MinimapMask",
-    "PlayerFrames", "PowerUpEffects", "PuckImage", "PuckMask", "SoundFiles", "TextFont",
-    "(anonymous namespace)::TeamHeadings", "(anonymous namespace)::BotNames", "(anonymous namespace)::PowerUpLines",
+    "PlayerFrames", "PowerUpKinds", "PuckImage", "PuckMask", "SoundFiles", "TextFont",
+    "(anonymous namespace)::TeamHeadings", "(anonymous namespace)::BotNames",
     "(anonymous namespace)::heading_trig", "(anonymous namespace)::ms_observer", "g_tick_scratch",
     "(anonymous namespace)::g_lanes",
     "ScaleModeNames", "(anonymous namespace)::s_pads",
     "stbiw__encode_png_line(unsigned char*, int, int, int, int, int, int, signed char*)::firstmap",
     "stbiw__encode_png_line(unsigned char*, int, int, int, int, int, int, signed char*)::mapping", "s_backend",
     "g_spans", "g_polygon", "g_field_canvas",
+    // The links' dispatch tables of wire.h's message rows.
+    "host_row(unsigned char)::Rows", "client_row(unsigned char)::Rows",
     // Settings, binding and lobby note tables, and the look-up's job and resolver seam:
     // the stand-in resolver serves every peer, and no peer looks a name up.
     "(anonymous namespace)::PlainKeys", "(anonymous namespace)::config_keys()::table",

@@ -173,7 +173,7 @@ TEST_F(WireWorld, QuietSnapshotIsHeaderPlayersAndTerminators)
         EXPECT_DOUBLE_EQ(s.players[i].heading, angle_from_byte(angle_to_byte(players[i].heading)));
         EXPECT_EQ(s.players[i].stride_phase, (int8_t)(int)(12.8 * i));
         EXPECT_EQ(s.players[i].health, health_from_byte(health_to_byte(players[i].health)));
-        EXPECT_EQ(s.events[i].baseball + s.events[i].axe + s.events[i].invisible, 0);
+        EXPECT_EQ(s.events[i].on[PowerUpBaseball] + s.events[i].on[PowerUpAxe] + s.events[i].on[PowerUpInvisibility], 0);
     }
     EXPECT_EQ(s.puck_x, 1024);
     EXPECT_EQ(s.puck_y, 512);
@@ -215,10 +215,10 @@ TEST_F(WireWorld, BusiestSnapshotFitsItsBound)
         EXPECT_EQ(s.power_ups[i].kind, i);
     }
     for (int i = 0; i < MaxPlayers; i++) {
-        EXPECT_EQ(s.events[i].baseball, 1);
-        EXPECT_EQ(s.events[i].baseball_swing_ms, 600);
-        EXPECT_EQ(s.events[i].axe_swing_ms, 351);
-        EXPECT_EQ(s.events[i].invisible, 1);
+        EXPECT_EQ(s.events[i].on[PowerUpBaseball], 1);
+        EXPECT_EQ(s.events[i].swing_ms[PowerUpBaseball], 600);
+        EXPECT_EQ(s.events[i].swing_ms[PowerUpAxe], 351);
+        EXPECT_EQ(s.events[i].on[PowerUpInvisibility], 1);
     }
     EXPECT_EQ(s.blood_pending, 1);
     EXPECT_EQ(s.blood_x, 1500);
@@ -283,17 +283,67 @@ TEST(WireSnapshot, EventsAndCountsAreCheckedAgainstTheRecords)
     }
 }
 
+// A kind this side does not know: a plain host never sends one, so from it the snapshot is void; a host of ours
+// sends one only to clients of ours, which keep the snapshot and its other items.
+TEST(WireSnapshot, UnknownKindDropsThePlainHostsSnapshotOnlyAndIsKeptFromOurs)
+{
+    Bytes b = two_player_snapshot({2, 1, 0, 1, 0, PowerUpKindCount, 3, 0, 4, 0, PowerUpAxe, 0xFF, 0, 0, 0});
+    SnapshotMsg s;
+    EXPECT_FALSE(snapshot_decode(b.data(), (int)b.size(), 2, &s));
+    ASSERT_TRUE(snapshot_decode(b.data(), (int)b.size(), 2, &s, true));
+    ASSERT_EQ(s.power_up_count, 2);
+    EXPECT_EQ(s.power_ups[0].kind, PowerUpKindCount);
+    EXPECT_EQ(s.power_ups[1].kind, PowerUpAxe);
+    EXPECT_EQ(s.power_ups[1].x, 3);
+}
+
+// Each receiver's rows name a first byte once; every short message is dropped one byte below its plain length,
+// read at it, and written at it by short_encode.
+TEST(WireTable, RowsAreUniquePerReceiverAndShortMessagesKeepTheirPlainLength)
+{
+    int to_host = 0, to_client = 0;
+    for (int t = 0; t < 256; t++) {
+        const WireRow* h = wire_to_host((uint8_t)t);
+        const WireRow* c = wire_to_client((uint8_t)t);
+        to_host += h != nullptr;
+        to_client += c != nullptr;
+        if (c) {
+            EXPECT_TRUE(c->shape == WireToken || c->shape == WireNonce) << (char)t;
+        }
+        if (!h || h->shape != WireShort) continue;
+        uint8_t buf[8] = {(uint8_t)t, 1, 2, 0, 0, 0, 0, 0};
+        ShortMsg m;
+        EXPECT_FALSE(short_decode(buf, h->plain_length - 1, &m)) << (char)t;
+        EXPECT_TRUE(short_decode(buf, h->plain_length, &m)) << (char)t;
+        EXPECT_EQ(m.type, t);
+        uint8_t out[8];
+        EXPECT_EQ(short_encode(out, sizeof out, (uint8_t)t, 1, 2), h->plain_length) << (char)t;
+        EXPECT_EQ(Bytes(out, out + h->plain_length), Bytes(buf, buf + h->plain_length)) << (char)t;
+    }
+    // Every row is found by its first byte: no two rows of one receiver share one.
+#define WIRE_ROW_COUNT(type, length, shape, lobby, match) +1
+    EXPECT_EQ(to_host, 0 SKARVEL_WIRE_TO_HOST(WIRE_ROW_COUNT));
+    EXPECT_EQ(to_client, 0 SKARVEL_WIRE_TO_CLIENT(WIRE_ROW_COUNT));
+#undef WIRE_ROW_COUNT
+    // A join or a continue is decoded by its own handler, never as a short message.
+    for (uint8_t t : {WireJoin, WireContinue}) {
+        uint8_t buf[8] = {t, 1, 2, 3, 4, 5, 6, 0};
+        ShortMsg m;
+        EXPECT_FALSE(short_decode(buf, sizeof buf, &m)) << (char)t;
+    }
+}
+
 TEST(WireSnapshot, LaterEventsOfACodeWinAndOthersArePassedOver)
 {
     Bytes b = two_player_snapshot({0, 1, 10, 1, 1, 99, 3, 1, 250, 1, 0, 0, 6, 0xFF, 0, 0, 0});
     SnapshotMsg s;
     ASSERT_TRUE(snapshot_decode(b.data(), (int)b.size(), 2, &s));
-    EXPECT_EQ(s.events[1].baseball, 1);
-    EXPECT_EQ(s.events[1].baseball_swing_ms, 600);
-    EXPECT_EQ(s.events[1].axe, 0);
-    EXPECT_EQ(s.events[1].axe_swing_ms, -1);
-    EXPECT_EQ(s.events[0].invisible, 1);
-    EXPECT_EQ(s.events[0].baseball, 0);
+    EXPECT_EQ(s.events[1].on[PowerUpBaseball], 1);
+    EXPECT_EQ(s.events[1].swing_ms[PowerUpBaseball], 600);
+    EXPECT_EQ(s.events[1].on[PowerUpAxe], 0);
+    EXPECT_EQ(s.events[1].swing_ms[PowerUpAxe], -1);
+    EXPECT_EQ(s.events[0].on[PowerUpInvisibility], 1);
+    EXPECT_EQ(s.events[0].on[PowerUpBaseball], 0);
 }
 
 TEST_F(WireWorld, LobbyListsRoundTrip)

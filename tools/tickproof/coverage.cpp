@@ -179,7 +179,7 @@ void CoverageTracker::frame(const std::vector<std::string>& texts)
             (has(text, " goes for it and ") && fills(text, "%s scores!")))
             c[CoverGoalMessages]++;
         for (int k = 0; k < PowerUpKindCount; k++) {
-            if (!fills(text, PowerUpEffects[k].text)) continue;
+            if (!fills(text, PowerUpKinds[k].announcement)) continue;
             c[CoverPickups]++;
             c[CoverPickupKinds + k]++;
             break;
