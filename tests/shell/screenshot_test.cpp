@@ -264,11 +264,18 @@ TEST(PicturesFolder, TheVariableThenTheUsersPictures)
 
 namespace {
 
-// The message shows the home folder as "~", only where the path lies inside it.
+// The message shows the home folder as "~", only where the path lies inside it; Windows players read the whole
+// path, as Explorer shows it.
 TEST(ScreenshotPath, TheHomeFolderIsWrittenAsATilde)
 {
     Env env;
     env.set("HOME", "/home/ann");
+#ifdef _WIN32
+    EXPECT_EQ(screenshot_path_for_player("C:\\Users\\ann\\Pictures\\Skarvel\\a.png"),
+              "C:\\Users\\ann\\Pictures\\Skarvel\\a.png");
+    EXPECT_EQ(screenshot_path_for_player("/home/ann/Pictures/Skarvel/a.png"), "/home/ann/Pictures/Skarvel/a.png");
+    return;
+#endif
     EXPECT_EQ(screenshot_path_for_player("/home/ann/Pictures/Skarvel/a.png"), "~/Pictures/Skarvel/a.png");
     EXPECT_EQ(screenshot_path_for_player("/home/anna/Pictures/a.png"), "/home/anna/Pictures/a.png");
     EXPECT_EQ(screenshot_path_for_player("/srv/shots/Skarvel/a.png"), "/srv/shots/Skarvel/a.png");
