@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     config_defaults();
     config_parse(written.c_str());
     check_settings();
-    // Not checked yet: that the written text reads back to itself. Lines holding carriage returns change on
-    // every trip today (issue to file), so the check would stop the smoke run at once.
+    // Not checked yet: that the written text reads back to itself. Lines ending in several carriage returns no
+    // longer change on each trip, but a file whose items stop early (the rest become zeros, which the writer then
+    // spells out) still reads back to other text.
     return 0;
 }

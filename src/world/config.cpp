@@ -349,7 +349,8 @@ void read_key_lines(const char* rest, ConfigWarnings* warnings)
         const char* end = strchr(p, '\n');
         if (!end) end = p + strlen(p);
         std::string line(p, (size_t)(end - p));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A CRLF file's line ends, however many: what --save writes must read back the same.
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         p = *end ? end + 1 : end;
         g_config_lines.push_back(line);
         std::string value;
