@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     config_parse(written.c_str());
     check_settings();
     // Not checked yet: that the written text reads back to itself. Lines ending in several carriage returns no
-    // longer change on each trip, but a file whose items stop early (the rest become zeros, which the writer then
-    // spells out) still reads back to other text.
+    // longer change on each trip, but the fuzzer still finds other files whose saved text reads back differently
+    // within a minute.
     return 0;
 }
