@@ -101,8 +101,17 @@ build_googletest() {
     touch "$GTEST_PREFIX/.complete"
 }
 
+# Builds sharing the cache (two worktrees, CI beside a developer) take turns filling it: the second waits, then
+# finds the first one's libraries complete.
+exec {cache_lock}>"$CACHE/.lock"
+if ! flock -n "$cache_lock"; then
+    echo "build-windows: waiting for another build to fill $CACHE"
+    flock "$cache_lock"
+fi
 build_sdl2
 build_googletest
+flock -u "$cache_lock"
+exec {cache_lock}>&-
 
 # Stage one, for this machine: the asset generator, and the Linux client the Windows host plays with in the
 # tests.

@@ -23,7 +23,12 @@ need_packages() {
 BUILD_PACKAGES=(build-essential cmake libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
                 libfreetype-dev fonts-dejavu-core espeak-ng libcli11-dev libstb-dev)
 # The Windows cross-build (scripts/build-windows.sh) and its test leg under Wine.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev googletest wine wine64)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev googletest wine wine64 mawk)
+# What the test command (scripts/test.sh) and its tests call besides: the virtual display and its tools, the
+# fuzzers' compiler, the validators, network namespaces, and file for cpack's Debian package.
+# scripts/check-programs.sh (the test `programs`) fails on a program that comes from none of these.
+TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils libx11-dev libxtst-dev clang libclang-rt-14-dev
+               iproute2 unzip desktop-file-utils appstream evilwm xfonts-base file binutils)
 
 build_all() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE="${SKARVEL_BUILD_TYPE:-RelWithDebInfo}" >/dev/null

@@ -34,9 +34,12 @@ grep -aq '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings
     fail "skarvel.exe carries no DPI-aware manifest"
 zip=$CROSS/skarvel-windows-x86_64.zip
 listing=$(unzip -Z1 "$zip") || fail "cannot read $zip"
-for entry in skarvel.exe README.md system/config.cfg bitmaps/field.bmp sounds/score.wav; do
+for entry in skarvel.exe README.txt system/config.cfg bitmaps/field.bmp sounds/score.wav; do
     grep -qx "skarvel-windows-x86_64/$entry" <<<"$listing" || fail "$zip lacks $entry"
 done
+# Windows players get their readme, not the Linux one (its first step is ./scripts/play.sh).
+! grep -qx "skarvel-windows-x86_64/README.md" <<<"$listing" || fail "$zip carries the Linux README.md"
+unzip -p "$zip" skarvel-windows-x86_64/README.txt | grep -q "skarvel.exe" || fail "the zip's README.txt is not the Windows one"
 echo "test-windows: skarvel.exe needs only Windows' own DLLs:" $(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 
 # A private display for the Windows window, apart from the native window tests'.

@@ -35,9 +35,7 @@ part() {
 }
 
 install_packages() {
-    need_packages "${BUILD_PACKAGES[@]}" xvfb xauth xdotool imagemagick x11-utils libx11-dev libxtst-dev \
-                  clang libclang-rt-14-dev "${WINDOWS_PACKAGES[@]}" iproute2 unzip \
-                  desktop-file-utils appstream evilwm xfonts-base
+    need_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 }
 
 # The window tests need a display: start a private Xvfb when there is none.

@@ -56,8 +56,10 @@ bool discovery_query_decode(const uint8_t* in, int len, DiscoveryQuery* out)
     return true;
 }
 
-// type, S K V, version, nonce (4), host id (4), port (2), joined, max, state, nick (up to 15, then zeros to the
-// end).
+// type, S K V, version, nonce (4), host id (4), port (2), joined, max, state, nick (up to 15, then its NUL),
+// then in the padding the free places plus one (0: not said), then a zero.
+constexpr int FreeSlotsAt = 34;
+
 int discovery_answer_encode(uint8_t* out, int cap, const DiscoveryAnswer& a)
 {
     if (cap < DiscoveryAnswerSize) return 0;
@@ -74,6 +76,7 @@ int discovery_answer_encode(uint8_t* out, int cap, const DiscoveryAnswer& a)
         uint8_t c = (uint8_t)a.nick[i];
         out[18 + i] = c >= 0x20 && c <= 0x7E ? c : '?';
     }
+    if (a.free_slots >= 0 && a.free_slots <= a.max_players) out[FreeSlotsAt] = (uint8_t)(a.free_slots + 1);
     return DiscoveryAnswerSize;
 }
 
@@ -97,8 +100,17 @@ bool discovery_answer_decode(const uint8_t* in, int len, DiscoveryAnswer* out)
         a.nick[n++] = (char)c;
     }
     if (in[18 + n] != 0) return false;
+    // More places than players is no sound answer; a host that wrote nothing there did not say.
+    if (in[FreeSlotsAt] > a.max_players + 1) return false;
+    a.free_slots = (int8_t)(in[FreeSlotsAt] - 1);
     *out = a;
     return true;
+}
+
+bool discovery_has_place(const DiscoveryAnswer& a)
+{
+    if (a.free_slots != DiscoveryFreeUnknown) return a.free_slots > 0;
+    return a.joined < a.max_players;
 }
 
 void discovery_limiter_reset(DiscoveryLimiter* limiter)
@@ -168,14 +180,17 @@ static uint32_t jitter_next(Finder& f)
 static void send_round(Finder& f, int64_t now_ms)
 {
     int len = discovery_query_encode(f.buffer, sizeof f.buffer, f.nonce);
-    if (!f.loopback_only) {
-        uint32_t broadcast[16];
-        int n = udp_broadcast_addresses(broadcast, 16);
-        for (int i = 0; i < n; i++) udp_send_to(f.sock, f.buffer, len, NetAddress{broadcast[i], f.port});
-        udp_send_to(f.sock, f.buffer, len, NetAddress{0xFFFFFFFFu, f.port});
+    uint32_t broadcast[16];
+    int n = f.loopback_only ? 0 : udp_broadcast_addresses(broadcast, 16);
+    for (int k = 0; k < DiscoveryPortsAsked && f.port + k <= 65535; k++) {
+        uint16_t port = (uint16_t)(f.port + k);
+        if (!f.loopback_only) {
+            for (int i = 0; i < n; i++) udp_send_to(f.sock, f.buffer, len, NetAddress{broadcast[i], port});
+            udp_send_to(f.sock, f.buffer, len, NetAddress{0xFFFFFFFFu, port});
+        }
+        // Loopback has no broadcast: a host on this machine is asked directly.
+        udp_send_to(f.sock, f.buffer, len, NetAddress{NetLoopback, port});
     }
-    // Loopback has no broadcast: a host on this machine is asked directly.
-    udp_send_to(f.sock, f.buffer, len, NetAddress{NetLoopback, f.port});
     int jitter = (int)(jitter_next(f) % (2 * DiscoveryJitterMs + 1)) - DiscoveryJitterMs;
     f.next_query_ms = now_ms + DiscoveryIntervalMs + jitter;
 }
@@ -258,7 +273,7 @@ void finder_stop()
 void found_host_format(const FoundHost& h, char* out, int cap)
 {
     uint32_t ip = h.address.ip;
-    snprintf(out, (size_t)cap, "%u.%u.%u.%u:%u %s %u/%u %s", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF,
-             h.address.port, h.answer.nick, h.answer.joined, h.answer.max_players,
-             h.answer.state == DiscoveryMatch ? "match" : "lobby");
+    snprintf(out, (size_t)cap, "%u.%u.%u.%u:%u %s %u/%u %s%s", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
+             ip & 0xFF, h.address.port, h.answer.nick, h.answer.joined, h.answer.max_players,
+             h.answer.state == DiscoveryMatch ? "match" : "lobby", discovery_has_place(h.answer) ? "" : " full");
 }

@@ -30,7 +30,15 @@ struct DiscoveryAnswer {
     uint8_t max_players;
     uint8_t state; // a DiscoveryState
     char nick[DiscoveryNickMax + 1];
+    // Places a join would get now, computer players' included; DiscoveryFreeUnknown from a host that does
+    // not say (it sends zeros there).
+    int8_t free_slots;
 };
+
+constexpr int8_t DiscoveryFreeUnknown = -1;
+// Whether a join to this host can be taken: it says it has a place, or it does not say and is in its lobby
+// fewer have joined than its players.
+bool discovery_has_place(const DiscoveryAnswer& answer);
 
 // Encoders write exactly the fixed size and return it, or 0 when cap is too small.
 int discovery_query_encode(uint8_t* out, int cap, uint32_t nonce);
@@ -66,6 +74,8 @@ bool discovery_limiter_allow(DiscoveryLimiter* limiter, uint32_t ip, int64_t now
 
 // The finder: queries once a second (with a little jitter) to every broadcast address of the interfaces that
 // are up, to 255.255.255.255 and straight to 127.0.0.1; SKARVEL_DISCOVERY=loopback keeps it to 127.0.0.1.
+// Each round asks the configured port and the ones just above it, where a second game on one machine goes.
+constexpr int DiscoveryPortsAsked = 10;
 constexpr int DiscoveryIntervalMs = 1000;
 constexpr int DiscoveryJitterMs = 100;
 // A host not heard for this long has gone from the list.
@@ -81,7 +91,7 @@ struct FoundHost {
 
 struct Finder {
     int32_t sock = -1; // -1: not looking
-    uint16_t port;
+    uint16_t port;     // the first port asked
     uint32_t nonce;
     uint32_t jitter_state;
     bool loopback_only;
@@ -104,5 +114,5 @@ void finder_wait(int timeout_ms);
 void finder_stop();
 // One received datagram: a fitting answer adds or refreshes its host.
 void finder_handle_datagram(const uint8_t* bytes, int len, NetAddress from, int64_t now_ms);
-// "address:port nick joined/max lobby" for one host.
+// "address:port nick joined/max lobby", then " full" when it has no place, for one host.
 void found_host_format(const FoundHost& host, char* out, int cap);

@@ -132,12 +132,19 @@ void host_start()
         udp_close(sock);
         char port[8];
         text_format(port, sizeof port, "%u", (unsigned)g_host.port);
+        // Nobody can join a one-player match anyway, so a busy port need not stop its player; a host for more
+        // says that it cannot start, and its lobby step holds the start back.
+        if (host_slots() > 1) {
+            lobby_status_set(sock < 0 ? LobbyNote::HostNoNetwork
+                             : in_use ? LobbyNote::HostPortInUse
+                                      : LobbyNote::HostPortUnusable,
+                             port);
+            return;
+        }
         lobby_status_set(sock < 0 ? LobbyNote::NoNetwork
                          : in_use ? LobbyNote::PortInUse
                                   : LobbyNote::PortUnusable,
                          port);
-        // Nobody can join a one-player match anyway, so a busy port need not stop its player.
-        if (host_slots() > 1) return;
     } else {
         g_host.sock = sock;
         g_host.port = udp_local_port(sock);
@@ -383,6 +390,18 @@ static void handle_keep_alive(const ShortMsg& m, NetAddress from)
     send_lobby_list_to(held);
 }
 
+static int match_slots();
+
+// Where a join would be seated now: in the lobby every place no person has (computer players take theirs
+// only at the start); in the match the places left, or played by the computer, that a join takes back.
+static int free_places(int people)
+{
+    if (g_world.link.host_in_game != 1) return host_slots() > people ? host_slots() - people : 0;
+    int free = 0;
+    for (int j = 1; j < match_slots(); j++) free += g_host.seat[j].left || bot_plays(j) ? 1 : 0;
+    return free;
+}
+
 bool host_answer_query(const uint8_t* bytes, int len, NetAddress from)
 {
     DiscoveryQuery query;
@@ -400,6 +419,7 @@ bool host_answer_query(const uint8_t* bytes, int len, NetAddress from)
     a.max_players = (uint8_t)host_slots();
     if (a.joined > a.max_players) a.joined = a.max_players;
     a.state = g_world.link.host_in_game == 1 ? DiscoveryMatch : DiscoveryLobby;
+    a.free_slots = (int8_t)free_places(joined);
     text_copy(a.nick, g_world.config.nick);
     uint8_t out[DiscoveryAnswerSize];
     int n = discovery_answer_encode(out, sizeof out, a);
@@ -457,6 +477,11 @@ static void lobby_timers()
 void host_lobby_step()
 {
     if (g_world.link.lobby_state == LobbyStarted) return;
+    // Without its socket nobody can join, so a host for more than one player never starts.
+    if (lobby_status_stops_host()) {
+        g_world.link.lobby_state = LobbyWaiting;
+        return;
+    }
     if (g_world.link.lobby_state == LobbyWaiting) g_world.link.lobby_state = LobbyReady;
     int count = g_world.match.player_count > MaxPlayers ? MaxPlayers : g_world.match.player_count;
     // With computer players to fill the empty places, only the people present need a position.
@@ -573,12 +598,15 @@ static int rejoin_slot(const char* nick)
 // A rejoiner takes the slot with its position; it gets the start lists until its first input, as at the start.
 static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
 {
+    // Somebody who played in this match comes back; anybody else is new to it.
+    bool played = false;
+    for (int j = 1; j <= MaxPlayers; j++) played = played || strcmp(g_host.seat[j].last_nick, join.names.nick) == 0;
     HostSeat& seat = g_host.seat[k];
     seat = HostSeat{};
     seat.taken = 1;
     seat.ours = marked;
     seat.named = 1;
-    seat.back = 1;
+    seat.back = played ? SeatBack : SeatJoined;
     seat.heard_ms = net_now_ms();
     if (marked) seat.token = new_token();
     text_copy(seat.last_nick, join.names.nick);
@@ -662,7 +690,8 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
         if (seat.ours && input_acked(bytes, len, &acked)) names_acked(seat, acked);
         if (!seat.playing && seat.back) {
             char text[MessageTextSize];
-            text_format(text, sizeof text, "%s is back.", nick_text(g_world.players[held]).text);
+            text_format(text, sizeof text, seat.back == SeatBack ? "%s is back." : "%s joined the match.",
+                        nick_text(g_world.players[held]).text);
             announce(text);
             seat.back = 0;
         }

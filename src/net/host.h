@@ -24,6 +24,9 @@ constexpr int HostSeatSilenceMs = 5000;
 constexpr int HostKeysSilenceMs = 2000;
 constexpr int HostLeftSilenceMs = 10000;
 
+// How a person who took a slot in the running match is announced: back when the nick played in this match.
+enum SeatComing : uint8_t { SeatNotComing, SeatBack, SeatJoined };
+
 // What the host knows of the client in one slot besides its address.
 struct HostSeat {
     uint8_t taken;      // somebody holds the slot; below the joined count a free one is a hole
@@ -32,7 +35,7 @@ struct HostSeat {
     uint8_t choice;     // number of the last numbered position choice taken from it
     uint8_t playing;    // its first input of the match has come
     uint8_t left;       // match: it has gone (leave message or silence); its nick reads "Inactive player"
-    uint8_t back;       // it took the slot back: "%s is back." at its first input
+    uint8_t back;       // it took a slot in the match: a SeatComing, announced at its first input
     uint8_t token_used; // a datagram has carried the token: from then on only those count
     uint32_t token;     // ours: what its datagrams carry after their own bytes; 0 for a plain client
     int64_t heard_ms;   // its last datagram (in the match: the last one that counted)

@@ -344,6 +344,17 @@ void draw_text(int x, int y, const char* text, uint32_t colour)
     for (const char* c = text; *c != '\0'; c++) x = glyph_at(table, x, y, (unsigned char)*c, colour);
 }
 
+int text_width(const char* text)
+{
+    const GlyphTable& table = glyph_table(picture_epoch());
+    int w = 0;
+    for (const char* c = text; *c != '\0'; c++) {
+        const int glyph = std::max<int>((int8_t)*c, 0);
+        w += table.end[glyph] - table.start[glyph];
+    }
+    return w;
+}
+
 // The shadow, then the colour a column left and dy rows down, glyph by glyph instead of text by text: the same
 // pixels, since a glyph's colour ends a column short of the next glyph, where that one's shadow starts, and
 // every later colour lies over every earlier shadow as before.
@@ -456,13 +467,16 @@ void draw_minimap()
 
 void draw_message_list()
 {
+    // The core's newest line ends two rows below the frame, its descenders cut; outside the classic picture the
+    // list sits that much higher.
+    const int lift = g_world.config.classic ? 0 : MessageListLift;
     char line[MessageTextSize];
     for (int k = 0; k < MessageSlots; k++) {
         int slot = (g_world.messages.next + k) & (MessageSlots - 1);
         if (g_world.messages.life_ms[slot] == 0) continue;
         // Texts may come from the network; never read past the slot.
         text_copy_n(line, sizeof line, g_world.messages.text[slot], MessageTextSize);
-        int y = g_fb.height - MessageTopOffset + MessageLineHeight * k;
+        int y = g_fb.height - MessageTopOffset - lift + MessageLineHeight * k;
         draw_shadowed_text(MessageLeft, y, line, MessageColour, 1);
     }
 }

@@ -19,6 +19,8 @@ inline int rink_int(double v)
 // Draws one glyph with its top-left at (x, y); returns the x of the next character.
 int draw_glyph(int x, int y, int code, uint32_t colour);
 void draw_text(int x, int y, const char* text, uint32_t colour);
+// How far draw_text moves on for text: the sum of its glyphs' widths.
+int text_width(const char* text);
 // A black copy at (x, y), then the coloured copy at (x - 1, y + colour_dy).
 void draw_shadowed_text(int x, int y, const char* text, uint32_t colour, int colour_dy);
 // Centred above (x, y), ten pixels a character assumed.
@@ -28,4 +30,6 @@ void draw_period_text();
 void draw_fps_text();
 // Darkens the bottom-left corner into a 1:10 map of the rink and puts the player and puck dots on it.
 void draw_minimap();
+// Rows the message list is drawn higher than the core's place unless the settings ask for the classic picture.
+constexpr int MessageListLift = 2;
 void draw_message_list();

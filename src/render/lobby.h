@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr int LobbyRoles = 8;
 constexpr int LobbyRowHeight = 13;
@@ -9,6 +10,28 @@ constexpr int LobbyRowHeight = 13;
 constexpr size_t LobbyRowTextSize = 128;
 // The shadow's x of every position row, from the window's centre column.
 constexpr int LobbyRowDx = -300;
+
+// A lobby text's place: its shadow's point, and the rectangle its shadow and coloured copy cover.
+struct LobbyText {
+    int x, y;
+    int left, top, right, bottom; // right and bottom exclusive
+    char text[200];
+};
+// The status line as placed this frame: the note or player count, wrapped onto a second row when long (cut with
+// "..." beyond it), and the host's computer-players switch. The core's texts keep the core's places; a note
+// too long for them moves left and down so that nothing overlaps, at every window size.
+constexpr int MaxStatusTexts = 3;
+struct LobbyStatusLayout {
+    int count;
+    LobbyText texts[MaxStatusTexts];
+    uint32_t colours[MaxStatusTexts];
+};
+void lobby_status_layout(LobbyStatusLayout* out);
+// The lobby's other fixed texts (headings, prompts, the frame-rate corner), placed as drawn, for the layout's
+// checks; the position rows are lobby_row_offset's.
+int lobby_fixed_texts(LobbyText* out, int cap);
+// A shadowed text's rectangle (coloured copy dy rows from its shadow).
+LobbyText lobby_text_at(int x, int y, const char* text, int dy);
 
 // The whole lobby screen, as drawn in a frame without a click.
 void draw_lobby_screen();

@@ -11,6 +11,7 @@
 #include "render/lobby.h"
 #include "render/scene.h"
 #include "world/config.h"
+#include "world/lobby_status.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr int ScoreboardLeft = -175, ScoreboardWidth = 345, ScoreboardBottom = 36;
 constexpr int CornerTextWidth = 84, CornerTextHeight = 17;
 constexpr int MinimapRight = 208, MinimapTop = 106;
-constexpr int MessagesLeft = 214, MessagesTop = 97;
+constexpr int MessagesLeft = 214, MessagesTop = 97 + MessageListLift;
 constexpr int BannerLeft = -132, BannerTop = 49, BannerWidth = 266, BannerHeight = 16;
 constexpr int BannerPhaseAbove = 9000;
 // Sprite, weapon in hand and health bar lie within this reach of the player's point; the label sits above.
@@ -41,6 +42,8 @@ constexpr uint32_t WaitColour = 0xC8C8C8;
 constexpr uint32_t ClickColour = 0x40FF40;
 constexpr uint32_t StartColour = 0xFFE040;
 constexpr uint32_t MissingColour = 0xE0C000;
+constexpr uint32_t CarriedColour = 0xC8C8C8;
+constexpr uint32_t BackColour = 0xB0B0B0;
 // A colour no lobby text uses, strong on the white ice.
 constexpr uint32_t OwnRowColour = 0xD000D0;
 constexpr uint32_t DimmedLabelColour = 0x686868;
@@ -313,14 +316,14 @@ Lines power_up_lines()
     if (f.mirror_ms != 0) {
         seconds_line(lines, PowerUpMirror, f.mirror_ms);
     } else if (g_world.match.mirror_flags & own_flag) {
-        add_line(lines, HintFont::Small, PowerUpLines[PowerUpMirror].colour, "Mirror: your team's");
+        add_line(lines, HintFont::Small, PowerUpLines[PowerUpMirror].colour, "Mirror (your team): they see upside down");
     }
     if (g_world.match.mirror_flags & other_flag)
         add_line(lines, HintFont::Small, PowerUpLines[PowerUpMirror].colour, "MIRROR: you see upside down");
     if (f.network_ms != 0) {
         seconds_line(lines, PowerUpNetwork, f.network_ms);
     } else if (g_world.match.network_flags & own_flag) {
-        add_line(lines, HintFont::Small, PowerUpLines[PowerUpNetwork].colour, "Network: your team's");
+        add_line(lines, HintFont::Small, PowerUpLines[PowerUpNetwork].colour, "Network (your team): they are tied");
     }
     if (g_world.match.network_flags & other_flag)
         add_line(lines, HintFont::Small, PowerUpLines[PowerUpNetwork].colour, "NETWORK: your team is tied");
@@ -328,6 +331,10 @@ Lines power_up_lines()
         seconds_line(lines, PowerUpGravityLeft, f.gravity_left_ms);
         seconds_line(lines, PowerUpGravityRight, f.gravity_right_ms);
     }
+    // The core carries running timers over a restart; at the new match's countdown they would read as
+    // leftovers, so the panel says where they come from.
+    if (lines.count > 0 && f.countdown_ms > 0 && g_world.match.period == 1)
+        add_line(lines, HintFont::Small, CarriedColour, "(runs on from the last match)");
     return lines;
 }
 
@@ -443,8 +450,10 @@ void missing_lines(Lines& lines)
     }
     // With computer players on, they take the free places and S starts without waiting.
     int to_join = g_world.config.max_players - joined;
+    // Without them S waits for everybody, so the host is told where the switch is.
     if (to_join > 0 && g_world.config.bots == BotOff) {
-        text_format(text, sizeof text, "Waiting for %d more player%s to join", to_join, to_join == 1 ? "" : "s");
+        text_format(text, sizeof text, "Waiting for %d more player%s to join - or press B for computer players",
+                    to_join, to_join == 1 ? "" : "s");
         add_line(lines, HintFont::Small, MissingColour, text);
     }
 }
@@ -479,14 +488,16 @@ void plan_lobby(OverlayPlan& plan)
     }
 
     Lines lines;
+    // A host that cannot start (its status line says why) has nothing to ask for but the way back.
+    const bool stopped = g_world.mode.is_host && lobby_status_stops_host();
     if (g_world.mode.is_host && g_world.link.lobby_state == LobbyReady)
         add_line(lines, HintFont::Big, StartColour, "Press S to start");
-    if (connected && own < 0) add_line(lines, HintFont::Small, ClickColour, "Click a position to take it");
-    if (g_world.mode.is_host && g_world.link.lobby_state == LobbyWaiting) missing_lines(lines);
+    if (connected && own < 0 && !stopped) add_line(lines, HintFont::Small, ClickColour, "Click a position to take it");
+    if (g_world.mode.is_host && g_world.link.lobby_state == LobbyWaiting && !stopped) missing_lines(lines);
     if (!g_world.mode.is_host && connected && g_world.match.player_count >= g_world.match.host_max_players &&
         everyone_placed(std::clamp(g_world.match.player_count, 0, MaxPlayers)))
         add_line(lines, HintFont::Small, WaitColour, "Every position is taken - the host starts the match");
-    if (lines.count == 0) return;
+    add_line(lines, HintFont::Small, BackColour, LobbyBackHint);
     // Between the last BLUE row and the RED heading.
     constexpr int BandTop = -61, BandBottom = 9;
     ScreenBox s = block_size(lines);

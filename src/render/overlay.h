@@ -28,6 +28,9 @@ struct Hint {
     char text[112];
 };
 
+// The lobby's way back, always shown there: Esc, or the controller's Back button.
+constexpr const char* LobbyBackHint = "Esc: back (controller: Back)";
+
 constexpr int MaxHints = 24;
 struct OverlayPlan {
     int count;

@@ -16,6 +16,7 @@ constexpr uint32_t TitleColour = 0xF0F0FF;
 constexpr uint32_t RowColour = 0xB0B8C8;
 constexpr uint32_t FocusColour = 0xFFD040;
 constexpr uint32_t HostColour = 0x60E080;
+constexpr uint32_t FullHostColour = 0x708078; // a game that has no place is listed dimmed
 constexpr uint32_t NoteColour = 0xFF6040;
 constexpr uint32_t HelpColour = 0x8090A0;
 constexpr int Left = 40;
@@ -59,8 +60,8 @@ void row_text(int row, char* out, size_t cap)
         return;
     default: {
         const StartHostRow& h = s.hosts[row - StartRowFirstHost];
-        text_format(out, cap, "Join %-15s %2d/%-2d  %s  %s:%d", h.nick, h.joined, h.max_players,
-                    h.in_match ? "match" : "lobby", h.address, h.port);
+        text_format(out, cap, "%s %-15s %2d/%-2d  %s  %s:%d", h.full ? "Full" : "Join", h.nick, h.joined,
+                    h.max_players, h.in_match ? "match" : "lobby", h.address, h.port);
         return;
     }
     }
@@ -78,7 +79,9 @@ void draw_start_screen()
         char text[128];
         row_text(row, text, sizeof text);
         bool focus = g_start.focus == row;
-        uint32_t colour = focus ? FocusColour : row >= StartRowFirstHost ? HostColour : RowColour;
+        uint32_t colour = RowColour;
+        if (row >= StartRowFirstHost) colour = g_start.hosts[row - StartRowFirstHost].full ? FullHostColour : HostColour;
+        if (focus) colour = FocusColour;
         if (focus) draw_shadowed_text(Left - 16, row_y(row), ">", FocusColour, -1);
         draw_shadowed_text(Left, row_y(row), text, colour, -1);
     }

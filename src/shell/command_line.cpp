@@ -85,11 +85,11 @@ void command_line_define(CLI::App& app, CommandLine& line)
     app.add_option("--settings", line.settings, "Read the settings from FILE, and write them there with --save")
         ->type_name("FILE");
     app.add_flag("--save", line.save, "Write the effective settings back to the settings file, then play");
-    auto* bots =
-        app.add_option("--bots", line.bots, "Computer players of this skill take the places no person has (host only)")
-            ->type_name("LEVEL")
-            ->check(CLI::IsMember({"off", "easy", "normal", "hard"}).description(""));
-    app.add_flag("--no-bots", line.no_bots, "Only people play (the same as --bots off)")->excludes(bots);
+    app.add_option("--bots", line.bots, "Computer players of this skill take the places no person has (host only)")
+        ->type_name("off|easy|normal|hard")
+        ->check(CLI::IsMember({"off", "easy", "normal", "hard"}).description(""));
+    // Not CLI11's excludes: it would print "Excludes:" into both rows of the help.
+    app.add_flag("--no-bots", line.no_bots, "Only people play (the same as --bots off)");
     app.add_flag("--find", line.find, "List the matches on the LAN found within two seconds, then exit");
     app.add_flag("--setup", line.setup, "Open the start screen: host, join a match on the LAN, nick, window, sound");
     app.add_option("--scale", line.scale,
@@ -121,6 +121,7 @@ bool command_line_parse(int argc, const char* const* argv, CommandLine* line, in
     };
     try {
         app.parse(argc, argv);
+        if (app.count("--bots") > 0 && line->no_bots) return usage("--bots and --no-bots say different things; give one");
         line->join_lan = app.count("--join") > 0 && line->join.empty();
     } catch (const CLI::Success& e) {
         *exit_code = app.exit(e, out, err);

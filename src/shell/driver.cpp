@@ -2,6 +2,7 @@
 #include "shell/driver.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "bots/bots.h"
@@ -129,12 +130,14 @@ bool mode_looking_for_host()
     return g_finder.sock >= 0 && g_client.sock < 0 && !g_world.mode.is_host;
 }
 
-// The first host heard becomes the settings' host for this run, and the normal join follows.
+// The first host heard that has a place becomes the settings' host for this run, and the normal join follows.
 static void look_for_host()
 {
     finder_step();
-    if (g_finder.count == 0) return;
-    const FoundHost& found = g_finder.hosts[0];
+    int first = 0;
+    while (first < g_finder.count && !discovery_has_place(g_finder.hosts[first].answer)) first++;
+    if (first == g_finder.count) return;
+    const FoundHost& found = g_finder.hosts[first];
     uint32_t ip = found.address.ip;
     text_format(g_world.config.host_name, sizeof g_world.config.host_name, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF,
                 (ip >> 8) & 0xFF, ip & 0xFF);
@@ -336,6 +339,7 @@ static void start_hosts_update()
         row.joined = f.answer.joined;
         row.max_players = f.answer.max_players;
         row.in_match = f.answer.state == DiscoveryMatch;
+        row.full = !discovery_has_place(f.answer);
     }
     g_start.host_count = n;
 }
@@ -387,7 +391,9 @@ static void screenshot_take()
 {
     std::string error;
     std::string name = screenshot_save(g_fb.pixels, g_fb.width, g_fb.height, g_driver.surface_flipped, &error);
-    std::string text = name.empty() ? "Screenshot failed: " + error : "Screenshot saved: " + name;
+    // The folder too: the player has to find the file.
+    std::string where = screenshot_path_for_player((std::filesystem::path(screenshot_dir()) / name).string());
+    std::string text = name.empty() ? "Screenshot failed: " + error : "Screenshot saved: " + where;
     if (name.empty()) fprintf(stderr, "skarvel: %s\n", text.c_str());
     message_add(text.c_str());
 }
@@ -395,6 +401,8 @@ static void screenshot_take()
 bool on_paint()
 {
     if (g_start.open) return start_screen_paint();
+    // A controller's Back is Esc.
+    if (pads_take_back()) g_driver.escape_pressed = true;
     if (g_driver.escape_pressed && !match_running()) {
         lobby_leave("");
         return true;
@@ -456,10 +464,11 @@ int program_run(const CommandLine& line)
     if (status != 0) return status;
     if (line.find) return lan_find_run((uint16_t)(g_world.config.port & 0xFFFF), FindListMs, stdout);
     SettingsSource source = settings_locate(line);
-    program_set_settings_path(source.path.c_str());
-    // A first run opens the start screen unless the flags already say what to play.
+    program_set_settings_path(source.save_path.c_str());
+    // A first run opens the start screen unless the flags already say what to play: no settings yet, or only
+    // the ones shipped beside the program, which nobody chose.
     bool told = line.host_players > 0 || !line.join.empty() || line.join_lan;
-    program_set_start_screen(line.setup || (!source.found && !told));
+    program_set_start_screen(line.setup || ((!source.found || source.shipped) && !told));
     mode_set_join_lan(line.join_lan);
     records_reset();
     load_assets();

@@ -22,7 +22,7 @@ bool source_on(const PadState& pad, PadSource s)
         return s.index < PadAxisCount && pad.axes[s.index] < -PadDeadZone;
     case PadSourceKind::AxisAbove:
         return s.index < PadAxisCount && pad.axes[s.index] > PadDeadZone;
-    case PadSourceKind::None:
+    case PadSourceKind::Off:
         break;
     }
     return false;
@@ -47,11 +47,13 @@ PadCommand pad_command(const PadState& pad, const Bindings& b)
     c.taunt = pad_action_held(pad, b, ActTaunt);
     c.start = pad_action_held(pad, b, ActStart);
     c.cont = pad_action_held(pad, b, ActContinue);
+    c.back = pad_action_held(pad, b, ActBack);
     return c;
 }
 
 void pads_event(const WindowEvent& e)
 {
+    const Bindings& b = g_world.config.bindings;
     switch (e.type) {
     case WindowEventType::PadAdded:
         s_pads[e.pad] = PadState{};
@@ -60,12 +62,21 @@ void pads_event(const WindowEvent& e)
         s_pads.erase(e.pad);
         break;
     case WindowEventType::PadButton:
-        if (e.key >= 0 && e.key < PadButtonCount) s_pads[e.pad].buttons[e.key] = e.value != 0;
+        if (e.key >= 0 && e.key < PadButtonCount) {
+            PadState& pad = s_pads[e.pad];
+            // Back acts once per press, as a key press does; a press and release within one frame still counts.
+            const bool was = pad_action_held(pad, b, ActBack);
+            pad.buttons[e.key] = e.value != 0;
+            if (!was && pad_action_held(pad, b, ActBack)) pad.back_pressed = true;
+        }
         break;
     case WindowEventType::PadAxis:
         if (e.key >= 0 && e.key < PadAxisCount) {
+            PadState& pad = s_pads[e.pad];
+            const bool was = pad_action_held(pad, b, ActBack);
             int v = e.value < -32768 ? -32768 : e.value > 32767 ? 32767 : e.value;
-            s_pads[e.pad].axes[e.key] = (int16_t)v;
+            pad.axes[e.key] = (int16_t)v;
+            if (!was && pad_action_held(pad, b, ActBack)) pad.back_pressed = true;
         }
         break;
     default:
@@ -82,8 +93,19 @@ PadCommand pads_command()
         all.taunt = all.taunt || c.taunt;
         all.start = all.start || c.start;
         all.cont = all.cont || c.cont;
+        all.back = all.back || c.back;
     }
     return all;
+}
+
+bool pads_take_back()
+{
+    bool pressed = false;
+    for (auto& [id, pad] : s_pads) {
+        pressed = pressed || pad.back_pressed;
+        pad.back_pressed = false;
+    }
+    return pressed;
 }
 
 void pads_reset()

@@ -7,15 +7,17 @@
 struct PadState {
     bool buttons[PadButtonCount];
     int16_t axes[PadAxisCount];
+    bool back_pressed; // Back went down since the driver last asked
 };
 
-// What the controllers ask for in one frame: the seven input bits, the taunt, the lobby's start and the
-// break's continue.
+// What the controllers ask for in one frame: the seven input bits, the taunt, the lobby's start, the break's
+// continue and Back (Esc in the lobby).
 struct PadCommand {
     int bits;
     bool taunt;
     bool start;
     bool cont;
+    bool back = false;
 };
 
 // A stick counts as pushed past this much of its travel, so a worn stick at rest steers nothing.
@@ -28,4 +30,6 @@ PadCommand pad_command(const PadState& pad, const Bindings& b);
 // steer the one local player.
 void pads_event(const WindowEvent& event);
 PadCommand pads_command();
+// Whether Back was pressed on any controller since the last call.
+bool pads_take_back();
 void pads_reset();

@@ -69,6 +69,10 @@ void sound_play_file(const char* path);
 int64_t counter_now();
 int64_t counter_frequency();
 
+// Tells the player why the game cannot go on, in a message box with an OK button; returns once it is closed,
+// at once where no box can be shown (no display; the headless platform).
+void platform_alert(const char* title, const char* text);
+
 // Why window_open failed, one line for the player; empty when it did not.
 const char* window_open_error();
 

@@ -50,6 +50,8 @@ const char* window_open_error()
     return "";
 }
 
+void platform_alert(const char*, const char*) {}
+
 void window_close()
 {
     hl().open = false;

@@ -42,6 +42,7 @@ struct Sdl {
     SDL_AudioSpec audio_spec{};
     std::map<std::string, Wav> wavs;
     uint64_t last_present = 0;
+    double refresh_seconds = 1.0 / 60.0; // the window's display's, as SDL reports it
     std::string open_error;
     int32_t scale = ScaleFit;
     std::map<SDL_JoystickID, SDL_GameController*> pads;
@@ -52,12 +53,24 @@ static_assert((int)PadRightTrigger == (int)SDL_CONTROLLER_AXIS_TRIGGERRIGHT &&
                   (int)PadAxisCount == (int)SDL_CONTROLLER_AXIS_MAX,
               "the axis order is SDL's");
 
-// Without a display refresh to wait on (no vsync, or a virtual display) presents would spin a core;
-// frames are then held at least this far apart.
-constexpr double MinPresentSeconds = 1.0 / 250.0;
+// A present that vsync holds returns a whole refresh after the one before; one that comes back in well under
+// that was not held (no vsync, as under Wine or on some virtual displays) and would spin a core.
+constexpr double UnheldFraction = 0.75;
+// Refresh rates SDL may report that no display has: the interval is then a 60 Hz one.
+constexpr int MinRefreshHz = 24;
+constexpr int MaxRefreshHz = 500;
 
 Sdl g_sdl;
 void (*g_probe_hook)();
+
+void refresh_update()
+{
+    SDL_DisplayMode mode;
+    int display = g_sdl.window ? SDL_GetWindowDisplayIndex(g_sdl.window) : -1;
+    int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+    if (hz < MinRefreshHz || hz > MaxRefreshHz) hz = 60;
+    g_sdl.refresh_seconds = 1.0 / hz;
+}
 
 // Virtual-key codes as the game knows them; 0 for keys it has no code for.
 int key_code(SDL_Keycode k)
@@ -182,6 +195,7 @@ void translate(const SDL_Event& e)
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) g_sdl.pending.push_back({WindowEventType::Close, 0, 0, 0});
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_held_keys();
+        if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) refresh_update();
         break;
     case SDL_KEYDOWN:
         // The window's own keys: fullscreen on and off.
@@ -348,6 +362,13 @@ const Wav& wav_for(const char* path)
 
 } // namespace
 
+void platform_alert(const char* title, const char* text)
+{
+    // Without a window of the game's own; SDL opens what it needs for the box and fails at once without a
+    // display, which the caller has already written to standard error.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+}
+
 const char* window_open_error()
 {
     return g_sdl.open_error.c_str();
@@ -398,6 +419,8 @@ bool window_open(int width, int height, const char* title, int32_t scale, bool f
     if (!g_sdl.texture) return fail(std::string("cannot draw in the game window: ") + SDL_GetError());
     g_sdl.crosshair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     if (g_sdl.crosshair) SDL_SetCursor(g_sdl.crosshair);
+    refresh_update();
+    g_sdl.last_present = 0;
     return true;
 }
 
@@ -464,8 +487,10 @@ void surface_present()
     uint64_t frequency = SDL_GetPerformanceFrequency();
     uint64_t now = SDL_GetPerformanceCounter();
     double since = (double)(now - g_sdl.last_present) / (double)frequency;
-    if (g_sdl.last_present != 0 && since < MinPresentSeconds) {
-        SDL_Delay((Uint32)((MinPresentSeconds - since) * 1000.0) + 1);
+    // Not held by vsync: the frame waits out the display's interval itself, so the game runs at the
+    // display's rate everywhere. Whole milliseconds, rounded down: a frame a little early beats one late.
+    if (g_sdl.last_present != 0 && since < g_sdl.refresh_seconds * UnheldFraction) {
+        SDL_Delay((Uint32)((g_sdl.refresh_seconds - since) * 1000.0));
         now = SDL_GetPerformanceCounter();
     }
     g_sdl.last_present = now;

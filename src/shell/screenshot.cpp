@@ -2,6 +2,8 @@
 #include "shell/screenshot.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -65,15 +67,31 @@ bool screenshot_write_png(const std::string& path, const uint32_t* pixels, int w
     return fclose(f) == 0 && ok;
 }
 
+std::string screenshot_dir()
+{
+    std::string pictures = platform_pictures_dir();
+    return pictures.empty() ? "" : (std::filesystem::path(pictures) / "Skarvel").string();
+}
+
+std::string screenshot_path_for_player(const std::string& path)
+{
+#ifndef _WIN32
+    // The home folder as a shell writes it, so the message line has room for the rest.
+    const char* home = getenv("HOME");
+    size_t n = home ? strlen(home) : 0;
+    if (n > 1 && path.compare(0, n, home) == 0 && (path.size() == n || path[n] == '/')) return "~" + path.substr(n);
+#endif
+    return path;
+}
+
 std::string screenshot_save(const uint32_t* pixels, int width, int height, bool flipped, std::string* error)
 {
     namespace fs = std::filesystem;
-    std::string pictures = platform_pictures_dir();
-    if (pictures.empty()) {
+    if (platform_pictures_dir().empty()) {
         *error = "no pictures folder (HOME is not set)";
         return "";
     }
-    fs::path dir = fs::path(pictures) / "Skarvel";
+    fs::path dir = screenshot_dir();
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "shell/platform.h"
 #include "world/config.h"
@@ -19,6 +22,12 @@ bool is_file(const std::string& path)
     return stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
 }
 
+bool is_folder(const std::string& path)
+{
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
 // A folder holds the data when it holds the rink, the first picture loaded.
 bool holds_data(const std::string& dir)
 {
@@ -27,18 +36,41 @@ bool holds_data(const std::string& dir)
 
 } // namespace
 
+bool settings_file_is_shipped(const std::string& path)
+{
+    std::string program = platform_program_dir();
+    if (program.empty() || !is_file(path)) return false;
+    std::error_code ec;
+    if (!std::filesystem::equivalent(path, program + "/" + ConfigPath, ec)) return false;
+    // A file the player or a script wrote there is theirs; only the text as shipped (line ends aside) is not.
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string read = text.str();
+    std::erase(read, '\r');
+    return read == DefaultConfigText;
+}
+
 SettingsSource settings_locate(const CommandLine& line)
 {
     SettingsSource s;
+    std::string dir = platform_config_dir();
+    std::string user = dir.empty() ? std::string(ConfigPath) : dir + "/config.cfg";
     if (!line.settings.empty()) {
         s.path = line.settings;
-    } else if (is_file(ConfigPath)) {
+    } else if (is_file(ConfigPath) && !settings_file_is_shipped(ConfigPath)) {
         s.path = ConfigPath;
+    } else if (is_file(user)) {
+        s.path = user;
+    } else if (is_file(ConfigPath)) {
+        // Read for its values, but never written: the choices go to the user's folder, found first next time.
+        s.path = ConfigPath;
+        s.shipped = true;
     } else {
-        std::string dir = platform_config_dir();
-        s.path = dir.empty() ? std::string(ConfigPath) : dir + "/config.cfg";
+        s.path = user;
     }
     s.found = is_file(s.path);
+    s.save_path = s.shipped ? user : s.path;
     return s;
 }
 
@@ -47,6 +79,11 @@ bool settings_read(const CommandLine& line, SettingsSource* source)
     *source = settings_locate(line);
     if (!source->found) {
         config_defaults();
+        if (!line.settings.empty() && is_folder(source->path)) {
+            fprintf(stderr, "skarvel: %s is a folder; --settings names a settings file, such as %s/config.cfg\n",
+                    source->path.c_str(), source->path.c_str());
+            return false;
+        }
         if (!line.settings.empty() && !line.save) {
             fprintf(stderr, "skarvel: there is no settings file %s (--save makes one)\n", source->path.c_str());
             return false;
@@ -61,8 +98,15 @@ bool settings_read(const CommandLine& line, SettingsSource* source)
     return true;
 }
 
-std::string data_dir_find()
+std::string data_dir_missing_text()
 {
+    return std::string("cannot find the pictures and sounds (bitmaps/ and sounds/) beside the program or in ") +
+           SKARVEL_DATA_DIR;
+}
+
+std::string data_dir_find(bool* found)
+{
+    if (found) *found = true;
     std::vector<std::string> candidates;
     if (g_world.config.data_dir[0]) candidates.push_back(g_world.config.data_dir);
     std::string program = platform_program_dir();
@@ -74,11 +118,7 @@ std::string data_dir_find()
     for (const std::string& dir : candidates) {
         if (holds_data(dir)) return dir;
     }
-    if (!holds_data("")) {
-        fprintf(stderr,
-                "skarvel: cannot find the pictures and sounds (bitmaps/ and sounds/) beside the program or in %s\n",
-                SKARVEL_DATA_DIR);
-    }
+    if (!holds_data("") && found) *found = false;
     return "";
 }
 
@@ -110,8 +150,17 @@ int settings_setup(const CommandLine& line)
     command_line_apply(line);
     if (line.save) {
         std::string error;
-        if (!config_write(source.path.c_str(), &error)) fprintf(stderr, "skarvel: %s\n", error.c_str());
+        if (!config_write(source.save_path.c_str(), &error)) fprintf(stderr, "skarvel: %s\n", error.c_str());
     }
-    text_copy(g_data_dir, data_dir_find().c_str());
+    bool data_found = true;
+    text_copy(g_data_dir, data_dir_find(&data_found).c_str());
+    // Without its pictures the game would open a black window and never say why: the player reads why on
+    // standard error and in a message box, since a game started from a file manager has no terminal.
+    if (!data_found && !line.find) {
+        std::string why = data_dir_missing_text();
+        fprintf(stderr, "skarvel: %s\n", why.c_str());
+        platform_alert("Skarvel cannot start", ("Skarvel " + why + ".").c_str());
+        return 1;
+    }
     return 0;
 }

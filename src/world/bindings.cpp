@@ -94,6 +94,7 @@ Bindings make_defaults()
     pads(ActTaunt, button(Y));
     pads(ActContinue, button(Start));
     pads(ActStart, button(Start));
+    pads(ActBack, button(Back));
     return b;
 }
 
@@ -194,7 +195,7 @@ std::string pad_source_name(PadSource s)
     case PadSourceKind::AxisAbove:
         if (s.index >= PadAxes) return "";
         return std::string(PadAxisNames[s.index]) + (s.kind == PadSourceKind::AxisBelow ? "-" : "+");
-    case PadSourceKind::None:
+    case PadSourceKind::Off:
         break;
     }
     return "";

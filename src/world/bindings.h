@@ -33,7 +33,7 @@ constexpr int KeysPerAction = 2;
 constexpr int PadSourcesPerAction = 2;
 
 // A controller input: a button, or a stick or trigger pushed one way past the dead zone.
-enum class PadSourceKind : uint8_t { None, Button, AxisBelow, AxisAbove };
+enum class PadSourceKind : uint8_t { Off, Button, AxisBelow, AxisAbove };
 struct PadSource {
     PadSourceKind kind;
     uint8_t index; // a PadButton or PadAxis of the platform
@@ -48,7 +48,7 @@ struct Bindings {
 
 // Today's keys: arrows steer, Z shoots hard, X soft, C swings, D taunts, SPACE continues, S starts, B steps
 // the computer players, Esc goes back, F12 saves a screenshot; the controller's left stick and d-pad steer,
-// A, B, X and Y shoot, pass, swing and taunt, Start starts and continues.
+// A, B, X and Y shoot, pass, swing and taunt, Start starts and continues, Back goes back.
 const Bindings& bindings_default();
 
 // The action's word in the settings ("left", "soft", "menu_up"...), and the action a word names, or -1.

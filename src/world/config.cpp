@@ -84,9 +84,30 @@ void warn(ConfigWarnings* warnings, const std::string& text)
     if (warnings) warnings->push_back(text);
 }
 
+// A word from the file as a warning shows it: on one short line of plain text whatever the file holds, so a
+// file of binary garbage neither writes control bytes to the terminal nor floods it.
 std::string in_quotes(const std::string& word)
 {
-    return "'" + word + "'";
+    constexpr size_t Shown = 40; // characters of the warning, escapes included
+    std::string out = "'";
+    size_t i = 0;
+    for (; i < word.size() && out.size() <= Shown; i++) {
+        unsigned char c = (unsigned char)word[i];
+        if (c == '\\' || c == '\'') {
+            out += '\\';
+            out += (char)c;
+        } else if (c >= 0x20 && c <= 0x7E) {
+            out += (char)c;
+        } else {
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    if (i < word.size()) out += "...";
+    out += "'";
+    if (i < word.size()) out += " (" + std::to_string(word.size()) + " bytes)";
+    return out;
 }
 
 // A numeric item: in [lo, hi] it is taken, else its default with a warning.

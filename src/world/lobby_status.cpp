@@ -2,6 +2,7 @@
 #include "world/lobby_status.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "world/text.h"
 #include "world/world.h"
@@ -27,6 +28,9 @@ constexpr NoteText NoteTexts[] = {
     {LobbyNote::MatchStarted, "The match has already started", true},
     {LobbyNote::BadName, "The host cannot take this nick", true},
     {LobbyNote::LookingForGame, "Looking for a game on the LAN...", false},
+    {LobbyNote::HostPortInUse, "Port %s is in use - is another game running here? This game cannot start.", true},
+    {LobbyNote::HostPortUnusable, "Port %s cannot be opened, so this game cannot start.", true},
+    {LobbyNote::HostNoNetwork, "No network: the game cannot open a socket, so it cannot start.", true},
 };
 
 const NoteText* text_of(LobbyNote note)
@@ -49,6 +53,30 @@ void lobby_status_set(LobbyNote note, const char* detail)
         lobby_status_format(line, sizeof line);
         fprintf(stderr, "skarvel: %s\n", line);
     }
+}
+
+void lobby_status_longest(char* text, size_t cap)
+{
+    LobbyStatus saved = g_world.lobby_status;
+    // The widest glyph a detail can hold is not known here; 'W' is the widest in any of our fonts.
+    char detail[sizeof saved.detail];
+    memset(detail, 'W', sizeof detail - 1);
+    detail[sizeof detail - 1] = '\0';
+    text_copy(text, cap, "");
+    for (const NoteText& t : NoteTexts) {
+        char line[256];
+        g_world.lobby_status.note = t.note;
+        text_copy(g_world.lobby_status.detail, detail);
+        lobby_status_format(line, sizeof line);
+        if (strlen(line) > strlen(text)) text_copy(text, cap, line);
+    }
+    g_world.lobby_status = saved;
+}
+
+bool lobby_status_stops_host()
+{
+    LobbyNote n = g_world.lobby_status.note;
+    return n == LobbyNote::HostPortInUse || n == LobbyNote::HostPortUnusable || n == LobbyNote::HostNoNetwork;
 }
 
 bool lobby_status_format(char* text, size_t cap)

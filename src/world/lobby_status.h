@@ -18,6 +18,10 @@ enum class LobbyNote : int32_t {
     MatchStarted,   // the host refused the join: its match runs
     BadName,        // the host refused the join: the nick is empty once cut to plain ASCII
     LookingForGame, // a join without a host: the LAN is asked until a host answers
+    // A host for more than one player whose socket failed: nobody could join, so it cannot start.
+    HostPortInUse,    // detail: the port
+    HostPortUnusable, // detail: the port
+    HostNoNetwork,    // no socket could be opened
 };
 
 struct LobbyStatus {
@@ -32,3 +36,8 @@ struct LobbyStatus {
 void lobby_status_set(LobbyNote note, const char* detail = "");
 // The note's text for the status line; false when there is none (LobbyNote::None).
 bool lobby_status_format(char* text, size_t cap);
+// The longest text any note gives with its longest detail (a detail fills LobbyStatus::detail): what the
+// lobby's layout must find room for.
+void lobby_status_longest(char* text, size_t cap);
+// Whether the note says the host cannot start its match.
+bool lobby_status_stops_host();

@@ -68,6 +68,10 @@ void change(int row, int step)
 StartAction start_of(int row)
 {
     if (row >= StartRowFirstHost && row < row_count()) {
+        if (g_start.hosts[row - StartRowFirstHost].full) {
+            text_copy(g_start.note, "That game is full");
+            return StartAction::None;
+        }
         g_start.chosen_host = row - StartRowFirstHost;
         return StartAction::JoinFound;
     }

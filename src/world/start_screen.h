@@ -26,6 +26,7 @@ struct StartHostRow {
     int32_t port;
     int32_t joined, max_players;
     int32_t in_match;
+    int32_t full; // no place for a join: listed, never tried
 };
 
 struct StartScreen {

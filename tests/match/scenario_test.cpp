@@ -326,37 +326,47 @@ std::string write_temp(const std::string& name, const std::string& text)
     return path;
 }
 
-TEST(Scenario, MalformedLineStopsWithItsNumberAndNothingRuns)
+TEST(Scenario, MalformedLineStopsWithItsNumberAndItsOwnReasonAndNothingRuns)
 {
     struct Case {
         const char* text;
         int line;
+        const char* says;
     } cases[] = {
-        {"players 2\nframe 10 0 0\nframe 10 0\n", 3},    // too few inputs
-        {"# comment\n\nplayers 2\nframe 10 0 128\n", 4}, // input out of range
-        {"players 2\nframe -1 0 0\n", 2},                // negative frame length
-        {"players 2\nframe 10 0 0 jump\n", 2},           // unknown trailing word
-        {"frame 10 0\nplayers 1\n", 1},                  // players must come first
-        {"players 17\n", 1},
-        {"players 2\nseat 2 0 Ada\n", 2},  // slot beyond the players
-        {"players 2\nseat 0 16 Ada\n", 2}, // no such position
-        {"players 1\nfly 3\n", 2},
-        {"players 1\nframe 10 0\nclock_step 5\n", 3}, // settings come before the frames
-        {"players 1\nshot x.bmp\n", 2},               // nothing drawn yet
-        {"players 1\nresolution 3\n", 2},
-        {"players 1\nframe 10x 0\n", 2},
-        {"players 1\nframe 10 0\noverlay on\n", 3}, // the overlay is chosen before the frames
-        {"players 1\noverlay off\n", 2},
-        {"players 2\nbot 1 3 Bo expert\n", 2},        // no such level
-        {"players 2\nbot 2 3 Bo\n", 2},               // slot beyond the players
-        {"players 2\nbot 1 3 Bo hard now\n", 2},      // a word too many
-        {"players 2\nframe 10 0 0\nbot 1 3 Bo\n", 3}, // seats come before the frames
+        {"players 2\nframe 10 0 0\nframe 10 0\n", 3, "expected 'frame MS' and 2 input values"},
+        {"# comment\n\nplayers 2\nframe 10 0 128\n", 4, "input values are 0 to 127"},
+        {"players 2\nframe -1 0 0\n", 2, "frame length must be 0 or more"},
+        {"players 1\nframe 1000000001 0\n", 2, "frame length must be at most 1000000000"},
+        {"players 1\nframe 99999999999999999999 0\n", 2, "frame length must be at most 1000000000"},
+        {"players 1\nframe 10x 0\n", 2, "frame length '10x' is not a whole number"},
+        {"players 2\nframe 10 0 0 jump\n", 2, "expected 'frame MS'"},
+        {"frame 10 0\nplayers 1\n", 1, "the first directive must be 'players N'"},
+        {"players 17\n", 1, "players must be 1 to 16"},
+        {"players 2\nseat 2 0 Ada\n", 2, "slot 2 is not below the player count 2"},
+        {"players 2\nseat 0 16 Ada\n", 2, "position code 16 is out of range"},
+        {"players 2\nseat 0 1\n", 2, "expected 'seat SLOT CODE NICK'"},
+        {"players 2\nseat 0 1 Sixteen_letters_\n", 2, "nick longer than 15 characters"},
+        {"players 2\nseat 0 1 Bj\xc3\xb6rn\n", 2, "nick holds a character that is not printable ASCII"},
+        {"players 2\nbot 1 1 \x01\x02\n", 2, "nick holds a character that is not printable ASCII"},
+        {"players 1\nfly 3\n", 2, "unknown directive 'fly'"},
+        {"players 1\nframe 10 0\nclock_step 5\n", 3, "'clock_step' after the first frame"},
+        {"players 1\nshot x.bmp\n", 2, "'shot' before the first frame"},
+        {"players 1\nframe 10 0\nshot\n", 3, "expected 'shot PATH'"},
+        {"players 1\nresolution 3\n", 2, "resolution must be 0, 1 or 2"},
+        {"players 1\nresolution big\n", 2, "resolution 'big' is not a whole number"},
+        {"players 1\nframe 10 0\noverlay on\n", 3, "'overlay' after the first frame"},
+        {"players 1\noverlay off\n", 2, "expected 'overlay on'"},
+        {"players 2\nbot 1 3 Bo expert\n", 2, "no computer player level 'expert'"},
+        {"players 2\nbot 2 3 Bo\n", 2, "slot 2 is not below the player count 2"},
+        {"players 2\nbot 1 3 Bo hard now\n", 2, "expected 'bot SLOT CODE NICK"},
+        {"players 2\nframe 10 0 0\nbot 1 3 Bo\n", 3, "'bot' after the first frame"},
     };
     for (const Case& c : cases) {
         SimRun run = simulate(write_temp("malformed.scn", c.text));
         EXPECT_EQ(run.status, 2) << c.text;
         EXPECT_TRUE(run.frames.empty()) << c.text;
-        EXPECT_NE(run.err.find("line " + std::to_string(c.line) + ":"), std::string::npos) << c.text << run.err;
+        EXPECT_NE(run.err.find("line " + std::to_string(c.line) + ": " + c.says), std::string::npos)
+            << c.text << run.err;
     }
 }
 
@@ -402,6 +412,24 @@ TEST(Scenario, ComputerPlayerIgnoresItsFrameBitsAndReplaysTheSame)
         bot_bits.insert(frame["players"][1][15].i());
     }
     EXPECT_GT(bot_bits.size(), 2u) << "the computer player hardly used its keys";
+}
+
+TEST(Scenario, LastSeatOrBotLineForASlotHolds)
+{
+    // Slot 1 skates left on its frame bits when a person holds it; a computer player ignores them.
+    auto text = [](const std::string& seats) {
+        std::string s = "players 2\nseat 0 0 Ada\n" + seats;
+        for (int f = 0; f < 300; f++) s += "frame 16 0 8\n";
+        return s;
+    };
+    const std::string person = trace_of("seat-person.scn", text("seat 1 1 Bo\n"));
+    const std::string bot = trace_of("seat-bot.scn", text("bot 1 1 Bo hard\n"));
+    ASSERT_FALSE(person.empty());
+    ASSERT_NE(person, bot);
+    EXPECT_EQ(trace_of("seat-bot-then-person.scn", text("bot 1 1 Bo hard\nseat 1 1 Bo\n")), person)
+        << "a seat line after a bot line for the slot kept the computer player";
+    EXPECT_EQ(trace_of("seat-person-then-bot.scn", text("seat 1 1 Bo\nbot 1 1 Bo hard\n")), bot);
+    EXPECT_EQ(trace_of("seat-renamed.scn", text("seat 1 4 Cy\nseat 1 1 Bo\n")), person);
 }
 
 std::string file_text(const std::string& path)

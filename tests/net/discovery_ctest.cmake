@@ -2,7 +2,8 @@
 # its silence, a listing that lasts two seconds), so they run alone and only in the plain build.
 set_tests_properties("DiscoveryHost.FloodFromOneSenderGetsFourAnswers"
                      "DiscoveryHost.FinderListsTheHostOnceAndDropsAnswersToOtherQueries"
-                     "LanFind.ListsALoopbackHostWithinTwoSecondsAndExits"
+                     "DiscoveryHost.FinderAsksItsPortAndTheNineAboveIt"
+                     "LanFind.ListsLoopbackHostsOnItsPortAndTheNineAboveWithinTwoSecondsAndExits"
                      PROPERTIES RUN_SERIAL TRUE LABELS timing)
 # The LAN of network namespaces: made and removed by each test, with timed answers and a flood.
 set_tests_properties("LanNamespaces.FindListsTheHostAcrossTheBridgeWithinTwoSeconds"

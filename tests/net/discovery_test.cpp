@@ -30,6 +30,7 @@ DiscoveryAnswer sample_answer()
     a.max_players = 16;
     a.state = DiscoveryMatch;
     text_copy(a.nick, "FifteenCharsNik");
+    a.free_slots = 5;
     return a;
 }
 
@@ -66,6 +67,58 @@ TEST(DiscoveryWire, QueryAndAnswerRoundTripAtFixedSizesWithTheAnswerNoLarger)
     EXPECT_EQ(back.max_players, a.max_players);
     EXPECT_EQ(back.state, a.state);
     EXPECT_STREQ(back.nick, "FifteenCharsNik");
+    EXPECT_EQ(back.free_slots, 5);
+}
+
+// The free places ride in the padding: the length and every other byte are what a host that does not say
+// them sends, and such a host's zeros read as "not said".
+TEST(DiscoveryWire, FreePlacesChangeOnlyOnePaddingByte)
+{
+    DiscoveryAnswer a = sample_answer();
+    a.free_slots = DiscoveryFreeUnknown;
+    const Bytes silent = encoded_answer(a);
+    for (int i = 34; i < DiscoveryAnswerSize; i++) EXPECT_EQ(silent[i], 0) << "byte " << i;
+    DiscoveryAnswer back;
+    ASSERT_TRUE(discovery_answer_decode(silent.data(), (int)silent.size(), &back));
+    EXPECT_EQ(back.free_slots, DiscoveryFreeUnknown);
+    for (int free : {0, 1, 16}) {
+        a.free_slots = (int8_t)free;
+        Bytes told = encoded_answer(a);
+        ASSERT_EQ(told.size(), silent.size());
+        int differing = 0;
+        for (int i = 0; i < DiscoveryAnswerSize; i++) differing += told[i] != silent[i] ? 1 : 0;
+        EXPECT_EQ(differing, 1) << free;
+        ASSERT_TRUE(discovery_answer_decode(told.data(), (int)told.size(), &back));
+        EXPECT_EQ(back.free_slots, free);
+    }
+}
+
+TEST(DiscoveryWire, AGameWithoutAPlaceIsFullComputerPlayersOrNot)
+{
+    struct Case {
+        int joined, max, free;
+        DiscoveryState state;
+        bool place;
+    } cases[] = {
+        {1, 1, 0, DiscoveryLobby, false}, // alone in a game for one
+        {2, 4, 2, DiscoveryLobby, true},
+        {2, 4, 0, DiscoveryMatch, false}, // two people, two computer players nobody can take
+        {4, 4, 2, DiscoveryMatch, true},  // two computer players whose places a join takes
+        {1, 1, DiscoveryFreeUnknown, DiscoveryLobby, false}, // a host that does not say: counted
+        {3, 4, DiscoveryFreeUnknown, DiscoveryMatch, true},
+    };
+    for (const Case& c : cases) {
+        DiscoveryAnswer a = sample_answer();
+        a.joined = (uint8_t)c.joined;
+        a.max_players = (uint8_t)c.max;
+        a.free_slots = (int8_t)c.free;
+        a.state = c.state;
+        EXPECT_EQ(discovery_has_place(a), c.place) << c.joined << "/" << c.max << " free " << c.free;
+        FoundHost h{NetAddress{NetLoopback, 27960}, a, 0, 0};
+        char line[96];
+        found_host_format(h, line, sizeof line);
+        EXPECT_EQ(std::string(line).find(" full") != std::string::npos, !c.place) << line;
+    }
 }
 
 // The first bytes must stay clear of every message a plain peer or our link acts on.
@@ -127,6 +180,7 @@ TEST(DiscoveryWire, DecodersDropEverythingNotExactlyOurs)
         {"control character in nick", 19, 0x07, 0},
         {"nick byte above ASCII", 18, 0xC3, 0},
         {"nick without its end", 33, 'x', 0},
+        {"more free places than players", 34, 18, 0},
     };
     for (const Case& c : answer_cases) {
         DiscoveryAnswer a = sample_answer();
@@ -237,12 +291,25 @@ TEST_F(DiscoveryHost, AnswersInTheLobbyAndInTheMatchWithItsState)
     EXPECT_EQ(a.max_players, 4);
     EXPECT_EQ(a.state, DiscoveryLobby);
     EXPECT_STREQ(a.nick, "Boss");
+    EXPECT_EQ(a.free_slots, 3) << "the places no person has are free in the lobby, computer players or not";
     EXPECT_EQ(g_world.link.joined_count, 1) << "a query is not a join";
 
     g_world.link.host_in_game = 1;
     ASSERT_TRUE(ask(0x5678, &a, true));
     EXPECT_EQ(a.nonce, 0x5678u);
     EXPECT_EQ(a.state, DiscoveryMatch);
+    EXPECT_EQ(a.free_slots, 0) << "nobody joined, so no place can be taken back in the match";
+}
+
+TEST_F(DiscoveryHost, AGameForOneIsFullAtOnce)
+{
+    g_world.config.max_players = 1;
+    DiscoveryAnswer a;
+    ASSERT_TRUE(ask(0x99, &a));
+    EXPECT_EQ(a.joined, 1);
+    EXPECT_EQ(a.max_players, 1);
+    EXPECT_EQ(a.free_slots, 0);
+    EXPECT_FALSE(discovery_has_place(a));
 }
 
 TEST_F(DiscoveryHost, FloodFromOneSenderGetsFourAnswers)
@@ -296,6 +363,32 @@ TEST_F(DiscoveryHost, FinderListsTheHostOnceAndDropsAnswersToOtherQueries)
     int64_t until = net_now_ms() + DiscoveryForgetMs + 1200;
     while (net_now_ms() < until && g_finder.count > 0) finder_wait(100);
     EXPECT_EQ(g_finder.count, 0);
+}
+
+// A second game on one machine takes the next port: the finder asks its own port and the nine above it.
+TEST_F(DiscoveryHost, FinderAsksItsPortAndTheNineAboveIt)
+{
+    const int port = g_host.port;
+    ASSERT_GT(port, DiscoveryPortsAsked);
+    auto heard_from = [&](int first_port) {
+        EXPECT_TRUE(finder_start((uint16_t)first_port));
+        bool heard = false;
+        for (int i = 0; i < 25 && !heard; i++) {
+            udp_wait(g_host.sock, 20);
+            host_lobby_step();
+            finder_wait(20);
+            // Only this host counts: another test's game may answer on a port nearby.
+            for (int k = 0; k < g_finder.count; k++)
+                heard = heard || (g_finder.hosts[k].answer.host_id == g_host.discovery_id &&
+                                  g_finder.hosts[k].address.port == port);
+        }
+        finder_stop();
+        return heard;
+    };
+    EXPECT_TRUE(heard_from(port - (DiscoveryPortsAsked - 1))) << "the highest port asked";
+    EXPECT_TRUE(heard_from(port)) << "the port itself";
+    EXPECT_FALSE(heard_from(port - DiscoveryPortsAsked)) << "ten ports below is not asked";
+    EXPECT_FALSE(heard_from(port + 1)) << "a port below the first is not asked";
 }
 
 } // namespace

@@ -631,6 +631,11 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
     messages_reset();
     host_game_step();
     EXPECT_STREQ(g_world.messages.text[0], "Ann is back.");
+    // Zed never played in this match: taking the computer's slot, he joins it rather than comes back.
+    ASSERT_TRUE(joiners[3]->send(g_host.port, Bytes{'k', 3, 0}));
+    messages_reset();
+    host_game_step();
+    EXPECT_STREQ(g_world.messages.text[0], "Zed joined the match.");
     // Ann's old address no longer speaks for slot 1.
     send(0, {'k', 1, 9});
     host_game_step();

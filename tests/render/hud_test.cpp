@@ -345,15 +345,23 @@ TEST_F(Hud, MessageLinesKeepTheirPlacesOldestOnTop)
 {
     const MessageCase cases[] = {{3, 2, 7}, {3, 3, 0}, {0, 7, 7}, {5, 0, 3}};
     probe::install_font();
+    // The core's places in the classic picture; outside it the list sits two rows higher, so that the newest
+    // line's coloured copy ends inside the frame.
+    for (int classic : {1, 0})
     for (const MessageCase& c : cases) {
+        g_world.config.classic = classic;
         std::fill(pixels_.begin(), pixels_.end(), Background);
         messages_reset();
         g_world.messages.next = c.next;
         text_copy(g_world.messages.text[c.alive], "goal");
         g_world.messages.life_ms[c.alive] = 30;
         draw_message_list();
-        int y = H - 96 + 12 * c.line;
-        EXPECT_TRUE(shows(216, y, "goal", ShadowColour)) << "next " << c.next << " slot " << c.alive;
+        int y = H - 96 - (classic ? 0 : 2) + 12 * c.line;
+        if (!classic) {
+            EXPECT_LE(y + 1 + 12, H - 1) << "the newest line's last row lies inside the frame";
+        }
+        EXPECT_TRUE(shows(216, y, "goal", ShadowColour)) << "next " << c.next << " slot " << c.alive << " classic "
+                                                          << classic;
         EXPECT_TRUE(shows(215, y + 1, "goal", 0xA060A0));
         int inked = 0;
         for (uint32_t p : pixels_) inked += p != Background;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "render/frame_fixture.h"
+#include "render/hud.h"
 #include "render/lobby.h"
 #include "world/lobby_status.h"
 #include "world/text.h"
@@ -12,7 +13,18 @@
 
 namespace {
 
-class Lobby : public FrameTest {};
+class Lobby : public FrameTest {
+  protected:
+    // The window re-made at one of the three sizes.
+    void at_size(int resolution)
+    {
+        config_set_resolution(resolution);
+        surface_destroy();
+        frame_surface_create(false);
+        W = g_fb.width;
+        H = g_fb.height;
+    }
+};
 
 struct ClickCase {
     int dy; // click_y relative to the window's centre row
@@ -296,6 +308,108 @@ TEST_F(Lobby, HostStepsTheComputerPlayersWithB)
     g_world.config.max_players = 1;
     char text[64];
     EXPECT_FALSE(lobby_bots_text(text, sizeof text));
+}
+
+} // namespace
+
+namespace {
+
+bool apart(const LobbyText& a, const LobbyText& b)
+{
+    return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+}
+
+std::string boxed(const LobbyText& t)
+{
+    return "'" + std::string(t.text) + "' at " + std::to_string(t.left) + ".." + std::to_string(t.right) + " x " +
+           std::to_string(t.top) + ".." + std::to_string(t.bottom);
+}
+
+// The status line at every window size, with every note at its longest detail and the longest note of the table,
+// on a host with its computer-players switch and on a client: each text inside the window and clear of every
+// other lobby text, the position rows with the longest names included. Drawn in the game's own font.
+TEST_F(Lobby, LongNotesLeaveEveryTextReadableAtEveryWindowSize)
+{
+    load_bitmap("bitmaps/font12.bmp", TextFont, (size_t)TextFontWidth * TextFontHeight);
+    char longest[256];
+    lobby_status_longest(longest, sizeof longest);
+    ASSERT_GT(strlen(longest), 150u) << longest;
+    const struct {
+        LobbyNote note;
+        const char* detail; // nullptr: the longest detail the record holds
+    } notes[] = {
+        {LobbyNote::None, ""},
+        {LobbyNote::HostPortInUse, "42298"},
+        {LobbyNote::PortInUse, "42298"},
+        {LobbyNote::NoAnswer, "255.255.255.255:65535"},
+        {LobbyNote::HostNoNetwork, ""},
+        {LobbyNote::NoHostNamed, nullptr},
+        {LobbyNote::LookingUp, nullptr},
+        {LobbyNote::NoAnswer, nullptr},
+    };
+    std::string wide(sizeof(LobbyStatus{}.detail) - 1, 'W');
+    for (int resolution = 0; resolution < 3; resolution++) {
+        for (int host = 0; host < 2; host++) {
+            for (const auto& n : notes) {
+                SCOPED_TRACE("window size " + std::to_string(resolution) + (host ? " host " : " client ") +
+                             std::to_string((int)n.note));
+                start(host ? 4 : 0);
+                at_size(resolution);
+                g_world.config.bots = BotNormal;
+                testing::internal::CaptureStderr();
+                lobby_status_set(n.note, n.detail ? n.detail : wide.c_str());
+                testing::internal::GetCapturedStderr();
+                for (int i = 0; i < MaxPlayers; i++) {
+                    text_copy(g_world.players[i].nick, "WWWWWWWWWWWWWWW");
+                    text_copy(g_world.players[i].name_a, "WWWWWWWWWWWWWWW");
+                    text_copy(g_world.players[i].name_b, "WWWWWWWWWWWWWWW");
+                    g_world.players[i].position_code = i;
+                }
+                g_world.match.player_count = MaxPlayers;
+
+                LobbyStatusLayout status;
+                lobby_status_layout(&status);
+                ASSERT_GE(status.count, host ? 2 : 1);
+                std::vector<LobbyText> others(8);
+                others.resize(lobby_fixed_texts(others.data(), (int)others.size()));
+                for (int code = 0; code < 16; code++) {
+                    char row[LobbyRowTextSize];
+                    lobby_row_text(code, row, sizeof row);
+                    others.push_back(lobby_text_at(W / 2 + LobbyRowDx, H / 2 + lobby_row_offset(code & 1, code / 2),
+                                                   row, 1));
+                }
+                std::string said;
+                for (int i = 0; i < status.count; i++) {
+                    const LobbyText& t = status.texts[i];
+                    EXPECT_GE(t.left, 0) << boxed(t);
+                    EXPECT_GE(t.top, 0) << boxed(t);
+                    EXPECT_LE(t.right, W) << boxed(t);
+                    for (int j = i + 1; j < status.count; j++)
+                        EXPECT_TRUE(apart(t, status.texts[j])) << boxed(t) << " / " << boxed(status.texts[j]);
+                    for (const LobbyText& o : others) EXPECT_TRUE(apart(t, o)) << boxed(t) << " / " << boxed(o);
+                    if (status.colours[i] == 0xE0C000) said += std::string(said.empty() ? "" : " ") + t.text;
+                }
+                // A note the window has room for is shown whole.
+                char text[256];
+                lobby_status_text(text, sizeof text);
+                if (n.detail) {
+                    EXPECT_EQ(said, text);
+                }
+                on_destroy();
+            }
+        }
+    }
+    // The longest note of the table, with the longest detail, on the smallest window: cut, the cut shown.
+    start(4);
+    at_size(0);
+    testing::internal::CaptureStderr();
+    lobby_status_set(LobbyNote::HostPortInUse, wide.c_str());
+    testing::internal::GetCapturedStderr();
+    LobbyStatusLayout status;
+    lobby_status_layout(&status);
+    ASSERT_EQ(status.count, 3) << status.texts[0].text << " | " << status.texts[1].text;
+    EXPECT_NE(std::string(status.texts[1].text).find("..."), std::string::npos) << status.texts[1].text;
+    EXPECT_EQ(status.texts[1].y, status.texts[2].y) << "the switch at the second row's end";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "render/overlay.h"
 #include "render/scene.h"
 #include "world/config.h"
+#include "world/lobby_status.h"
 #include "world/text.h"
 #include "world/world.h"
 
@@ -231,7 +232,38 @@ TEST_F(OverlayTest, EachWorldStateGivesItsHints)
              g_world.match.gravity_left_ms = 5000; // a client never has it; not shown if it did
              facts_update();
          },
-         {"Axe 15 s", "Mirror: your team's"}},
+         {"Axe 15 s", "Mirror (your team): they see upside down"}},
+        {"a teammate's network",
+         [] {
+             host_phase(0);
+             g_world.match.network_flags = FlagBlueRuns;
+             facts_update();
+         },
+         {"Network (your team): they are tied"}},
+        {"a timer carried over a restart, at the new match's countdown",
+         [] {
+             host_phase(1500);
+             g_world.match.period = 1;
+             g_world.match.gravity_left_ms = 13000;
+             facts_update();
+         },
+         {"Gravity <<< 13 s", "(runs on from the last match)", "2"}},
+        {"a timer at a later period's countdown runs on in the same match",
+         [] {
+             host_phase(1500);
+             g_world.match.period = 2;
+             g_world.match.gravity_left_ms = 13000;
+             facts_update();
+         },
+         {"Gravity <<< 13 s", "2"}},
+        {"a carried timer once the puck is down",
+         [] {
+             host_phase(0);
+             g_world.match.period = 1;
+             g_world.match.gravity_left_ms = 13000;
+             facts_update();
+         },
+         {"Gravity <<< 13 s"}},
         {"a left player's label is dimmed",
          [] {
              host_phase(0);
@@ -243,19 +275,29 @@ TEST_F(OverlayTest, EachWorldStateGivesItsHints)
              lobby(true, 1);
              g_world.config.bots = BotOff;
          },
-         {"Click a position to take it", "Still without a position: Hana", "Waiting for 1 more player to join"}},
+         {"Click a position to take it", "Still without a position: Hana",
+          "Waiting for 1 more player to join - or press B for computer players", "Esc: back (controller: Back)"}},
+        {"host that cannot open its port: only the way back",
+         [] {
+             lobby(true, 1);
+             g_world.config.bots = BotOff;
+             testing::internal::CaptureStderr();
+             lobby_status_set(LobbyNote::HostPortInUse, "27960");
+             testing::internal::GetCapturedStderr();
+         },
+         {"Esc: back (controller: Back)"}},
         {"host's lobby with computer players for the free places",
          [] {
              lobby(true, 1);
              g_world.config.bots = BotNormal;
          },
-         {"Click a position to take it", "Still without a position: Hana"}},
+         {"Click a position to take it", "Still without a position: Hana", "Esc: back (controller: Back)"}},
         {"host's lobby, own row taken",
          [] {
              lobby(true, 2);
              g_world.players[0].position_code = 4;
          },
-         {"[own row]", "< you", "Still without a position: Carl"}},
+         {"[own row]", "< you", "Still without a position: Carl", "Esc: back (controller: Back)"}},
         {"host's lobby, everyone placed",
          [] {
              lobby(true, 2);
@@ -263,15 +305,15 @@ TEST_F(OverlayTest, EachWorldStateGivesItsHints)
              g_world.players[1].position_code = 7;
              g_world.link.lobby_state = LobbyReady;
          },
-         {"[own row]", "< you", "Press S to start"}},
-        {"client that found no host", [] { lobby(false, 0); }, {}},
+         {"[own row]", "< you", "Press S to start", "Esc: back (controller: Back)"}},
+        {"client that found no host", [] { lobby(false, 0); }, {"Esc: back (controller: Back)"}},
         {"client before its slot is known",
          [] {
              lobby(false, 0);
              g_world.match.host_max_players = 2;
              g_world.players[0].position_code = 0; // the host's row, not ours
          },
-         {"Click a position to take it"}},
+         {"Click a position to take it", "Esc: back (controller: Back)"}},
         {"client, every position taken",
          [] {
              lobby(false, 0);
@@ -280,7 +322,7 @@ TEST_F(OverlayTest, EachWorldStateGivesItsHints)
              g_world.players[0].position_code = 0;
              g_world.players[1].position_code = 3;
          },
-         {"[own row]", "< you", "Every position is taken - the host starts the match"}},
+         {"[own row]", "< you", "Every position is taken - the host starts the match", "Esc: back (controller: Back)"}},
     };
     for (const HintCase& c : cases) {
         world_reset();

@@ -1,6 +1,9 @@
 // The real program's command line: help and version, bad flags, no display, and --save, as a user runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -193,6 +196,13 @@ TEST_F(CommandLine, HelpNamesEveryFlagAsTheManualPageDoes)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(flags_in(r.out), Flags) << r.out;
     EXPECT_EQ(r.err, "");
+    // The --bots row names every level it takes, on the flag's own row.
+    auto rows = process::lines_of(r.out);
+    auto bots_row = std::find_if(rows.begin(), rows.end(), [](const std::string& l) { return l.find("  --bots ") == 0; });
+    ASSERT_NE(bots_row, rows.end()) << r.out;
+    for (const char* level : {"off", "easy", "normal", "hard"})
+        EXPECT_NE(bots_row->find(level), std::string::npos) << level << " in " << *bots_row;
+    EXPECT_EQ(r.out.find("Excludes"), std::string::npos) << r.out;
 
     std::string page = read_text(fs::path(SKARVEL_SOURCE_DIR) / "data/install/skarvel.6");
     // roff writes a dash in a flag as \-.
@@ -205,6 +215,10 @@ TEST_F(CommandLine, HelpNamesEveryFlagAsTheManualPageDoes)
     for (const std::string& flag : Flags) EXPECT_NE(readme.find("`" + flag), std::string::npos) << flag;
     for (const std::string& key : config_key_names())
         EXPECT_NE(readme.find("| `" + key + "` |"), std::string::npos) << key;
+    // An edit that pastes a paragraph twice shows as a long line of prose said twice.
+    std::map<std::string, int> said;
+    for (const std::string& l : process::lines_of(readme))
+        if (l.size() > 60 && l[0] != '|' && ++said[l] == 2) ADD_FAILURE() << "the README says this twice: " << l;
 }
 
 TEST_F(CommandLine, VersionIsTheBuildsVersion)
@@ -342,6 +356,55 @@ TEST_F(CommandLine, OutOfRangeSettingsWarnOnceEachAndFallBackToDefaults)
     EXPECT_NE(lines[1].find("70000"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("7"), std::string::npos) << lines[2];
     EXPECT_EQ(read_text(file), "Anna\nBerg\nAnnie\n0\n0\nlocalhost\n27960\n4\n1\n1\n10\n");
+}
+
+TEST_F(CommandLine, SettingsFlagNamingAFolderSaysItIsAFolder)
+{
+    fs::create_directories(dir_ / "lan");
+    for (bool save : {false, true}) {
+        std::vector<std::string> args = {"--settings", (dir_ / "lan").string()};
+        if (save) args.push_back("--save");
+        process::Result r = run(args);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 2) << save;
+        auto lines = process::lines_of(r.err);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_NE(lines[0].find("lan is a folder"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("there is no settings file"), std::string::npos) << lines[0];
+    }
+    EXPECT_TRUE(fs::is_empty(dir_ / "lan"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "config"));
+}
+
+// A file of binary garbage: each warning is one line of printable text, short, whatever the bytes were.
+TEST_F(CommandLine, GarbageSettingsWarnInPlainTextOneShortLineEach)
+{
+    std::string garbage = "\x1b[2J\x1b[31mred\x07\n";                // a name that would clear the terminal
+    garbage += "\xc3\xa9\xff\xfe\x01\x02\n";                          // not ASCII at all
+    garbage += std::string(5000, '\x9b') + "\n";                      // a very long word
+    garbage += "0\n0\nhost\x1b]0;owned\x07\n";                        // a host that would retitle the window
+    garbage += "27960\n1\n1\n1\n10\n";
+    garbage += "bots \x1b[5m\r\xf0\x9f\x8f\x92\n";                    // a key line's value
+    uint32_t x = 12345;
+    for (int i = 0; i < 3000; i++) {
+        x = x * 1103515245u + 12345u;
+        char c = (char)(x >> 16);
+        garbage += c == '\0' ? 'x' : c;
+    }
+    fs::path file = dir_ / "garbage.cfg";
+    std::ofstream(file, std::ios::binary) << garbage;
+    process::Result r = run({"--settings", file.string()});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1) << "it still starts, on the defaults, and ends here without a display";
+    auto lines = process::lines_of(r.err);
+    ASSERT_GE(lines.size(), 5u) << r.err; // three names, the host, the bots value, then no display
+    EXPECT_LE(lines.size(), 8u) << r.err;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 200u + file.string().size()) << line;
+        for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "byte " << (int)c << " in " << line;
+    }
+    EXPECT_NE(r.err.find("'\\x1B[2J\\x1B[31mred\\x07'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(5000 bytes)"), std::string::npos) << r.err;
 }
 
 } // namespace

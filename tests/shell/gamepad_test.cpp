@@ -33,31 +33,32 @@ PadState state_of(const Held& held)
 TEST(Gamepad, ButtonsAndSticksGiveTheBitsTheKeysGive)
 {
     const MapCase cases[] = {
-        {{}, {0, false, false, false}},
-        {{{PadDpadLeft}}, {InputLeft, false, false, false}},
-        {{{PadDpadRight}}, {InputRight, false, false, false}},
-        {{{PadDpadUp}}, {InputUp, false, false, false}},
-        {{{PadDpadDown}}, {InputDown, false, false, false}},
-        {{{PadA}}, {InputShoot, false, false, false}},
-        {{{PadB}}, {InputSoftShot, false, false, false}},
-        {{{PadX}}, {InputSwing, false, false, false}},
-        {{{PadY}}, {0, true, false, false}},
-        {{{PadStart}}, {0, false, true, true}},
+        {{}, {0, false, false, false, false}},
+        {{{PadDpadLeft}}, {InputLeft, false, false, false, false}},
+        {{{PadDpadRight}}, {InputRight, false, false, false, false}},
+        {{{PadDpadUp}}, {InputUp, false, false, false, false}},
+        {{{PadDpadDown}}, {InputDown, false, false, false, false}},
+        {{{PadA}}, {InputShoot, false, false, false, false}},
+        {{{PadB}}, {InputSoftShot, false, false, false, false}},
+        {{{PadX}}, {InputSwing, false, false, false, false}},
+        {{{PadY}}, {0, true, false, false, false}},
+        {{{PadStart}}, {0, false, true, true, false}},
+        {{{PadBack}}, {0, false, false, false, true}},
         // Buttons the game gives no meaning.
-        {{{PadBack, PadGuide, PadLeftStick, PadRightStick, PadLeftShoulder, PadRightShoulder}}, {0, false, false, false}},
+        {{{PadGuide, PadLeftStick, PadRightStick, PadLeftShoulder, PadRightShoulder}}, {0, false, false, false, false}},
         // The left stick, y growing downwards; just past the dead zone counts, its edge does not.
-        {{{}, {{PadLeftX, -32768}}}, {InputLeft, false, false, false}},
-        {{{}, {{PadLeftX, 32767}}}, {InputRight, false, false, false}},
-        {{{}, {{PadLeftY, -PadDeadZone - 1}}}, {InputUp, false, false, false}},
-        {{{}, {{PadLeftY, PadDeadZone + 1}}}, {InputDown, false, false, false}},
-        {{{}, {{PadLeftX, PadDeadZone}, {PadLeftY, -PadDeadZone}}}, {0, false, false, false}},
+        {{{}, {{PadLeftX, -32768}}}, {InputLeft, false, false, false, false}},
+        {{{}, {{PadLeftX, 32767}}}, {InputRight, false, false, false, false}},
+        {{{}, {{PadLeftY, -PadDeadZone - 1}}}, {InputUp, false, false, false, false}},
+        {{{}, {{PadLeftY, PadDeadZone + 1}}}, {InputDown, false, false, false, false}},
+        {{{}, {{PadLeftX, PadDeadZone}, {PadLeftY, -PadDeadZone}}}, {0, false, false, false, false}},
         // A diagonal gives two directions; the stick and the d-pad together give one.
-        {{{}, {{PadLeftX, 30000}, {PadLeftY, -30000}}}, {InputRight | InputUp, false, false, false}},
-        {{{PadDpadRight}, {{PadLeftX, 30000}}}, {InputRight, false, false, false}},
+        {{{}, {{PadLeftX, 30000}, {PadLeftY, -30000}}}, {InputRight | InputUp, false, false, false, false}},
+        {{{PadDpadRight}, {{PadLeftX, 30000}}}, {InputRight, false, false, false, false}},
         // The right stick and triggers steer nothing.
         {{{}, {{PadRightX, -32768}, {PadRightY, 32767}, {PadLeftTrigger, 32767}, {PadRightTrigger, 32767}}},
-         {0, false, false, false}},
-        {{{PadA, PadX, PadY, PadStart, PadDpadLeft}}, {InputShoot | InputSwing | InputLeft, true, true, true}},
+         {0, false, false, false, false}},
+        {{{PadA, PadX, PadY, PadStart, PadDpadLeft}}, {InputShoot | InputSwing | InputLeft, true, true, true, false}},
     };
     for (const MapCase& c : cases) {
         PadCommand got = pad_command(state_of(c.held), bindings_default());
@@ -67,6 +68,7 @@ TEST(Gamepad, ButtonsAndSticksGiveTheBitsTheKeysGive)
         EXPECT_EQ(got.taunt, c.want.taunt);
         EXPECT_EQ(got.start, c.want.start);
         EXPECT_EQ(got.cont, c.want.cont);
+        EXPECT_EQ(got.back, c.want.back);
     }
 }
 

@@ -32,8 +32,10 @@ TEST_F(LinkNotes, HostOnABusyPortSaysSoAndAOnePlayerHostStillPlays)
 {
     Peer busy; // holds the port on the loopback interface, which the host's any-interface bind needs too
     int port = busy.address.port;
-    std::string text = "Port " + std::to_string(port) + " is in use - is another game running here?";
+    std::string in_use = "Port " + std::to_string(port) + " is in use - is another game running here?";
     for (int players : {4, 1}) {
+        // Nobody could join a host for more: it says that it cannot start, and S does not start it.
+        std::string text = players > 1 ? in_use + " This game cannot start." : in_use;
         testing::internal::CaptureStderr();
         ASSERT_TRUE(start_headless_program(players, "", port));
         W = g_fb.width;
@@ -41,7 +43,20 @@ TEST_F(LinkNotes, HostOnABusyPortSaysSoAndAOnePlayerHostStillPlays)
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, "skarvel: " + text + "\n") << players << " players";
         ASSERT_TRUE(on_paint());
-        EXPECT_TRUE(status_shows(text)) << players << " players";
+        if (players == 1) {
+            EXPECT_TRUE(status_shows(text)) << players << " players";
+        }
+        if (players > 1) {
+            for (int bots : {BotOff, BotNormal}) {
+                g_world.config.bots = bots;
+                on_key(KeyS, true);
+                ASSERT_TRUE(on_paint());
+                on_key(KeyS, false);
+                ASSERT_TRUE(on_paint());
+                EXPECT_EQ(g_world.link.host_in_game, 0) << "bots " << bots;
+                EXPECT_NE(g_world.link.lobby_state, LobbyReady) << "no Press S to start";
+            }
+        }
         if (players == 1) {
             host_choose_position(0);
             ASSERT_TRUE(on_paint());

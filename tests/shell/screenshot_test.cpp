@@ -108,7 +108,7 @@ class Screenshot : public testing::Test {
         std::vector<fs::path> out;
         for (int i = 1; i <= MessageSlots; i++) {
             const char* text = g_world.messages.text[(g_world.messages.next + i - 1) % MessageSlots];
-            if (std::string(text).rfind(said, 0) == 0) out.push_back(shots_ / (text + said.size()));
+            if (std::string(text).rfind(said, 0) == 0) out.push_back(fs::path(text + said.size()));
         }
         return out;
     }
@@ -135,7 +135,9 @@ TEST_F(Screenshot, F12SavesThePresentedPictureAndSaysItsName)
     ASSERT_EQ(files.size(), 1u) << newest_message();
     std::string name = files[0].filename().string();
     EXPECT_TRUE(shaped_like(name, "Skarvel-9999-99-99-999999.png")) << name;
-    EXPECT_EQ(newest_message(), "Screenshot saved: " + name);
+    // The message names the folder too: the player has to find the file.
+    EXPECT_EQ(newest_message(), "Screenshot saved: " + (shots_ / name).string());
+    EXPECT_EQ(files[0].parent_path(), shots_);
     ASSERT_TRUE(fs::is_regular_file(files[0])) << files[0].string();
 
     PngFile png = png_read(files[0].string());
@@ -257,5 +259,21 @@ TEST(PicturesFolder, TheVariableThenTheUsersPictures)
     EXPECT_NE(pictures.string().find("Pictures"), std::string::npos) << pictures.string();
 }
 #endif
+
+} // namespace
+
+namespace {
+
+// The message shows the home folder as "~", only where the path lies inside it.
+TEST(ScreenshotPath, TheHomeFolderIsWrittenAsATilde)
+{
+    Env env;
+    env.set("HOME", "/home/ann");
+    EXPECT_EQ(screenshot_path_for_player("/home/ann/Pictures/Skarvel/a.png"), "~/Pictures/Skarvel/a.png");
+    EXPECT_EQ(screenshot_path_for_player("/home/anna/Pictures/a.png"), "/home/anna/Pictures/a.png");
+    EXPECT_EQ(screenshot_path_for_player("/srv/shots/Skarvel/a.png"), "/srv/shots/Skarvel/a.png");
+    env.set("HOME", "/");
+    EXPECT_EQ(screenshot_path_for_player("/Pictures/a.png"), "/Pictures/a.png");
+}
 
 } // namespace

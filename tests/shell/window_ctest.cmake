@@ -4,3 +4,9 @@ set_tests_properties("Window.OnePlayerHostPlaysAMatchAndClosesCleanly" PROPERTIE
 set_tests_properties("StartWindow.OpensWithoutSettingsListsALoopbackHostAndJoinsItOnAClick"
                      "StartWindow.EscFromTheLobbyAndBackTenTimesOnHostAndClientThenAMatch"
                      PROPERTIES RUN_SERIAL TRUE LABELS timing TIMEOUT 240)
+# The first hour's window tests wait for pictures and for a message box to close.
+set_tests_properties("FirstHour.TheShippedSettingsAloneOpenTheStartScreen"
+                     "FirstHour.MissingDataSaysWhyInABoxAndEndsWhenItIsClosed"
+                     "FirstHour.TheLobbyLineAndTheBHint"
+                     "FirstHour.ScreenshotMessagesNameTheFolderAndStayInsideTheFrame"
+                     PROPERTIES RUN_SERIAL TRUE LABELS timing TIMEOUT 240)

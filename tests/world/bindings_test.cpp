@@ -90,7 +90,7 @@ TEST(Bindings, DefaultsAreTheGamesKeys)
         {ActLeft, "Left", "leftx- dpleft"}, {ActRight, "Right", "leftx+ dpright"}, {ActUp, "Up", "lefty- dpup"},
         {ActDown, "Down", "lefty+ dpdown"}, {ActShoot, "Z", "a"},                   {ActSoftShot, "X", "b"},
         {ActSwing, "C", "x"},               {ActTaunt, "D", "y"},                   {ActContinue, "Space", "start"},
-        {ActStart, "S", "start"},           {ActBots, "B", ""},                     {ActBack, "Escape", ""},
+        {ActStart, "S", "start"},           {ActBots, "B", ""},                     {ActBack, "Escape", "back"},
         {ActScreenshot, "F12", ""},         {ActMenuUp, "Up", ""},                  {ActMenuDown, "Down Tab", ""},
         {ActMenuLeft, "Left", ""},          {ActMenuRight, "Right", ""},            {ActMenuSelect, "Enter", ""},
     };
@@ -103,7 +103,7 @@ TEST(Bindings, DefaultsAreTheGamesKeys)
             if (k) keys += (keys.empty() ? "" : " ") + std::string(key_name(k));
         }
         for (const PadSource& s : d.pads[r.action]) {
-            if (s.kind != PadSourceKind::None) pads += (pads.empty() ? "" : " ") + pad_source_name(s);
+            if (s.kind != PadSourceKind::Off) pads += (pads.empty() ? "" : " ") + pad_source_name(s);
         }
         EXPECT_EQ(keys, r.keys);
         EXPECT_EQ(pads, r.pads);

@@ -155,6 +155,24 @@ TEST_F(StartScreenTest, EnterAndClicksAskForTheRowsStart)
     EXPECT_EQ(start_screen_click_row(StartRowHost), StartAction::None);
 }
 
+// A full game is listed but never tried: Enter and a click on it say so and start nothing.
+TEST_F(StartScreenTest, AFullGameIsListedButNotJoined)
+{
+    add_host("Solo", "192.168.1.30", 27960);
+    g_start.hosts[0].joined = 1;
+    g_start.hosts[0].max_players = 1;
+    g_start.hosts[0].full = 1;
+    add_host("Olle", "192.168.1.21", 27961);
+    g_start.chosen_host = -1;
+    g_start.focus = StartRowFirstHost;
+    EXPECT_EQ(start_screen_key(KeyEnter, false), StartAction::None);
+    EXPECT_STREQ(g_start.note, "That game is full");
+    EXPECT_EQ(start_screen_click_row(StartRowFirstHost), StartAction::None);
+    EXPECT_EQ(g_start.chosen_host, -1);
+    EXPECT_EQ(start_screen_click_row(StartRowFirstHost + 1), StartAction::JoinFound);
+    EXPECT_EQ(g_start.chosen_host, 1);
+}
+
 TEST_F(StartScreenTest, EachStartLeavesItsSettings)
 {
     add_host("Hana", "192.168.1.20", 27961);

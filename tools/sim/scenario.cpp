@@ -18,14 +18,27 @@ constexpr size_t NickMax = sizeof(Player::nick) - 1;
 // Far beyond any frame the game measures; keeps the clock arithmetic exact.
 constexpr int64_t MaxFrameMs = 1000000000;
 
-bool parse_int(const std::string& word, int64_t lo, int64_t hi, int64_t* value)
+enum class Number { Ok, NotANumber, Below, Above };
+
+// Tells a word that is no number from one out of range, so each gets its own message.
+Number parse_int(const std::string& word, int64_t lo, int64_t hi, int64_t* value)
 {
-    if (word.empty()) return false;
+    if (word.empty()) return Number::NotANumber;
     errno = 0;
     char* end = nullptr;
     long long v = strtoll(word.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < lo || v > hi) return false;
+    if (end == word.c_str() || *end != '\0') return Number::NotANumber;
+    if (errno == ERANGE) return v < 0 ? Number::Below : Number::Above;
+    if (v < lo) return Number::Below;
+    if (v > hi) return Number::Above;
     *value = v;
+    return Number::Ok;
+}
+
+bool printable_word(const std::string& word)
+{
+    for (unsigned char c : word)
+        if (c <= ' ' || c > '~') return false;
     return true;
 }
 
@@ -50,11 +63,50 @@ struct LineParser {
         return false;
     }
 
-    bool settings(const std::vector<std::string>& w, int64_t* value, int64_t lo, int64_t hi)
+    bool settings(const std::vector<std::string>& w, int64_t* value, int64_t lo, int64_t hi, const char* range)
     {
         if (framed) return fail("'" + w[0] + "' after the first frame");
-        if (w.size() != 2 || !parse_int(w[1], lo, hi, value)) return fail("expected '" + w[0] + " NUMBER'");
+        if (w.size() != 2) return fail("expected '" + w[0] + " NUMBER'");
+        switch (parse_int(w[1], lo, hi, value)) {
+        case Number::Ok: return true;
+        case Number::NotANumber: return fail(w[0] + " '" + w[1] + "' is not a whole number");
+        default: return fail(w[0] + " must be " + range);
+        }
+    }
+
+    // SLOT CODE NICK of a seat or bot line, each with its own refusal.
+    bool seat_words(const std::vector<std::string>& w, Seat* seat)
+    {
+        int64_t slot = 0, code = 0;
+        switch (parse_int(w[1], 0, s.players - 1, &slot)) {
+        case Number::Ok: break;
+        case Number::NotANumber: return fail("slot '" + w[1] + "' is not a whole number");
+        default:
+            return fail("slot " + w[1] + " is not below the player count " + std::to_string(s.players) + " (0 to " +
+                        std::to_string(s.players - 1) + ")");
+        }
+        switch (parse_int(w[2], 0, PositionCodes - 1, &code)) {
+        case Number::Ok: break;
+        case Number::NotANumber: return fail("position code '" + w[2] + "' is not a whole number");
+        default: return fail("position code " + w[2] + " is out of range (0 to 15)");
+        }
+        if (w[3].size() > NickMax) return fail("nick longer than 15 characters");
+        if (!printable_word(w[3])) return fail("nick holds a character that is not printable ASCII");
+        seat->slot = (int)slot;
+        seat->code = (int)code;
+        seat->nick = w[3];
         return true;
+    }
+
+    // Of several seat and bot lines for one slot the last holds.
+    void place(const Seat& seat)
+    {
+        for (Seat& old : s.seats)
+            if (old.slot == seat.slot) {
+                old = seat;
+                return;
+            }
+        s.seats.push_back(seat);
     }
 
     bool line(const std::vector<std::string>& w)
@@ -64,17 +116,22 @@ struct LineParser {
         int64_t v = 0;
         if (d == "players") {
             if (s.players != 0) return fail("'players' given twice");
-            if (w.size() != 2 || !parse_int(w[1], 1, MaxPlayers, &v)) return fail("expected 'players N', N 1 to 16");
+            if (w.size() != 2) return fail("expected 'players N'");
+            switch (parse_int(w[1], 1, MaxPlayers, &v)) {
+            case Number::Ok: break;
+            case Number::NotANumber: return fail("players '" + w[1] + "' is not a whole number");
+            default: return fail("players must be 1 to 16");
+            }
             s.players = (int)v;
             return true;
         }
         if (d == "clock_step") {
-            if (!settings(w, &v, INT32_MIN, INT32_MAX)) return false;
+            if (!settings(w, &v, INT32_MIN, INT32_MAX, "a 32-bit integer")) return false;
             s.clock_step = (int)v;
             return true;
         }
         if (d == "resolution") {
-            if (!settings(w, &v, 0, ResolutionCount - 1)) return false;
+            if (!settings(w, &v, 0, ResolutionCount - 1, "0, 1 or 2")) return false;
             s.resolution = (int)v;
             return true;
         }
@@ -86,24 +143,21 @@ struct LineParser {
         }
         if (d == "seat") {
             if (framed) return fail("'seat' after the first frame");
-            int64_t slot, code;
-            if (w.size() != 4 || !parse_int(w[1], 0, s.players - 1, &slot) ||
-                !parse_int(w[2], 0, PositionCodes - 1, &code))
-                return fail("expected 'seat SLOT CODE NICK', SLOT below the player count, CODE 0 to 15");
-            if (w[3].size() > NickMax) return fail("nick longer than 15 characters");
-            s.seats.push_back(Seat{(int)slot, (int)code, w[3]});
+            if (w.size() != 4) return fail("expected 'seat SLOT CODE NICK'");
+            Seat seat{};
+            if (!seat_words(w, &seat)) return false;
+            place(seat);
             return true;
         }
         if (d == "bot") {
             if (framed) return fail("'bot' after the first frame");
-            int64_t slot, code;
-            int level = w.size() == 5 ? bot_level_from_name(w[4].c_str()) : BotNormal;
-            if ((w.size() != 4 && w.size() != 5) || !parse_int(w[1], 0, s.players - 1, &slot) ||
-                !parse_int(w[2], 0, PositionCodes - 1, &code) || level <= BotOff)
-                return fail("expected 'bot SLOT CODE NICK [easy|normal|hard]', SLOT below the player count, CODE 0 "
-                            "to 15");
-            if (w[3].size() > NickMax) return fail("nick longer than 15 characters");
-            s.seats.push_back(Seat{(int)slot, (int)code, w[3], level});
+            if (w.size() != 4 && w.size() != 5) return fail("expected 'bot SLOT CODE NICK [easy|normal|hard]'");
+            Seat seat{};
+            if (!seat_words(w, &seat)) return false;
+            seat.bot_level = w.size() == 5 ? bot_level_from_name(w[4].c_str()) : BotNormal;
+            if (seat.bot_level <= BotOff)
+                return fail("no computer player level '" + w[4] + "' (easy, normal or hard)");
+            place(seat);
             return true;
         }
         if (d == "frame") {
@@ -114,9 +168,18 @@ struct LineParser {
             ScenarioStep step;
             step.kind = ScenarioStep::Kind::Frame;
             step.space = space;
-            if (!parse_int(w[1], 0, MaxFrameMs, &step.ms)) return fail("frame length must be 0 or more milliseconds");
+            switch (parse_int(w[1], 0, MaxFrameMs, &step.ms)) {
+            case Number::Ok: break;
+            case Number::NotANumber: return fail("frame length '" + w[1] + "' is not a whole number of milliseconds");
+            case Number::Below: return fail("frame length must be 0 or more milliseconds");
+            case Number::Above: return fail("frame length must be at most 1000000000 milliseconds");
+            }
             for (size_t i = 0; i < n; i++) {
-                if (!parse_int(w[2 + i], 0, MaxInputBits, &v)) return fail("input values are 0 to 127");
+                switch (parse_int(w[2 + i], 0, MaxInputBits, &v)) {
+                case Number::Ok: break;
+                case Number::NotANumber: return fail("input value '" + w[2 + i] + "' is not a whole number");
+                default: return fail("input values are 0 to 127");
+                }
                 step.bits.push_back((int)v);
             }
             s.steps.push_back(step);
@@ -124,8 +187,8 @@ struct LineParser {
             return true;
         }
         if (d == "shot") {
-            if (w.size() != 2) return fail("expected 'shot PATH'");
             if (!framed) return fail("'shot' before the first frame");
+            if (w.size() != 2) return fail("expected 'shot PATH'");
             ScenarioStep step;
             step.kind = ScenarioStep::Kind::Shot;
             step.path = w[1];
