@@ -23,6 +23,7 @@
 #include "shell/platform.h"
 #include "shell/screenshot.h"
 #include "shell/settings.h"
+#include "shell/start_keys.h"
 #include "world/config.h"
 #include "world/data_files.h"
 #include "world/lobby_status.h"
