@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "live_match.h"
 #include "match/match.h"
 #include "world/config.h"
 #include "world/messages.h"
@@ -15,23 +16,11 @@ namespace {
 // Sixteen players on their faceoff spots, all skating, half of them armed; the puck in play.
 void live_match()
 {
-    world_reset();
-    config_defaults();
-    g_world.config.clock_step = 0; // the period never ends
-    messages_reset();
-    g_world.mode.is_host = 1;
-    match_init();
-    g_world.match.player_count = MaxPlayers;
-    for (int i = 0; i < MaxPlayers; i++) {
-        g_world.players[i].position_code = i;
-        text_copy(g_world.players[i].nick, "Bench");
-    }
-    faceoff_place();
+    bench_live_match();
     for (int i = 0; i < MaxPlayers; i++) {
         if (i % 2 == 0) g_world.players[i].baseball_ms = 1000000;
         if (i % 4 == 0) g_world.players[i].axe_ms = 1000000;
     }
-    g_world.match.phase_timer = 0;
     g_world.match.frame_ms = 100;
 }
 

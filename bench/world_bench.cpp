@@ -1,6 +1,7 @@
 // The world as a keyframe: what a copy, a comparison and a hash of it cost mid-match with sixteen players.
 #include <benchmark/benchmark.h>
 
+#include "live_match.h"
 #include "match/match.h"
 #include "world/config.h"
 #include "world/messages.h"
@@ -12,19 +13,9 @@ namespace {
 // Sixteen skating players after a second of play, messages in the ring.
 void busy_world()
 {
-    world_reset();
-    config_defaults();
-    messages_reset();
-    g_world.mode.is_host = 1;
-    match_init();
-    g_world.match.player_count = MaxPlayers;
-    for (int i = 0; i < MaxPlayers; i++) {
-        g_world.players[i].position_code = i;
-        text_copy(g_world.players[i].nick, "Bench");
+    bench_live_match();
+    for (int i = 0; i < MaxPlayers; i++)
         g_world.players[i].input_bits = team(i) == TeamBlue ? InputRight | InputUp : InputLeft;
-    }
-    faceoff_place();
-    g_world.match.phase_timer = 0;
     g_world.match.frame_ms = 1000;
     match_tick();
     for (int k = 0; k < MessageSlots; k++) message_add("Somebody scores a goal from far away!");

@@ -1,6 +1,11 @@
 # The Windows build: Winsock for the socket layer, the program's resources, and the zip that ships it.
 target_link_libraries(skarvel_core PUBLIC ws2_32 iphlpapi)
 
+# The dedicated server is a console program like the game: its log and console are the terminal's.
+if(TARGET skarvel-server)
+  target_link_options(skarvel-server PRIVATE -mconsole)
+endif()
+
 if(TARGET skarvel)
   enable_language(RC)
   set(SKARVEL_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/windows/skarvel.manifest)
@@ -12,6 +17,9 @@ if(TARGET skarvel)
 
   # The zip holds one folder laid out as the run folder: the program, its pictures, sounds and settings.
   install(TARGETS skarvel RUNTIME DESTINATION .)
+  if(TARGET skarvel-server)
+    install(TARGETS skarvel-server RUNTIME DESTINATION .)
+  endif()
   install(DIRECTORY ${SKARVEL_RUN_DIR}/bitmaps ${SKARVEL_RUN_DIR}/sounds DESTINATION .)
   install(FILES ${CMAKE_SOURCE_DIR}/data/system/config.cfg DESTINATION system)
   # Windows players get their own short readme, not the Linux one that starts with ./scripts/play.sh.

@@ -33,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz_check(g_world.match.local_player >= 0 && g_world.match.local_player < MaxPlayers);
         fuzz_check(g_world.match.host_max_players >= 0 && g_world.match.host_max_players <= MaxPlayers);
         for (const Player& p : g_world.players) fuzz_check(p.position_code >= -1 && p.position_code < MaxPlayers);
-        // A refusal the lobby shows in words; "not in this lobby" only makes it join again.
-        fuzz_check(g_client.refusal >= RefusalNone && g_client.refusal <= RefusalBadName);
+        // A refusal the lobby shows in words; "not in this lobby" only makes it join again, and a slot is taken
+        // back only in the match.
+        fuzz_check(g_client.refusal >= RefusalNone && g_client.refusal <= RefusalRemoved);
+        fuzz_check(g_client.refusal != RefusalNotInLobby);
         fuzz_check_names();
     }
     udp_set_backend(nullptr);

@@ -9,8 +9,48 @@
 constexpr int ChooseSender = 0xFF; // picks the position in the record's first byte
 constexpr int StartSender = 0xFE;  // presses S
 
+// Per sender address (index sender & 31): lists it was sent, times it was seated, whether it ever proved it
+// receives. The clock stands still here, so no budget comes back: an address that never proved itself gets
+// at most its first list and its budget per seating, and the lists every slot hears, whose budget is one.
+struct ListCount {
+    int lists, seatings;
+    bool proven, seated;
+};
+static ListCount g_counts[32];
+
+static int sender_index(NetAddress a)
+{
+    for (int s = 0; s < 32; s++) {
+        if (net_address_equal(fuzz_sender_address(s), a)) return s;
+    }
+    return -1;
+}
+
+static void count_lists()
+{
+    for (int s = 0; s < 32; s++) {
+        NetAddress a = fuzz_sender_address(s);
+        bool seated = false;
+        for (int j = 1; j < g_world.link.joined_count; j++) {
+            if (!g_host.seat[j].taken || !net_address_equal(g_host.peer_address[j], a)) continue;
+            seated = true;
+            if (g_host.seat[j].ours && g_host.seat[j].token_used) g_counts[s].proven = true;
+        }
+        if (seated && !g_counts[s].seated) g_counts[s].seatings++;
+        g_counts[s].seated = seated;
+    }
+    for (const FuzzPacket& p : g_fuzz_socket.sent) {
+        int s = sender_index(p.peer);
+        if (s >= 0 && !p.bytes.empty() && (p.bytes[0] == WireLobbyList || p.bytes[0] == WireSlotList)) g_counts[s].lists++;
+    }
+    for (const ListCount& c : g_counts) {
+        if (!c.proven) fuzz_check(c.lists <= c.seatings * (1 + HostListBurst) + HostListBurst);
+    }
+}
+
 static void check_sent()
 {
+    count_lists();
     for (const FuzzPacket& p : g_fuzz_socket.sent) {
         fuzz_check(!p.bytes.empty() && p.bytes.size() <= (size_t)HostBufferSize);
         switch (p.bytes[0]) {
@@ -59,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_world.match.player_count = g_world.config.max_players;
     host_start();
     fuzz_check(g_host.sock >= 0 && g_world.link.joined_count == 1);
+    for (ListCount& c : g_counts) c = ListCount{};
     FuzzDatagrams in{data, size, size > 0 ? 1u : 0u};
     int sender, len;
     const uint8_t* bytes;

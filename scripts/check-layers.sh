@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Fails when a file in src/ includes a header from its own layer's superiors or from its sibling:
-#   world < physics < match < bots < {net, render} < shell; net and render never include each other.
+#   world < physics < match < bots < {net, render} < shell < server; net and render never include each other.
 # The platform header belongs to the shell: only the driver's folder may call the operating system.
 set -euo pipefail
 src=${1:-$(dirname "$0")/../src}
 rank() {
     case $1 in
-    world) echo 0 ;; physics) echo 1 ;; match) echo 2 ;; bots) echo 3 ;; net | render) echo 4 ;; shell) echo 5 ;;
+    world) echo 0 ;; physics) echo 1 ;; match) echo 2 ;; bots) echo 3 ;; net | render) echo 4 ;; shell) echo 5 ;; server) echo 6 ;;
     *) echo "unknown folder: $1" >&2; exit 2 ;;
     esac
 }

@@ -74,7 +74,10 @@ for f in "${shells[@]}"; do
 done
 # The tests start programs from strings: "/path/to/program", a string that starts with a word and a space
 # ("xdotool search ..."), or execlp's first.
+# Words the tests read in the server's log, not programs they start, though a system may have one so named.
+log_words=":shutdown:"
 while IFS= read -r w; do
+    case "$log_words" in *":$w:"*) continue ;; esac
     [ -z "${called[$w]:-}" ] && called[$w]="a test's string"
 done < <(grep -rhoE '"(/[A-Za-z0-9_./+-]+"|[A-Za-z][A-Za-z0-9_.+-]* )|execl?p?\("[A-Za-z][A-Za-z0-9_.+-]*"' "$root/tests" \
              --include=*.cpp --include=*.h | sed -E 's/^execl?p?\(//; s/^"//; s/[" ]$//' | sort -u)

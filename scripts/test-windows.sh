@@ -21,7 +21,7 @@ exe=$CROSS/run/skarvel.exe
 system_dlls=(advapi32 cfgmgr32 gdi32 hid imm32 iphlpapi kernel32 msvcrt ole32 oleaut32 setupapi shell32 user32
              version winmm ws2_32)
 system_dlls=" ${system_dlls[*]/%/.dll} "
-for program in "$exe" "$CROSS"/run/test_*.exe; do
+for program in "$exe" "$CROSS"/run/skarvel-server.exe "$CROSS"/run/test_*.exe; do
     dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
     [ -n "$dlls" ] || fail "$program lists no DLLs"
     for dll in $dlls; do
@@ -30,11 +30,13 @@ for program in "$exe" "$CROSS"/run/test_*.exe; do
 done
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
 grep -q 'Subsystem.*Windows CUI' <<<"$headers" || fail "skarvel.exe is not a console program"
+server_headers=$(x86_64-w64-mingw32-objdump -p "$CROSS/run/skarvel-server.exe")
+grep -q 'Subsystem.*Windows CUI' <<<"$server_headers" || fail "skarvel-server.exe is not a console program"
 grep -aq '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>' "$exe" ||
     fail "skarvel.exe carries no DPI-aware manifest"
 zip=$CROSS/skarvel-windows-x86_64.zip
 listing=$(unzip -Z1 "$zip") || fail "cannot read $zip"
-for entry in skarvel.exe README.txt system/config.cfg bitmaps/field.bmp sounds/score.wav; do
+for entry in skarvel.exe skarvel-server.exe README.txt system/config.cfg bitmaps/field.bmp sounds/score.wav; do
     grep -qx "skarvel-windows-x86_64/$entry" <<<"$listing" || fail "$zip lacks $entry"
 done
 # Windows players get their readme, not the Linux one (its first step is ./scripts/play.sh).

@@ -170,7 +170,7 @@ void live_play()
 
 } // namespace
 
-void frame_timer_update(int64_t now, int64_t f)
+int64_t frame_timer_update(int64_t now, int64_t f)
 {
     int64_t ms;
     if (g_world.match.last_count == -1) {
@@ -184,6 +184,7 @@ void frame_timer_update(int64_t now, int64_t f)
     g_world.match.frame_ms = (int32_t)ms;
     if (ms > 0) g_world.match.fps = (int32_t)(1000 / ms);
     if (ms > 100) g_world.match.frame_ms = 100;
+    return ms;
 }
 
 void match_init()

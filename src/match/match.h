@@ -37,8 +37,9 @@ FrameStart match_frame_begin();
 // Whether this machine's view is to be shown upside down: a player of the other team has a running mirror.
 bool mirror_wanted();
 
-// frame_ms from a reading of the monotonic counter and its ticks per second, both taken by the driver.
-void frame_timer_update(int64_t now, int64_t frequency);
+// frame_ms from a reading of the monotonic counter and its ticks per second, both taken by the driver. Returns the
+// length measured, before the 100 ms cap (what a replay keeps).
+int64_t frame_timer_update(int64_t now, int64_t frequency);
 void match_init();
 void faceoff_place();
 // frame_ms simulated milliseconds, then the team flags (also when frame_ms is 0).

@@ -47,16 +47,20 @@ bool client_token_strip(const uint8_t* bytes, int* len)
 static void send_join(bool first)
 {
     int64_t now = net_now_ms();
-    if (first) g_client.join_first_ms = now;
+    if (first) {
+        g_client.join_first_ms = now;
+        g_client.nonce = 0;
+        while (g_client.nonce == 0) g_client.nonce = net_random32();
+    }
     g_client.join_sent_ms = now;
-    send_buffer(
-        marked_join_encode(g_client.buffer, sizeof g_client.buffer, g_world.config.name_a, g_world.config.name_b, g_world.config.nick));
+    send_buffer(marked_join_encode(g_client.buffer, sizeof g_client.buffer, g_world.config.name_a,
+                                   g_world.config.name_b, g_world.config.nick, g_client.nonce, g_client.rejoin));
 }
 
 static void send_keep_alive()
 {
     g_client.alive_sent_ms = net_now_ms();
-    send_with_token(keep_alive_encode(g_client.buffer, sizeof g_client.buffer, g_world.match.local_player));
+    send_with_token(keep_alive_encode(g_client.buffer, sizeof g_client.buffer, g_world.match.local_player, g_client.nonce));
 }
 
 // A choice made before the client knows its slot goes out as the plain rule has it, with slot 0, which no
@@ -85,6 +89,10 @@ static LobbyNote refusal_note(int reason)
         return LobbyNote::MatchStarted;
     case RefusalBadName:
         return LobbyNote::BadName;
+    case RefusalRemoved:
+        return LobbyNote::Removed;
+    case RefusalSlotTaken:
+        return LobbyNote::SlotTaken;
     default:
         return LobbyNote::None;
     }
@@ -173,17 +181,22 @@ static void names_apply(const WireNames* names, int count)
 
 void client_handle_lobby_datagram(const uint8_t* bytes, int len)
 {
-    // Anything at all from the host answers the join.
-    g_client.answered = 1;
     if (len < 1) return;
-    // The seat carries the token itself; refusals go to addresses without a slot, so they cannot.
-    if (bytes[0] != WireSeat && bytes[0] != WireRefusal && !client_token_strip(bytes, &len)) return;
+    // The seat carries the token itself; refusals go to addresses without a slot, so they cannot: both carry
+    // our nonce instead.
+    bool own_proof = bytes[0] == WireSeat || bytes[0] == WireRefusal;
+    if (!own_proof && !client_token_strip(bytes, &len)) return;
+    // Anything else from the host answers the join; a seat or a refusal only with our nonce.
+    if (!own_proof) g_client.answered = 1;
     switch (bytes[0]) {
     case WireSeat: {
         SeatMsg m;
         if (!seat_decode(bytes, len, &m)) return;
-        // Once we hold a token, a seat with another is not from our host.
+        // Without our nonce it answers nothing we sent; once we hold a token, a seat with another is not
+        // from our host.
+        if (m.nonce != g_client.nonce) return;
         if (g_client.token != 0 && m.token != g_client.token) return;
+        g_client.answered = 1;
         g_client.token = m.token;
         g_client.host_ours = 1;
         g_world.match.local_player = m.slot;
@@ -197,7 +210,9 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
     }
     case WireRefusal: {
         Refusal reason;
-        if (!refusal_decode(bytes, len, &reason)) return;
+        uint32_t nonce = 0;
+        if (!refusal_decode(bytes, len, &reason, &nonce) || nonce != g_client.nonce) return;
+        g_client.answered = 1;
         if (reason == RefusalNotInLobby) {
             // The host has no slot for us (it freed it, or it is a new host): join again.
             g_client.answered = 0;
@@ -205,8 +220,8 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
             g_client.choice_sent = 0;
             g_client.token = 0;
             send_join(true);
-        } else if (g_client.token == 0) {
-            // Only a join is refused that way, and a seated client has none waiting.
+        } else if (g_client.token == 0 || reason == RefusalRemoved) {
+            // Only a join is refused that way, and a seated client has none waiting; a removal ends a seat.
             g_client.refusal = reason;
             g_client.choice_pending = 0;
             lobby_status_set(refusal_note(reason));
@@ -247,6 +262,13 @@ void client_handle_lobby_datagram(const uint8_t* bytes, int len)
         for (int i = 0; i < m.count; i++) g_world.players[i].position_code = m.position_code[i];
         g_world.link.client_in_game = 1;
         g_client.last_heard_ms = net_now_ms();
+        return;
+    }
+    case WireAnnouncement: {
+        // A host of ours may say something on the lobby line (a dedicated server's countdown); empty clears it.
+        AnnouncementMsg m;
+        if (!g_client.host_ours || !announcement_decode(bytes, len, &m)) return;
+        lobby_status_set(m.text[0] ? LobbyNote::HostText : LobbyNote::None, m.text);
         return;
     }
     case WireLeave:
@@ -310,6 +332,18 @@ void client_choose_position(int code)
 void client_taunt(int code)
 {
     send_with_token(taunt_encode(g_client.buffer, sizeof g_client.buffer, code));
+}
+
+void client_continue()
+{
+    int64_t now = net_now_ms();
+    if (g_client.sock < 0 || !g_client.host_ours || g_client.token == 0 || g_world.link.client_in_game != 1 ||
+        now - g_client.continue_sent_ms < ClientContinueResendMs)
+        return;
+    g_client.continue_sent_ms = now;
+    g_client.buffer[0] = WireContinue;
+    g_client.buffer[1] = (uint8_t)g_world.match.local_player;
+    send_with_token(2);
 }
 
 // Our block after a snapshot: the extras and the name changes, each block once and in order.
@@ -399,9 +433,24 @@ void client_apply_game_datagram(const uint8_t* bytes, int len)
     case WireSeat: {
         // A seat lost in the lobby comes again in the match: its token.
         SeatMsg m;
-        if (g_client.token == 0 && seat_decode(bytes, len, &m) && m.slot == g_world.match.local_player) {
+        if (g_client.token == 0 && seat_decode(bytes, len, &m) && m.nonce == g_client.nonce &&
+            m.slot == g_world.match.local_player) {
             g_client.token = m.token;
             g_client.host_ours = 1;
+        }
+        return;
+    }
+    case WireRefusal: {
+        // Somebody showing our slot's token took it back: this machine's match is over, without a leave.
+        Refusal reason;
+        uint32_t nonce = 0;
+        if (refusal_decode(bytes, len, &reason, &nonce) && nonce == g_client.nonce && reason == RefusalSlotTaken) {
+            g_client.refusal = reason;
+            g_client.rejoin = 0;
+            lobby_status_set(LobbyNote::SlotTaken);
+            g_world.link.client_in_game = 0;
+            udp_close(g_client.sock);
+            g_client.sock = -1;
         }
         return;
     }
@@ -437,7 +486,8 @@ void client_game_step()
         int len = udp_receive(g_client.sock, g_client.buffer, sizeof g_client.buffer, nullptr);
         if (len < 0) break;
         // What lacks our token is nobody's word and does not even count as news from the host.
-        bool seat = len >= 1 && g_client.buffer[0] == WireSeat;
+        // Seats and refusals carry our nonce instead of the token.
+        bool seat = len >= 1 && (g_client.buffer[0] == WireSeat || g_client.buffer[0] == WireRefusal);
         if (len >= 1 && !seat && !client_token_strip(g_client.buffer, &len)) continue;
         heard++;
         if (len < 1) continue;
@@ -448,6 +498,7 @@ void client_game_step()
             shutdown = true;
         } else {
             client_apply_game_datagram(g_client.buffer, len);
+            if (g_client.sock < 0) return;
         }
     }
     int64_t now = net_now_ms();
@@ -463,6 +514,8 @@ void client_game_step()
         return;
     }
     if (snapshot_len > 0) client_apply_game_datagram(g_client.newest_snapshot, snapshot_len);
+    // The match runs with our token: a join of ours from now on shows it.
+    g_client.rejoin = g_client.token;
 }
 
 void client_quit()

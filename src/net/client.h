@@ -22,6 +22,8 @@ constexpr int ClientJoinSlowResendMs = 500;
 constexpr int ClientKeepAliveMs = 1000;
 // A position choice goes again this often until it is answered.
 constexpr int ClientChoiceResendMs = 250;
+// The break's continue goes at most this often while its key is held.
+constexpr int ClientContinueResendMs = 100;
 
 struct ClientLink {
     int32_t sock = -1; // -1: closed
@@ -50,8 +52,14 @@ struct ClientLink {
     // (0: none yet, or a plain host), and the number of the last block of its snapshots we applied.
     uint32_t token;
     uint32_t acked;
+    // Our current join's nonce: a seat or refusal without it is not our host's answer.
+    uint32_t nonce;
+    // The token of our slot in the host's running match, shown in a join so that the slot comes back to us
+    // at once (a restarted client reads it from the shell's rejoin file); 0 for none.
+    uint32_t rejoin;
     int32_t no_answer_ms = ClientNoAnswerMs; // lowered by tests
     int32_t host_left;                       // the host's shutdown notice came in the lobby: the shell leaves it
+    int64_t continue_sent_ms;                // the break's continue last went
 };
 
 extern ClientLink g_client;
@@ -62,6 +70,9 @@ void client_start();
 void client_lobby_step();
 void client_choose_position(int code);
 void client_taunt(int code);
+// The break's continue to a host of ours (a plain host has no such message); resent while asked, at most every
+// ClientContinueResendMs.
+void client_continue();
 void client_game_step();
 void client_quit();
 

@@ -131,10 +131,10 @@ template <int N> static void ring_add(int64_t (&times)[N], int32_t* next, int32_
     if (*used < N) (*used)++;
 }
 
-bool discovery_limiter_allow(DiscoveryLimiter* l, uint32_t ip, int64_t now_ms)
+bool discovery_limiter_allow(DiscoveryLimiter* l, uint32_t ip, int64_t now_ms, int bytes)
 {
     DiscoveryLimiter::Sender* s = nullptr;
-    for (int i = 0; i < l->sender_count; i++) {
+    for (int i = 0; i < l->sender_count && !s; i++) {
         if (l->senders[i].ip == ip) s = &l->senders[i];
     }
     if (!s) {
@@ -153,10 +153,21 @@ bool discovery_limiter_allow(DiscoveryLimiter* l, uint32_t ip, int64_t now_ms)
         *s = DiscoveryLimiter::Sender{};
         s->ip = ip;
     }
+    // The sender's own limit first, so that a flooder spends nothing of everybody's.
     if (!ring_allows(s->times, s->next, s->used, now_ms)) return false;
-    if (!ring_allows(l->all, l->all_next, l->all_used, now_ms)) return false;
+    // Everybody's bytes come back at their rate, up to a second's worth.
+    if (l->all_refill_ms == 0) {
+        l->all_bytes = DiscoveryAllBytesPerSecond;
+        l->all_refill_ms = now_ms;
+    }
+    int64_t back = (now_ms - l->all_refill_ms) * DiscoveryAllBytesPerSecond / 1000;
+    if (back > 0) {
+        l->all_bytes = l->all_bytes + back > DiscoveryAllBytesPerSecond ? DiscoveryAllBytesPerSecond : l->all_bytes + back;
+        l->all_refill_ms = now_ms;
+    }
+    if (l->all_bytes < bytes) return false;
+    l->all_bytes -= bytes;
     ring_add(s->times, &s->next, &s->used, now_ms);
-    ring_add(l->all, &l->all_next, &l->all_used, now_ms);
     return true;
 }
 

@@ -47,13 +47,15 @@ int discovery_answer_encode(uint8_t* out, int cap, const DiscoveryAnswer& answer
 bool discovery_query_decode(const uint8_t* in, int len, DiscoveryQuery* out);
 bool discovery_answer_decode(const uint8_t* in, int len, DiscoveryAnswer* out);
 
-// A host answers one sender at most this often, and everybody together at most this often, per second, so
-// it cannot be used to multiply a flood.
+// A host answers one sender at most this often a second, so it cannot be used to multiply a flood (an answer
+// is smaller than its query anyway). Everybody together gets at most this many bytes a second, checked only
+// after the sender's own limit (a sender over its limit uses none of it): about 1,800 answers, so it would
+// take some 450 senders at their full rate to crowd out a finder; the table tracks this many senders.
 constexpr int DiscoveryPerSenderPerSecond = 4;
-constexpr int DiscoveryAllPerSecond = 200;
-constexpr int DiscoverySenderSlots = 64;
+constexpr int DiscoveryAllBytesPerSecond = 64 * 1024;
+constexpr int DiscoverySenderSlots = 512;
 
-// The times of the latest answers; an answer is allowed while fewer than the limit fall in the last second.
+// The times of a sender's latest answers, and the bytes everybody may still be sent.
 struct DiscoveryLimiter {
     struct Sender {
         uint32_t ip;
@@ -63,14 +65,13 @@ struct DiscoveryLimiter {
     };
     Sender senders[DiscoverySenderSlots];
     int32_t sender_count;
-    int64_t all[DiscoveryAllPerSecond];
-    int32_t all_next;
-    int32_t all_used;
+    int64_t all_bytes;   // may go now
+    int64_t all_refill_ms; // when all_bytes was last topped up; 0 before the first answer
 };
 
 void discovery_limiter_reset(DiscoveryLimiter* limiter);
-// True when an answer to ip may go at now_ms; it is then counted.
-bool discovery_limiter_allow(DiscoveryLimiter* limiter, uint32_t ip, int64_t now_ms);
+// True when an answer of `bytes` to ip may go at now_ms; it is then counted.
+bool discovery_limiter_allow(DiscoveryLimiter* limiter, uint32_t ip, int64_t now_ms, int bytes = DiscoveryAnswerSize);
 
 // The finder: queries once a second (with a little jitter) to every broadcast address of the interfaces that
 // are up, to 255.255.255.255 and straight to 127.0.0.1; SKARVEL_DISCOVERY=loopback keeps it to 127.0.0.1.

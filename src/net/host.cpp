@@ -2,6 +2,8 @@
 // clients' inputs and sends every client the world once per frame.
 #include "net/host.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -121,6 +123,12 @@ void seat_computer_players(int slots)
 
 } // namespace
 
+static void budget_fill(HostBudget& b, int64_t now)
+{
+    b.lists = HostListBurst;
+    b.refill_ms = now;
+}
+
 void host_start()
 {
     g_host.port = (uint16_t)(g_world.config.port & 0xFFFF);
@@ -157,43 +165,112 @@ void host_start()
     text_copy(p.nick, g_world.config.nick);
     g_world.link.joined_count = 1;
     g_host.seat[0].taken = 1;
+    budget_fill(g_host.everyone, net_now_ms());
 }
 
+// Has shown that it receives what we send: only our client can carry the token its seat brought.
+static bool proven(int slot)
+{
+    return g_host.seat[slot].ours && g_host.seat[slot].token_used;
+}
+
+// One list from the budget, with what the time since brought back; false when none is left.
+static bool budget_take(HostBudget& b, int64_t now)
+{
+    int64_t back = (now - b.refill_ms) / HostListRefillMs;
+    if (back > 0) {
+        if (b.lists + back >= HostListBurst) {
+            budget_fill(b, now);
+        } else {
+            b.lists += (int32_t)back;
+            b.refill_ms += back * HostListRefillMs;
+        }
+    }
+    if (b.lists <= 0) return false;
+    if (b.lists == HostListBurst) b.refill_ms = now;
+    b.lists--;
+    return true;
+}
+
+// Whether a list may go to the slot now: always to a proven one, else within its budget.
+static bool list_allowed(int slot)
+{
+    return proven(slot) || budget_take(g_host.seat[slot].budget, net_now_ms());
+}
+
+static void send_lobby_list_now(int slot)
+{
+    g_host.seat[slot].list_owed = 0;
+    send_to_slot(slot, lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_world.link.joined_count, host_slots(),
+                                         g_world.players));
+}
+
+// The lobby list as an answer to one slot; what its budget does not allow now goes when it does.
 static void send_lobby_list_to(int slot)
 {
-    int len = lobby_list_encode(g_host.buffer, sizeof g_host.buffer, g_world.link.joined_count, host_slots(), g_world.players);
-    if (slot < 0) {
-        send_to_clients(len, g_world.link.joined_count);
+    if (list_allowed(slot)) {
+        send_lobby_list_now(slot);
     } else {
-        send_to_slot(slot, len);
+        g_host.seat[slot].list_owed = 1;
     }
 }
 
-static void send_lobby_list()
+// The lobby changed: every slot hears of it, at most HostListBurst times a refill period in all however
+// many changes come; false when it waits.
+static bool send_lobby_list()
 {
-    send_lobby_list_to(-1);
+    if (!budget_take(g_host.everyone, net_now_ms())) {
+        g_host.everyone_owed = 1;
+        return false;
+    }
+    g_host.everyone_owed = 0;
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+        if (g_host.seat[j].taken) send_lobby_list_to(j);
+    }
+    return true;
+}
+
+// What the budgets held back, once they allow it.
+static void send_owed_lists()
+{
+    if (g_host.everyone_owed) send_lobby_list();
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+        if (g_host.seat[j].taken && g_host.seat[j].list_owed) send_lobby_list_to(j);
+    }
 }
 
 static void send_seat(int slot)
 {
     const HostSeat& seat = g_host.seat[slot];
-    send_bare_to_slot(slot, seat_encode(g_host.buffer, sizeof g_host.buffer, slot, seat.choice, seat.token));
+    send_bare_to_slot(slot, seat_encode(g_host.buffer, sizeof g_host.buffer, slot, seat.choice, seat.token, seat.nonce));
     g_host.seat[slot].seat_sent_ms = net_now_ms();
 }
 
-// Refusals go to addresses without a slot; a few a frame at most.
-static void refuse(NetAddress to, Refusal reason)
+// Refusals go to addresses without a slot; a few a frame at most. Each echoes the nonce of what it answers.
+static void refuse(NetAddress to, Refusal reason, uint32_t nonce)
 {
     if (!host_sends() || g_host.stranger_answers <= 0) return;
     g_host.stranger_answers--;
-    udp_send_to(g_host.sock, g_host.buffer, refusal_encode(g_host.buffer, sizeof g_host.buffer, reason), to);
+    g_host.refusals++;
+    g_host.last_refusal = reason;
+    g_host.last_refused = to;
+    udp_send_to(g_host.sock, g_host.buffer, refusal_encode(g_host.buffer, sizeof g_host.buffer, reason, nonce), to);
 }
 
-// The slot list and the position list to one slot; the names block is the same for all.
-static void send_start_lists(int slot)
+// A keep-alive without a slot is refused only when it carries a nonce: no bigger than what came, and a
+// client of ours can tell it from a forgery.
+static void refuse_keep_alive(NetAddress to, const ShortMsg& m)
+{
+    if (m.nonce != 0) refuse(to, RefusalNotInLobby, m.nonce);
+}
+
+// The slot list and the position list to one slot; the names block is the same for all. Counted: a resend,
+// within the slot's budget.
+static void send_start_lists(int slot, bool counted)
 {
     int m = host_slots();
     if (slot >= m) return;
+    if (counted && !list_allowed(slot)) return;
     send_to_slot(slot, slot_list_encode(g_host.buffer, sizeof g_host.buffer, m, slot, g_world.players));
     send_to_slot(slot, position_list_encode(g_host.buffer, sizeof g_host.buffer, m, g_world.players));
 }
@@ -268,7 +345,19 @@ static bool token_ok(int slot, const uint8_t* bytes, int len, int min_len)
         seat.token_used = 1;
         return true;
     }
-    return !seat.token_used;
+    if (!seat.token_used) return true;
+    // Somebody speaks for the slot with its address but not its token: a forger, or a stale client.
+    g_host.wrong_tokens++;
+    int64_t now = net_now_ms();
+    if (g_host.wrong_token_log_ms == 0 || now - g_host.wrong_token_log_ms >= HostWrongTokenLogMs) {
+        const NetAddress& a = g_host.peer_address[slot];
+        fprintf(stderr, "skarvel: %u datagrams without their slot's token (%u new; slot %d, %u.%u.%u.%u:%u)\n",
+                g_host.wrong_tokens, g_host.wrong_tokens - g_host.wrong_tokens_logged, slot, a.ip >> 24,
+                a.ip >> 16 & 0xFF, a.ip >> 8 & 0xFF, a.ip & 0xFF, (unsigned)a.port);
+        g_host.wrong_tokens_logged = g_host.wrong_tokens;
+        g_host.wrong_token_log_ms = now == 0 ? 1 : now;
+    }
+    return false;
 }
 
 // The plain length of a short message, before what we add.
@@ -299,6 +388,33 @@ static void name_printable(char* name, size_t cap)
     }
 }
 
+// No two slots carry the same nick: a second one gets a number, cut to fit the fifteen characters.
+static void nick_unique(int slot)
+{
+    char* nick = g_world.players[slot].nick;
+    auto taken = [&](const char* text) {
+        for (int j = 0; j < MaxPlayers; j++) {
+            bool here = j == 0 || (j < g_world.link.joined_count && g_host.seat[j].taken);
+            if (j != slot && here && strcmp(g_world.players[j].nick, text) == 0) return true;
+        }
+        return false;
+    };
+    if (!taken(nick)) return;
+    char base[WireNameMax + 1];
+    text_copy(base, nick);
+    for (int n = 2; n < 100; n++) {
+        char suffix[4];
+        text_format(suffix, sizeof suffix, "%d", n);
+        size_t keep = std::min(strlen(base), (size_t)WireNameMax - strlen(suffix));
+        char candidate[WireNameMax + 1];
+        text_format(candidate, sizeof candidate, "%.*s%s", (int)keep, base, suffix);
+        if (!taken(candidate)) {
+            text_copy(g_world.players[slot].nick, candidate);
+            return;
+        }
+    }
+}
+
 // A join's names cut to printable characters; one without a nick is refused (when the client understands
 // refusals) and not taken.
 static bool names_accepted(JoinMsg& join, bool marked, NetAddress from)
@@ -307,7 +423,7 @@ static bool names_accepted(JoinMsg& join, bool marked, NetAddress from)
     name_printable(join.names.name_b, sizeof join.names.name_b);
     name_printable(join.names.nick, sizeof join.names.nick);
     if (join.names.nick[0] != '\0') return true;
-    if (marked) refuse(from, RefusalBadName);
+    if (marked) refuse(from, RefusalBadName, join.nonce);
     return false;
 }
 
@@ -319,8 +435,13 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     // One slot per address: a repeated join is answered again, with what the first one got.
     int held = slot_of(from);
     if (held > 0) {
+        if (marked) g_host.seat[held].nonce = join.nonce;
         if (marked) send_seat(held);
         send_lobby_list_to(held);
+        return;
+    }
+    if (host_banned(from, join.names.nick)) {
+        if (marked) refuse(from, RefusalRemoved, join.nonce);
         return;
     }
     if (!names_accepted(join, marked, from)) return;
@@ -334,7 +455,7 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     }
     if (k < 0 && g_world.link.joined_count < host_slots()) k = g_world.link.joined_count;
     if (k < 0) {
-        if (marked) refuse(from, RefusalLobbyFull);
+        if (marked) refuse(from, RefusalLobbyFull, join.nonce);
         return;
     }
     Player& p = g_world.players[k];
@@ -343,17 +464,22 @@ static void handle_join(const uint8_t* bytes, int len, NetAddress from)
     text_copy(p.name_a, join.names.name_a);
     text_copy(p.name_b, join.names.name_b);
     text_copy(p.nick, join.names.nick);
+    nick_unique(k);
     g_host.peer_address[k] = from;
     g_host.seat[k] = HostSeat{};
     g_host.seat[k].taken = 1;
     g_host.seat[k].ours = marked;
     g_host.seat[k].heard_ms = net_now_ms();
+    budget_fill(g_host.seat[k].budget, net_now_ms());
     if (marked) g_host.seat[k].token = new_token();
+    g_host.seat[k].nonce = join.nonce;
     text_copy(g_host.seat[k].last_nick, join.names.nick);
     if (k == g_world.link.joined_count) g_world.link.joined_count++;
     // The seat goes first: a client in a hole would otherwise take the list's last slot for its own.
     if (marked) send_seat(k);
-    send_lobby_list();
+    // A plain client learns its slot from its first list, so that one goes at once; ours asks for it with
+    // the keep-alive its seat brings.
+    if (!send_lobby_list() && !marked) send_lobby_list_now(k);
 }
 
 static void handle_choice(const ShortMsg& m, NetAddress from)
@@ -379,7 +505,7 @@ static void handle_keep_alive(const ShortMsg& m, NetAddress from)
 {
     int held = slot_of(from);
     if (held < 0) {
-        refuse(from, RefusalNotInLobby);
+        refuse_keep_alive(from, m);
         return;
     }
     if (m.slot == held) {
@@ -472,6 +598,72 @@ static void lobby_timers()
             send_seat(j);
         }
     }
+    send_owed_lists();
+}
+
+namespace {
+
+// This frame's datagrams per sender, so that one sender's flood cannot crowd a join out; a small open table.
+struct SenderCounts {
+    static constexpr int Size = 512;
+    NetAddress address[Size];
+    uint16_t count[Size];
+    int used = 0;
+    // The sender's count with this datagram; a full table counts everybody new as a first.
+    int add(NetAddress a)
+    {
+        uint32_t h = (a.ip * 2654435761u) ^ (a.port * 40503u);
+        for (int probe = 0; probe < 16; probe++) {
+            int i = (int)((h + (uint32_t)probe) % Size);
+            if (count[i] == 0) {
+                if (used >= Size / 2) return 1;
+                used++;
+                address[i] = a;
+                count[i] = 1;
+                return 1;
+            }
+            if (net_address_equal(address[i], a)) return count[i] < 0xFFFF ? ++count[i] : count[i];
+        }
+        return 1;
+    }
+};
+
+struct Deferred {
+    NetAddress from;
+    int len;
+    uint8_t bytes[HostBufferSize];
+};
+
+} // namespace
+
+// Reads the queue by time: the first HostLobbyShare datagrams of each sender at once, the rest of a
+// flooder's kept (a few) for after the queue is empty, then served while time remains.
+static void lobby_drain()
+{
+    // Scratch of this call only (some 36 KB of stack), so the host's records stay as they were.
+    SenderCounts counts{};
+    Deferred deferred[HostLobbyDeferred];
+    int kept = 0;
+    const int64_t until = net_now_ms() + HostLobbyDrainMs;
+    for (int taken = 0; taken < HostLobbyDatagramsMax; taken++) {
+        // The clock is read once every few datagrams: a call per datagram would cost more than the datagram.
+        if ((taken & 31) == 31 && net_now_ms() >= until) break;
+        NetAddress from;
+        int len = udp_receive(g_host.sock, g_host.buffer, sizeof g_host.buffer, &from);
+        if (len < 0) break;
+        if (counts.add(from) <= HostLobbyShare) {
+            host_handle_lobby_datagram(g_host.buffer, len, from);
+        } else if (kept < HostLobbyDeferred) {
+            Deferred& d = deferred[kept++];
+            d.from = from;
+            d.len = len < (int)sizeof d.bytes ? len : (int)sizeof d.bytes;
+            memcpy(d.bytes, g_host.buffer, (size_t)d.len);
+        }
+    }
+    for (int i = 0; i < kept && net_now_ms() < until; i++) {
+        memcpy(g_host.buffer, deferred[i].bytes, (size_t)deferred[i].len);
+        host_handle_lobby_datagram(g_host.buffer, deferred[i].len, deferred[i].from);
+    }
 }
 
 void host_lobby_step()
@@ -500,13 +692,92 @@ void host_lobby_step()
     // Receive until the queue says empty rather than asking for its byte count: an empty datagram
     // reports none and would block every later one.
     g_host.stranger_answers = HostStrangerAnswersPerFrame;
-    for (int taken = 0; taken < HostDatagramsPerFrame; taken++) {
-        NetAddress from;
-        int len = udp_receive(g_host.sock, g_host.buffer, sizeof g_host.buffer, &from);
-        if (len < 0) break;
-        host_handle_lobby_datagram(g_host.buffer, len, from);
-    }
+    lobby_drain();
     lobby_timers();
+}
+
+bool host_banned(NetAddress address, const char* nick)
+{
+    int64_t now = net_now_ms();
+    for (const HostBan& b : g_host.bans) {
+        if (now >= b.until_ms || b.address.ip != address.ip) continue;
+        if (b.every_port || b.address.port == address.port) return true;
+        if (nick && b.nick[0] && strncmp(nick, b.nick, sizeof b.nick) == 0) return true;
+    }
+    return false;
+}
+
+// The ban goes over one of the same address, else in an unused or expired entry, else over the one that ends
+// first: a table full of bans never refuses a new one.
+static void ban(NetAddress address, bool every_port, int64_t ms, const char* nick = "")
+{
+    int64_t now = net_now_ms();
+    HostBan* slot = nullptr;
+    for (HostBan& b : g_host.bans) {
+        if (b.until_ms > now && b.every_port == every_port && b.address.ip == address.ip &&
+            (every_port || b.address.port == address.port))
+            slot = &b;
+    }
+    for (HostBan& b : g_host.bans) {
+        if (!slot && now >= b.until_ms) slot = &b;
+    }
+    if (!slot) {
+        slot = &g_host.bans[0];
+        for (HostBan& b : g_host.bans) {
+            if (b.until_ms < slot->until_ms) slot = &b;
+        }
+    }
+    *slot = HostBan{address, every_port, now + ms, {}};
+    text_copy(slot->nick, sizeof slot->nick, nick);
+}
+
+bool host_ban(uint32_t ip, int64_t ms)
+{
+    ban(NetAddress{ip, 0}, true, ms);
+    return true;
+}
+
+static void slot_left(int slot);
+
+bool host_kick(int slot)
+{
+    if (slot < 1 || slot > MaxPlayers || slot >= g_world.link.joined_count || !g_host.seat[slot].taken ||
+        g_host.seat[slot].left || bot_plays(slot))
+        return false;
+    HostSeat& seat = g_host.seat[slot];
+    const NetAddress address = g_host.peer_address[slot];
+    ban(address, false, HostBanMs, nick_text(g_world.players[slot]).text);
+    if (g_world.link.host_in_game == 1) {
+        // The host's goodbye is all a client in the match can be told: ours leaves for its start screen, a plain
+        // one ends its match.
+        send_to_slot(slot, shutdown_encode(g_host.buffer, sizeof g_host.buffer));
+        slot_left(slot);
+        g_host.peer_address[slot] = NetAddress{0, 0};
+        g_host.seat[slot].last_nick[0] = '\0';
+        return true;
+    }
+    // A plain client cannot be told: it simply hears nothing more.
+    if (seat.ours && host_sends()) {
+        int len = refusal_encode(g_host.buffer, sizeof g_host.buffer, RefusalRemoved, seat.nonce);
+        udp_send_to(g_host.sock, g_host.buffer, len, address);
+    }
+    free_slot(slot);
+    return true;
+}
+
+bool host_kick_position(int code)
+{
+    if (code >= 0) {
+        for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+            if (g_host.seat[j].taken && g_world.players[j].position_code == code) return host_kick(j);
+        }
+        return false;
+    }
+    // Squatters never take a position: the newest of those goes first.
+    for (int j = g_world.link.joined_count - 1; j >= 1; j--) {
+        if (j <= MaxPlayers && g_host.seat[j].taken && g_world.players[j].position_code == -1) return host_kick(j);
+    }
+    return false;
 }
 
 void host_choose_position(int code)
@@ -575,19 +846,31 @@ static void silence_timers()
     }
 }
 
-// Where a join in the match goes: the slot its nick last played if nobody plays it now, else any slot
-// that has been left, else one of the computer's; -1 when there is none.
-static int rejoin_slot(const char* nick)
+// The slots a join in the match may take: the match's, computer players' slots above the people included.
+static int rejoin_slots()
 {
-    int64_t now = net_now_ms();
-    int n = match_slots();
-    for (int j = 1; j < n; j++) {
-        const HostSeat& seat = g_host.seat[j];
-        bool free = seat.left || played_by_computer(j) || now - seat.heard_ms >= HostKeysSilenceMs;
-        if (free && strcmp(seat.last_nick, nick) == 0) return j;
+    int count = g_world.match.player_count > MaxPlayers ? MaxPlayers : g_world.match.player_count;
+    return count < host_slots() ? count : host_slots();
+}
+
+// Where a join in the match goes: the slot whose token it shows, whatever that slot is doing; else the slot its
+// nick last played if that one has been left (a leave or 10 s of silence: a merely stalled link keeps its
+// slot); else any left slot; else one of the computer's; -1 when there is none.
+static int rejoin_slot(const JoinMsg& join)
+{
+    int n = rejoin_slots();
+    if (join.rejoin != 0) {
+        for (int j = 1; j < n; j++) {
+            if (g_host.seat[j].taken && g_host.seat[j].token == join.rejoin) return j;
+        }
     }
     for (int j = 1; j < n; j++) {
-        if (g_host.seat[j].left) return j;
+        const HostSeat& seat = g_host.seat[j];
+        bool left = seat.taken && (seat.left || played_by_computer(j));
+        if (left && strcmp(seat.last_nick, join.names.nick) == 0) return j;
+    }
+    for (int j = 1; j < n; j++) {
+        if (g_host.seat[j].taken && g_host.seat[j].left) return j;
     }
     for (int j = 1; j < n; j++) {
         if (played_by_computer(j)) return j;
@@ -598,32 +881,46 @@ static int rejoin_slot(const char* nick)
 // A rejoiner takes the slot with its position; it gets the start lists until its first input, as at the start.
 static void take_back(int k, const JoinMsg& join, NetAddress from, bool marked)
 {
-    // Somebody who played in this match comes back; anybody else is new to it.
-    bool played = false;
-    for (int j = 1; j <= MaxPlayers; j++) played = played || strcmp(g_host.seat[j].last_nick, join.names.nick) == 0;
     HostSeat& seat = g_host.seat[k];
+    // Somebody who played this very slot comes back; anybody else is new to it, even with a nick that some
+    // other, merely silent slot still plays with.
+    const bool played = strcmp(seat.last_nick, join.names.nick) == 0;
+    // Whoever was here from another address is told, once, if it is ours: it ends its match.
+    if (seat.taken && seat.ours && !seat.left && !bot_plays(k) && !net_address_equal(g_host.peer_address[k], from) &&
+        host_sends()) {
+        int len = refusal_encode(g_host.buffer, sizeof g_host.buffer, RefusalSlotTaken, seat.nonce);
+        udp_send_to(g_host.sock, g_host.buffer, len, g_host.peer_address[k]);
+    }
     seat = HostSeat{};
     seat.taken = 1;
     seat.ours = marked;
     seat.named = 1;
     seat.back = played ? SeatBack : SeatJoined;
     seat.heard_ms = net_now_ms();
+    budget_fill(seat.budget, net_now_ms());
     if (marked) seat.token = new_token();
+    seat.nonce = join.nonce;
     text_copy(seat.last_nick, join.names.nick);
     // One slot per address: a left slot it played before keeps nothing of it.
     for (int j = 1; j <= MaxPlayers; j++) {
         if (j != k && net_address_equal(g_host.peer_address[j], from)) g_host.peer_address[j] = NetAddress{0, 0};
     }
     g_host.peer_address[k] = from;
+    // A computer player's slot above the people who joined: the slots up to it are the computer's.
+    if (k >= g_world.link.joined_count) {
+        for (int j = g_world.link.joined_count; j < k; j++) g_host.seat[j].taken = 1;
+        g_world.link.joined_count = k + 1;
+    }
     Player& p = g_world.players[k];
     command_bits(k, 0);
     text_copy(p.name_a, join.names.name_a);
     text_copy(p.name_b, join.names.name_b);
     text_copy(p.nick, join.names.nick);
+    nick_unique(k);
     bot_unseat(k);
     names_changed(k);
     if (marked) send_seat(k);
-    send_start_lists(k);
+    send_start_lists(k, false);
 }
 
 static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
@@ -637,14 +934,20 @@ static void handle_game_join(const uint8_t* bytes, int len, NetAddress from)
         // client's join in the match is ignored, as it expects.
         if (!marked || !g_host.seat[held].ours) return;
         g_host.seat[held].playing = 0;
+        g_host.seat[held].nonce = join.nonce;
+        if (!list_allowed(held)) return;
         send_seat(held);
-        send_start_lists(held);
+        send_start_lists(held, false);
+        return;
+    }
+    if (host_banned(from, join.names.nick)) {
+        if (marked) refuse(from, RefusalRemoved, join.nonce);
         return;
     }
     if (!names_accepted(join, marked, from)) return;
-    int k = rejoin_slot(join.names.nick);
+    int k = rejoin_slot(join);
     if (k < 0) {
-        if (marked) refuse(from, RefusalMatchRunning);
+        if (marked) refuse(from, RefusalMatchRunning, join.nonce);
         return;
     }
     take_back(k, join, from, marked);
@@ -669,13 +972,23 @@ bool host_handle_game_datagram(const uint8_t* bytes, int len, NetAddress from)
         handle_game_join(bytes, len, from);
         return false;
     }
+    // The break's continue: only from a seated client of ours, with its token.
+    if (len == 6 && bytes[0] == WireContinue) {
+        int slot = slot_of(from);
+        const HostSeat* seat = slot > 0 ? &g_host.seat[slot] : nullptr;
+        if (seat && bytes[1] == slot && seat->ours && !seat->left && !bot_plays(slot) &&
+            token_carried(bytes, len, 2, seat->token)) {
+            g_host.continue_asked |= 1u << slot;
+        }
+        return false;
+    }
     ShortMsg m;
     if (!short_decode(bytes, len, &m)) return false;
     // Every message counts only from its slot's address, and with the slot's token once it has used it.
     int held = slot_of(from);
     if (held < 0) {
         // Still in the lobby there: the start lists are on their way to it.
-        if (m.type == WireKeepAlive) refuse(from, RefusalNotInLobby);
+        if (m.type == WireKeepAlive) refuse_keep_alive(from, m);
         return false;
     }
     HostSeat& seat = g_host.seat[held];
@@ -730,8 +1043,11 @@ static void resend_start_lists()
     g_host.start_sent_ms = now;
     for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
         const HostSeat& seat = g_host.seat[j];
-        if (seat.taken && seat.token != 0 && !seat.token_used) send_seat(j);
-        if (seat.taken && !seat.playing) send_start_lists(j);
+        bool seat_due = seat.taken && seat.token != 0 && !seat.token_used;
+        bool lists_due = seat.taken && !seat.playing;
+        if (!(seat_due || lists_due) || !list_allowed(j)) continue;
+        if (seat_due) send_seat(j);
+        if (lists_due) send_start_lists(j, false);
     }
 }
 
@@ -780,9 +1096,13 @@ void host_game_step()
     int len = snapshot_encode(g_host.buffer, sizeof g_host.buffer, g_world.players, count, g_world.pucks[0], g_world.frame_sound, g_world.match,
                               g_world.spawner.list);
     g_host.block_seq++;
+    int64_t now = net_now_ms();
     for (int j = 1; j < count && j < g_world.link.joined_count; j++) {
-        const HostSeat& seat = g_host.seat[j];
+        HostSeat& seat = g_host.seat[j];
         if (!seat.playing) continue;
+        // A silent slot's address may be anybody's now: a snapshot now and then keeps a stalled link alive.
+        if (now - seat.heard_ms >= HostKeysSilenceMs && now - seat.snapshot_sent_ms < HostSilentSnapshotMs) continue;
+        seat.snapshot_sent_ms = now;
         // Our block goes between the snapshot and the token, to our clients only.
         int sent = seat.ours ? ext_block_append(g_host.buffer, sizeof g_host.buffer, len, block_for(j)) : len;
         send_to_slot(j, sent);
@@ -803,6 +1123,46 @@ void host_shutdown()
     g_world.link.host_in_game = 0;
     if (g_host.sock < 0) return;
     send_to_clients(shutdown_encode(g_host.buffer, sizeof g_host.buffer), g_world.link.joined_count);
+    // Again to our clients, a little later each time, so that a loss does not leave one waiting for a host
+    // that has gone; a plain client gets the one notice it always got. The wait is bounded in calls too, for a
+    // clock that stands still (the link harness's).
+    for (int copy = 1; copy < HostShutdownCopies; copy++) {
+        int64_t until = net_now_ms() + HostShutdownGapMs;
+        for (int waits = 0; waits < 16 && net_now_ms() < until; waits++) {
+            if (udp_wait(g_host.sock, (int)(until - net_now_ms()))) {
+                NetAddress from;
+                udp_receive(g_host.sock, g_host.buffer, sizeof g_host.buffer, &from);
+            }
+        }
+        int len = shutdown_encode(g_host.buffer, sizeof g_host.buffer);
+        for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+            if (g_host.seat[j].ours) send_to_slot(j, len);
+        }
+    }
     udp_close(g_host.sock);
     g_host.sock = -1;
+}
+
+// ---- A dedicated server's hooks: the lobby's free positions and its line of text.
+
+int host_open_position()
+{
+    return open_position(host_slots());
+}
+
+bool host_place(int slot)
+{
+    int code = host_open_position();
+    if (code < 0 || slot < 0 || slot >= MaxPlayers) return false;
+    choose(slot, code);
+    return true;
+}
+
+void host_lobby_text(const char* text)
+{
+    if (!host_sends()) return;
+    int len = announcement_encode(g_host.buffer, sizeof g_host.buffer, text);
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+        if (g_host.seat[j].taken && g_host.seat[j].ours) send_to_slot(j, len);
+    }
 }

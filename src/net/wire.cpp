@@ -150,12 +150,17 @@ int join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, c
     return finish(w);
 }
 
-int marked_join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick)
+static void put_u32(Writer& w, uint32_t v);
+
+int marked_join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick,
+                       uint32_t nonce, uint32_t rejoin)
 {
     Writer w{out, cap, 0, false};
     put_join(w, name_a, name_b, nick);
     for (uint8_t b : JoinMarker) put_byte(w, b);
     put_byte(w, LinkVersion);
+    put_u32(w, nonce);
+    if (rejoin != 0) put_u32(w, rejoin);
     return finish(w);
 }
 
@@ -216,10 +221,11 @@ int numbered_choice_encode(uint8_t* out, int cap, int slot, int code, int number
     return finish(w);
 }
 
-int seat_encode(uint8_t* out, int cap, int slot, int choice_number, uint32_t token)
+int seat_encode(uint8_t* out, int cap, int slot, int choice_number, uint32_t token, uint32_t nonce)
 {
     int len = encode3(out, cap, 3, WireSeat, slot, choice_number);
-    return len > 0 ? token_append(out, cap, len, token) : 0;
+    len = len > 0 ? token_append(out, cap, len, token) : 0;
+    return len > 0 ? token_append(out, cap, len, nonce) : 0;
 }
 
 uint32_t get_u32(const uint8_t* in)
@@ -285,14 +291,16 @@ int ext_block_append(uint8_t* out, int cap, int len, const ExtBlock& b)
     return finish(w);
 }
 
-int refusal_encode(uint8_t* out, int cap, Refusal reason)
+int refusal_encode(uint8_t* out, int cap, Refusal reason, uint32_t nonce)
 {
-    return encode3(out, cap, 2, WireRefusal, reason, 0);
+    int len = encode3(out, cap, 2, WireRefusal, reason, 0);
+    return len > 0 ? token_append(out, cap, len, nonce) : 0;
 }
 
-int keep_alive_encode(uint8_t* out, int cap, int slot)
+int keep_alive_encode(uint8_t* out, int cap, int slot, uint32_t nonce)
 {
-    return encode3(out, cap, 2, WireKeepAlive, slot, 0);
+    int len = encode3(out, cap, 2, WireKeepAlive, slot, 0);
+    return len > 0 ? token_append(out, cap, len, nonce) : 0;
 }
 
 int input_encode(uint8_t* out, int cap, int slot, int bits)
@@ -471,10 +479,18 @@ bool join_decode(const uint8_t* in, int len, JoinMsg* out)
     text_copy_n(m.names.name_b, sizeof m.names.name_b, first + 1, b < WireNameMax ? b : WireNameMax);
     text_copy_n(m.names.nick, sizeof m.names.nick, second + 1, WireNameMax);
     m.version = 0;
+    m.nonce = 0;
+    m.rejoin = 0;
     const uint8_t* marker = end + 1;
     int rest = len - (int)(marker - in);
     if (rest >= (int)sizeof JoinMarker + 1 && memcmp(marker, JoinMarker, sizeof JoinMarker) == 0) {
         m.version = marker[sizeof JoinMarker];
+        if (m.version >= 2 && rest >= (int)sizeof JoinMarker + 1 + NonceSize) {
+            m.nonce = get_u32(marker + sizeof JoinMarker + 1);
+        }
+        if (m.version >= 2 && rest >= (int)sizeof JoinMarker + 1 + 2 * NonceSize) {
+            m.rejoin = get_u32(marker + sizeof JoinMarker + 1 + NonceSize);
+        }
     }
     *out = m;
     return true;
@@ -485,7 +501,8 @@ bool seat_decode(const uint8_t* in, int len, SeatMsg* out)
     if (!starts(in, len, WireSeat) || len < 3) return false;
     int slot = in[1];
     if (slot < 1 || slot >= MaxPlayers) return false;
-    *out = SeatMsg{slot, in[2], len >= 3 + TokenSize ? get_u32(in + 3) : 0u};
+    *out = SeatMsg{slot, in[2], len >= 3 + TokenSize ? get_u32(in + 3) : 0u,
+                   len >= 3 + TokenSize + NonceSize ? get_u32(in + 3 + TokenSize) : 0u};
     return true;
 }
 
@@ -536,11 +553,12 @@ bool input_acked(const uint8_t* in, int len, uint32_t* acked)
     return true;
 }
 
-bool refusal_decode(const uint8_t* in, int len, Refusal* out)
+bool refusal_decode(const uint8_t* in, int len, Refusal* out, uint32_t* nonce)
 {
     if (!starts(in, len, WireRefusal) || len < 2) return false;
-    if (in[1] < RefusalLobbyFull || in[1] > RefusalNotInLobby) return false;
+    if (in[1] < RefusalLobbyFull || in[1] > RefusalLast) return false;
     *out = (Refusal)in[1];
+    if (nonce) *nonce = len >= 2 + NonceSize ? get_u32(in + 2) : 0u;
     return true;
 }
 
@@ -597,7 +615,7 @@ bool position_list_decode(const uint8_t* in, int len, PositionListMsg* out)
 bool short_decode(const uint8_t* in, int len, ShortMsg* out)
 {
     if (!in || len < 2) return false;
-    ShortMsg m{in[0], 0, 0, 0};
+    ShortMsg m{in[0], 0, 0, 0, 0};
     switch (in[0]) {
     case WirePositionChoice:
     case WireInput:
@@ -611,6 +629,9 @@ bool short_decode(const uint8_t* in, int len, ShortMsg* out)
         m.value = (int8_t)in[1];
         break;
     case WireKeepAlive:
+        m.slot = (int8_t)in[1];
+        if (len >= 2 + NonceSize) m.nonce = get_u32(in + 2);
+        break;
     case WireLeave:
         m.slot = (int8_t)in[1];
         break;

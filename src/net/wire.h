@@ -28,12 +28,16 @@ enum WireType : uint8_t {
     WireSeat = 'Y',      // host -> client: your slot, and the last numbered position choice taken from you
     WireRefusal = 'N',   // host -> client: why your join or keep-alive was turned away
     WireKeepAlive = 'A', // client -> host, in the lobby: still here, in this slot
+    WireContinue = 'C',  // client -> host, in a break: this player asks to go on
 };
 
 // The marker our client writes after its join's NUL: three letters and the link version. A host that
 // reads the join only up to its NUL never sees it.
 constexpr uint8_t JoinMarker[3] = {'S', 'K', 'V'};
-constexpr uint8_t LinkVersion = 1;
+constexpr uint8_t LinkVersion = 2;
+// Since version 2 a random nonce follows the version; our host echoes it in its seat and refusals, and our
+// client believes only those that carry it.
+constexpr int NonceSize = 4;
 
 enum Refusal : uint8_t {
     RefusalNone = 0,
@@ -41,7 +45,10 @@ enum Refusal : uint8_t {
     RefusalMatchRunning = 2,
     RefusalBadName = 3,
     RefusalNotInLobby = 4, // a keep-alive from an address without a slot: join again
+    RefusalRemoved = 5,    // the host's person removed the slot; the address may not join again for a while
+    RefusalSlotTaken = 6,  // in the match: somebody showing the slot's token took it back
 };
+constexpr int RefusalLast = RefusalSlotTaken;
 
 enum WireEvent : uint8_t {
     WireEventBaseball = 1,
@@ -78,12 +85,15 @@ struct WireNames {
 struct JoinMsg {
     WireNames names;
     int32_t version; // the marker's link version; 0 for a join without our marker
+    uint32_t nonce;  // version 2 on: what our answers echo; 0 for none
+    uint32_t rejoin; // version 2 on: the token of the slot the client held in this match; 0 for none
 };
 
 struct SeatMsg {
     int32_t slot;
     int32_t choice; // number of the last numbered position choice taken; 0 for none
     uint32_t token; // the slot's token; 0 when the seat carries none
+    uint32_t nonce; // the join's nonce echoed; 0 when the seat carries none
 };
 
 struct LobbyListMsg {
@@ -110,6 +120,7 @@ struct ShortMsg {
     int32_t slot;   // choice, input, leave, keep-alive
     int32_t value;  // choice: code; input: bits; taunt: sound code
     int32_t number; // choice: our number after the code (1..255), 0 when the choice has none
+    uint32_t nonce; // keep-alive: our nonce after the slot, 0 when it has none
 };
 
 struct AnnouncementMsg {
@@ -174,11 +185,13 @@ constexpr int TokenSize = 4;
 
 // Encoders write into out (capacity cap) and return the message length, or 0 when it does not fit.
 int join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick);
-// The join with our marker after its NUL.
-int marked_join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick);
-int seat_encode(uint8_t* out, int cap, int slot, int choice_number, uint32_t token);
-int refusal_encode(uint8_t* out, int cap, Refusal reason);
-int keep_alive_encode(uint8_t* out, int cap, int slot);
+// The join with our marker after its NUL, then the nonce and, when the client held a slot in the running
+// match, that slot's token.
+int marked_join_encode(uint8_t* out, int cap, const char* name_a, const char* name_b, const char* nick,
+                       uint32_t nonce, uint32_t rejoin = 0);
+int seat_encode(uint8_t* out, int cap, int slot, int choice_number, uint32_t token, uint32_t nonce);
+int refusal_encode(uint8_t* out, int cap, Refusal reason, uint32_t nonce);
+int keep_alive_encode(uint8_t* out, int cap, int slot, uint32_t nonce);
 // A position choice with our number after the code, for a host of ours to tell a resend from a new click.
 int numbered_choice_encode(uint8_t* out, int cap, int slot, int code, int number);
 int lobby_list_encode(uint8_t* out, int cap, int count, int max_players, const Player* players);
@@ -204,8 +217,8 @@ int token_append(uint8_t* out, int cap, int len, uint32_t token);
 // follows the NUL, gives the version.
 bool join_decode(const uint8_t* in, int len, JoinMsg* out);
 bool seat_decode(const uint8_t* in, int len, SeatMsg* out);
-// A reason this side knows, 1..4.
-bool refusal_decode(const uint8_t* in, int len, Refusal* out);
+// A reason this side knows, 1..RefusalLast; nonce, when given, gets the echoed nonce (0 when none).
+bool refusal_decode(const uint8_t* in, int len, Refusal* out, uint32_t* nonce = nullptr);
 bool lobby_list_decode(const uint8_t* in, int len, LobbyListMsg* out);
 bool slot_list_decode(const uint8_t* in, int len, SlotListMsg* out);
 bool position_list_decode(const uint8_t* in, int len, PositionListMsg* out);

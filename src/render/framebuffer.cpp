@@ -9,6 +9,7 @@ Framebuffer g_fb;
 uint32_t g_field_canvas[FieldWidth * FieldHeight];
 int g_camera_x;
 int g_camera_y;
+CameraFocus g_camera_focus;
 
 namespace {
 struct PictureEpoch {
@@ -37,8 +38,8 @@ uint64_t picture_epoch()
 void camera_update()
 {
     const Player& p = g_world.players[g_world.match.local_player];
-    int px = (int)p.x;
-    int py = (int)p.y;
+    int px = g_camera_focus.on ? (int)g_camera_focus.x : (int)p.x;
+    int py = g_camera_focus.on ? (int)g_camera_focus.y : (int)p.y;
     int cx = px - g_fb.width / 2;
     if (cx < 0) cx = 0;
     if (cx > RinkWidth - 1 - g_fb.width) cx = RinkWidth - 1 - g_fb.width;

@@ -17,6 +17,12 @@ constexpr int FieldHeight = RinkHeight;
 extern uint32_t g_field_canvas[FieldWidth * FieldHeight];
 extern int g_camera_x;
 extern int g_camera_y;
+// A replay's camera: centred on this point instead of on the local player while `on` (the puck followed).
+struct CameraFocus {
+    bool on;
+    double x, y;
+};
+extern CameraFocus g_camera_focus;
 
 // Inline: lines, dots and the overlay's glyphs write their pixels one at a time through it.
 inline void put_pixel(int x, int y, uint32_t colour)

@@ -494,6 +494,8 @@ void plan_lobby(OverlayPlan& plan)
         add_line(lines, HintFont::Big, StartColour, "Press S to start");
     if (connected && own < 0 && !stopped) add_line(lines, HintFont::Small, ClickColour, "Click a position to take it");
     if (g_world.mode.is_host && g_world.link.lobby_state == LobbyWaiting && !stopped) missing_lines(lines);
+    if (g_world.mode.is_host && g_world.link.joined_count > 1 && !stopped)
+        add_line(lines, HintFont::Small, ClickColour, "K + click a row: remove its player - K: the newest without one");
     if (!g_world.mode.is_host && connected && g_world.match.player_count >= g_world.match.host_max_players &&
         everyone_placed(std::clamp(g_world.match.player_count, 0, MaxPlayers)))
         add_line(lines, HintFont::Small, WaitColour, "Every position is taken - the host starts the match");

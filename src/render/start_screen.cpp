@@ -29,6 +29,7 @@ constexpr int RowWidth = 560;
 int row_y(int row)
 {
     int y = FirstRowY + RowHeight * row;
+    if (row >= StartRowFirstHost + g_start.host_count) y += HostsHeadingGap;
     return row >= StartRowFirstHost ? y + HostsHeadingGap : y;
 }
 
@@ -59,6 +60,10 @@ void row_text(int row, char* out, size_t cap)
         text_format(out, cap, "Join the address: %s%s", s.address, editing ? "_" : "");
         return;
     default: {
+        if (row >= StartRowFirstHost + s.host_count) {
+            text_copy(out, cap, s.replays[row - StartRowFirstHost - s.host_count].text);
+            return;
+        }
         const StartHostRow& h = s.hosts[row - StartRowFirstHost];
         text_format(out, cap, "%s %-15s %2d/%-2d  %s  %s:%d", h.full ? "Full" : "Join", h.nick, h.joined,
                     h.max_players, h.in_match ? "match" : "lobby", h.address, h.port);
@@ -74,7 +79,7 @@ void draw_start_screen()
     int w = g_fb.width, h = g_fb.height;
     for (int i = 0; i < w * h; i++) g_fb.pixels[i] = Backdrop;
     draw_shadowed_text(Left, 30, "SKARVEL  -  ice hockey on the LAN", TitleColour, -1);
-    int rows = StartRowFirstHost + g_start.host_count;
+    int rows = StartRowFirstHost + g_start.host_count + g_start.replay_count;
     for (int row = 0; row < rows; row++) {
         char text[128];
         row_text(row, text, sizeof text);
@@ -86,16 +91,29 @@ void draw_start_screen()
         draw_shadowed_text(Left, row_y(row), text, colour, -1);
     }
     const char* heading = g_start.host_count > 0 ? "Games on the LAN:" : "Looking for games on the LAN...";
-    draw_shadowed_text(Left, row_y(StartRowFirstHost) - HostsHeadingGap + 4, heading, RowColour, -1);
+    draw_shadowed_text(Left, FirstRowY + RowHeight * StartRowFirstHost + 4, heading, RowColour, -1);
+    if (g_start.replay_count > 0) {
+        int first = StartRowFirstHost + g_start.host_count;
+        draw_shadowed_text(Left, row_y(first) - HostsHeadingGap + 4, "Replays (Enter or click to watch):", RowColour,
+                           -1);
+    }
     if (g_start.note[0]) draw_shadowed_text(Left, h - 64, g_start.note, NoteColour, -1);
     draw_shadowed_text(Left, h - 40, "Up/Down: choose   Left/Right: change   Enter or click: start", HelpColour, -1);
     draw_shadowed_text(Left, h - 22, "Type on the nick and address rows.   Esc: quit", HelpColour, -1);
 }
 
+int start_screen_replays_fit()
+{
+    // Above the note and the help lines at the bottom.
+    int first = StartRowFirstHost + g_start.host_count;
+    int room = (g_fb.height - 70 - row_y(first)) / RowHeight;
+    return room < 0 ? 0 : room > StartReplaysShown ? StartReplaysShown : room;
+}
+
 int start_screen_row_at(int x, int y)
 {
     if (x < Left - 16 || x >= Left + RowWidth) return -1;
-    int rows = StartRowFirstHost + g_start.host_count;
+    int rows = StartRowFirstHost + g_start.host_count + g_start.replay_count;
     for (int row = 0; row < rows; row++) {
         int top = row_y(row) - 2;
         if (y >= top && y < top + RowHeight - 2) return row;

@@ -99,6 +99,9 @@ void command_line_define(CLI::App& app, CommandLine& line)
         ->type_name("fit|integer|smooth")
         ->check(CLI::IsMember({ScaleModeNames[0], ScaleModeNames[1], ScaleModeNames[2]}).description(""));
     app.add_flag("--fullscreen", line.fullscreen, "Start fullscreen on the desktop; F11 or Alt+Enter toggles");
+    CLI::Option* replay = app.add_option("--replay", line.replay, "Watch the replay FILE")->type_name("FILE");
+    app.add_flag("--verify", line.verify, "With --replay: play it without a window, compare its hashes and exit")
+        ->needs(replay);
 }
 
 } // namespace

@@ -23,6 +23,8 @@ struct CommandLine {
     bool setup = false;    // --setup: open the start screen first
     std::string scale;       // --scale fit|integer|smooth; empty: not given
     bool fullscreen = false; // --fullscreen
+    std::string replay;      // --replay FILE: watch it
+    bool verify = false;     // --verify: with --replay, check its hashes without a window
 };
 
 // Reads the arguments into *line. False when the program ends at once with *exit_code: 0 after --help or

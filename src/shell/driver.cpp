@@ -1,6 +1,7 @@
 // Start-up, the frame loop, input handling and the switch between host and client.
 #include "shell/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,8 @@
 #include "shell/gamepad.h"
 #include "shell/lan.h"
 #include "shell/platform.h"
+#include "shell/replay_record.h"
+#include "shell/replay_viewer.h"
 #include "shell/screenshot.h"
 #include "shell/settings.h"
 #include "shell/start_keys.h"
@@ -37,6 +40,7 @@ Driver g_driver;
 
 static void records_reset()
 {
+    recorder_stop();
     g_world.mode.is_host = 0;
     g_world.mode.quit_requested = 0;
     host_link_reset();
@@ -149,6 +153,7 @@ static void look_for_host()
 
 void mode_stop()
 {
+    recorder_stop();
     if (g_world.mode.quit_requested == 1) return;
     if (g_world.mode.is_host) {
         host_shutdown();
@@ -165,15 +170,19 @@ void mode_step()
         if (g_world.mode.is_host) {
             // Computer players choose their keys from the world as the frame finds it, like the people's.
             bots_step();
+            recorder_pre_tick();
             match_tick();
             sound_collect();
+            recorder_post_tick();
             sound_play();
             host_game_step();
             if (g_world.link.host_in_game == 0) g_world.mode.quit_requested = 1;
         } else {
             client_game_step();
             sound_play();
-            if (g_world.link.client_in_game == 0) g_world.mode.quit_requested = 1;
+            // A slot taken back by its own player sends this machine to the start screen instead.
+            if (g_world.link.client_in_game == 0 && g_client.refusal != RefusalSlotTaken)
+                g_world.mode.quit_requested = 1;
         }
     } else if (g_world.mode.is_host) {
         host_lobby_step();
@@ -184,12 +193,26 @@ void mode_step()
     }
 }
 
+static bool key_held(int action)
+{
+    for (uint8_t k : g_world.config.bindings.keys[action]) {
+        if (k && g_input.key_down[k]) return true;
+    }
+    return false;
+}
+
 // A lobby row's click goes to this machine's link, which decides what it gets.
 static void lobby_click(int code)
 {
     if (code < 0) return;
     if (g_world.mode.is_host) {
-        host_choose_position(code);
+        // K held: the host's person removes whoever holds the row.
+        if (key_held(ActKick)) {
+            g_input.kick_clicked = 1;
+            host_kick_position(code);
+        } else {
+            host_choose_position(code);
+        }
     } else {
         client_choose_position(code);
     }
@@ -220,7 +243,7 @@ void compose_frame()
 
 void paint_frame()
 {
-    frame_timer_update(counter_now(), counter_frequency());
+    recorder_frame_start(frame_timer_update(counter_now(), counter_frequency()));
     compose_frame();
     surface_present();
 }
@@ -256,6 +279,13 @@ void on_key(int code, bool down)
     const Bindings& keys = g_world.config.bindings;
     if (pressed && binding_has_key(keys, ActBots, code & 0xFF) && g_world.mode.is_host == 1 && !match_running())
         g_world.config.bots = (g_world.config.bots + 1) % BotLevelCount;
+    // K pressed and let go without a click on a row removes the newest client without a position (squatters
+    // never take one).
+    const bool kick = binding_has_key(keys, ActKick, code & 0xFF);
+    if (kick && pressed) g_input.kick_clicked = 0;
+    if (kick && !down && g_input.key_down[code & 0xFF] && !g_input.kick_clicked && g_world.mode.is_host == 1 &&
+        !match_running())
+        host_kick_position(-1);
     g_input.key_down[code & 0xFF] = down ? 1 : 0;
     if (!down) return;
     if (g_start.open) {
@@ -278,13 +308,6 @@ void on_click(int x, int y)
     g_input.click_y = y & 0xFFFF;
 }
 
-static bool key_held(int action)
-{
-    for (uint8_t k : g_world.config.bindings.keys[action]) {
-        if (k && g_input.key_down[k]) return true;
-    }
-    return false;
-}
 
 // This machine's command: the held keys and every controller, through the binding table.
 static Command local_command()
@@ -312,6 +335,7 @@ void start_screen_enter(const char* note)
     start_screen_open(note);
     g_driver.start_action = StartAction::None;
     finder_start((uint16_t)(g_world.config.port & 0xFFFF));
+    start_replays_fill();
     if (g_fb.pixels) surface_destroy();
     frame_surface_create(false);
     cursor_show(true);
@@ -379,9 +403,25 @@ static bool start_screen_paint()
         on_destroy();
         return false;
     }
+    if (action == StartAction::WatchReplay) {
+        bool closed = false;
+        if (g_start.chosen_replay >= 0 && g_start.chosen_replay < g_start.replay_count)
+            replay_view_in_window(g_start.replays[g_start.chosen_replay].path, &closed);
+        if (closed) {
+            finder_stop();
+            g_start.open = 0;
+            on_destroy();
+            return false;
+        }
+        if (g_fb.pixels) surface_destroy();
+        frame_surface_create(false);
+        cursor_show(true);
+        return true;
+    }
     if (action != StartAction::None) return start_screen_leave(action);
     finder_wait(15);
     start_hosts_update();
+    g_start.replay_count = std::min(g_start.replays_found, start_screen_replays_fit());
     draw_start_screen();
     surface_present();
     return true;
@@ -413,10 +453,16 @@ bool on_paint()
         lobby_leave("The host left");
         return true;
     }
+    if (!g_world.mode.is_host && g_client.refusal == RefusalSlotTaken && !match_running()) {
+        lobby_leave("Your slot was taken back by its own player");
+        return true;
+    }
     // Controllers add to the keys: the same bits, taunt, start and continue whichever the player holds.
     const Command command = local_command();
     command_submit(g_world.match.local_player, command);
     if (command.taunt && g_world.mode.is_host != 1) client_taunt(command.taunt);
+    // A host of ours (a dedicated server) ends a break when all of ours ask; a plain host hears nothing of it.
+    if (command.cont && g_world.mode.is_host != 1 && g_world.facts.on_break == 1) client_continue();
     paint_frame();
     if (g_driver.screenshot_wanted) {
         g_driver.screenshot_wanted = false;
@@ -464,6 +510,7 @@ int program_run(const CommandLine& line)
     int status = settings_setup(line);
     if (status != 0) return status;
     if (line.find) return lan_find_run((uint16_t)(g_world.config.port & 0xFFFF), FindListMs, stdout);
+    if (line.verify) return replay_verify_run(line.replay.c_str(), stdout);
     SettingsSource source = settings_locate(line);
     program_set_settings_path(source.save_path.c_str());
     // A first run opens the start screen unless the flags already say what to play: no settings yet, or only
@@ -479,6 +526,8 @@ int program_run(const CommandLine& line)
         return 1;
     }
     g_driver.window_open = true;
+    if (!line.replay.empty()) return replay_view_run(line.replay.c_str());
+    recorder_enable(true);
     if (g_driver.start_first) {
         start_screen_enter("");
     } else {

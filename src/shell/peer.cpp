@@ -11,6 +11,7 @@
 #include "net/host.h"
 #include "render/framebuffer.h"
 #include "shell/driver.h"
+#include "shell/replay_record.h"
 #include "world/config.h"
 #include "world/data_files.h"
 #include "world/messages.h"
@@ -26,9 +27,11 @@
     X(g_finder)                                                                                                        \
     X(g_start)                                                                                                         \
     X(g_driver)                                                                                                        \
+    X(g_recorder)                                                                                                      \
     X(g_fb)                                                                                                            \
     X(g_camera_x)                                                                                                      \
     X(g_camera_y)                                                                                                      \
+    X(g_camera_focus)                                                                                                  \
     X(g_config_lines)                                                                                                  \
     X(g_data_dir)                                                                                                      \
     X(g_announce_observer)

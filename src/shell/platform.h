@@ -81,3 +81,6 @@ std::string platform_program_dir();
 // The user's folder for the game's settings: $XDG_CONFIG_HOME/skarvel (else ~/.config/skarvel), on Windows
 // %APPDATA%\Skarvel. Empty when unknown. It may not exist yet.
 std::string platform_config_dir();
+// The user's folder for what the game keeps (replays): $XDG_DATA_HOME/skarvel (else ~/.local/share/skarvel), on
+// Windows %APPDATA%\Skarvel. Empty when unknown. It may not exist yet.
+std::string platform_data_dir();

@@ -38,6 +38,11 @@ std::string platform_config_dir()
     return utf8(appdata) + "\\Skarvel";
 }
 
+std::string platform_data_dir()
+{
+    return platform_config_dir();
+}
+
 std::string platform_pictures_dir()
 {
     // Honoured here too, so one setting moves the screenshots on every system.
@@ -102,6 +107,16 @@ std::string platform_config_dir()
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/skarvel";
     const char* home = getenv("HOME");
     if (home && *home) return std::string(home) + "/.config/skarvel";
+    return "";
+}
+
+std::string platform_data_dir()
+{
+    const char* xdg = getenv("XDG_DATA_HOME");
+    // The base directory rules ignore a relative value.
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/skarvel";
+    const char* home = getenv("HOME");
+    if (home && *home) return std::string(home) + "/.local/share/skarvel";
     return "";
 }
 

@@ -1,6 +1,7 @@
 // The binding table's defaults, names and settings values.
 #include "world/bindings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <sstream>
@@ -12,8 +13,9 @@ namespace {
 
 const char* const ActionNames[ActionCount] = {
     "left",   "right", "up",         "down",    "shoot",     "soft",       "swing",
-    "taunt",  "continue", "start",   "bots",    "back",      "screenshot", "menu_up",
-    "menu_down", "menu_left", "menu_right", "menu_select",
+    "taunt",  "continue", "start",   "bots",    "back",      "screenshot", "kick", "menu_up",
+    "menu_down", "menu_left", "menu_right", "menu_select", "replay_pause", "replay_step", "replay_back",
+    "replay_forward", "replay_slower", "replay_faster", "replay_follow", "replay_next", "replay_previous",
 };
 
 struct KeyName {
@@ -72,11 +74,21 @@ Bindings make_defaults()
     keys(ActBots, KeyB);
     keys(ActBack, KeyEscape);
     keys(ActScreenshot, KeyF1 + 11);
+    keys(ActKick, KeyK);
     keys(ActMenuUp, KeyUp);
     keys(ActMenuDown, KeyDown, 9);
     keys(ActMenuLeft, KeyLeft);
     keys(ActMenuRight, KeyRight);
     keys(ActMenuSelect, 13);
+    keys(ActReplayPause, KeySpace);
+    keys(ActReplayStep, 190);
+    keys(ActReplayBack, KeyLeft);
+    keys(ActReplayForward, KeyRight);
+    keys(ActReplaySlower, KeyDown);
+    keys(ActReplayFaster, KeyUp);
+    keys(ActReplayFollow, 'F', 9);
+    keys(ActReplayNext, 'N');
+    keys(ActReplayPrevious, 'P');
     // The left stick and the d-pad steer (stick y grows downwards); A shoots hard, B soft, X swings, Y taunts.
     enum { A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder, Up, Down, Left, Right };
     enum { LeftX, LeftY };
@@ -95,6 +107,15 @@ Bindings make_defaults()
     pads(ActContinue, button(Start));
     pads(ActStart, button(Start));
     pads(ActBack, button(Back));
+    pads(ActReplayPause, button(Start), button(A));
+    pads(ActReplayStep, button(X));
+    pads(ActReplayBack, button(Left));
+    pads(ActReplayForward, button(Right));
+    pads(ActReplaySlower, button(Down));
+    pads(ActReplayFaster, button(Up));
+    pads(ActReplayFollow, button(Y));
+    pads(ActReplayNext, button(RightShoulder));
+    pads(ActReplayPrevious, button(LeftShoulder));
     return b;
 }
 
@@ -210,62 +231,62 @@ bool binding_has_key(const Bindings& b, int action, int code)
     return false;
 }
 
-bool bindings_read_keys(Bindings* b, int action, const std::string& value)
+namespace {
+
+// A settings value of one or two names, or "none", into the action's places; parse(word, &place) reads one.
+template <typename Place, size_t N, typename Parse>
+bool read_places(Place (&places)[N], const std::string& value, Parse parse)
 {
     std::vector<std::string> words = words_of(value);
-    if (words.empty() || words.size() > KeysPerAction) return false;
-    uint8_t keys[KeysPerAction] = {};
+    if (words.empty() || words.size() > N) return false;
+    Place read[N] = {};
     if (!(words.size() == 1 && words[0] == "none")) {
         for (size_t i = 0; i < words.size(); i++) {
-            int code = key_from_name(words[i].c_str());
-            if (code < 0) return false;
-            keys[i] = (uint8_t)code;
+            if (!parse(words[i].c_str(), &read[i])) return false;
         }
     }
-    memcpy(b->keys[action], keys, sizeof keys);
+    std::copy(std::begin(read), std::end(read), std::begin(places));
     return true;
+}
+
+// The places as the settings write them: empty while they are the defaults, "none" when nothing is bound.
+template <typename Place, size_t N, typename Name>
+std::string write_places(const Place (&places)[N], const Place (&defaults)[N], Name name)
+{
+    if (std::equal(std::begin(places), std::end(places), std::begin(defaults))) return "";
+    std::string out;
+    for (const Place& p : places) {
+        std::string word = name(p);
+        if (word.empty()) continue;
+        if (!out.empty()) out += " ";
+        out += word;
+    }
+    return out.empty() ? "none" : out;
+}
+
+} // namespace
+
+bool bindings_read_keys(Bindings* b, int action, const std::string& value)
+{
+    return read_places(b->keys[action], value, [](const char* word, uint8_t* key) {
+        int code = key_from_name(word);
+        if (code < 0) return false;
+        *key = (uint8_t)code;
+        return true;
+    });
 }
 
 bool bindings_read_pads(Bindings* b, int action, const std::string& value)
 {
-    std::vector<std::string> words = words_of(value);
-    if (words.empty() || words.size() > PadSourcesPerAction) return false;
-    PadSource sources[PadSourcesPerAction] = {};
-    if (!(words.size() == 1 && words[0] == "none")) {
-        for (size_t i = 0; i < words.size(); i++) {
-            if (!pad_source_from_name(words[i].c_str(), &sources[i])) return false;
-        }
-    }
-    for (int i = 0; i < PadSourcesPerAction; i++) b->pads[action][i] = sources[i];
-    return true;
+    return read_places(b->pads[action], value, pad_source_from_name);
 }
 
 std::string bindings_write_keys(const Bindings& b, int action)
 {
-    const Bindings& d = bindings_default();
-    if (memcmp(b.keys[action], d.keys[action], sizeof b.keys[action]) == 0) return "";
-    std::string out;
-    for (uint8_t k : b.keys[action]) {
-        const char* name = key_name(k);
-        if (!name[0]) continue;
-        if (!out.empty()) out += " ";
-        out += name;
-    }
-    return out.empty() ? "none" : out;
+    return write_places(b.keys[action], bindings_default().keys[action], [](uint8_t k) { return std::string(key_name(k)); });
 }
 
 std::string bindings_write_pads(const Bindings& b, int action)
 {
-    const Bindings& d = bindings_default();
-    bool same = true;
-    for (int i = 0; i < PadSourcesPerAction; i++) same = same && b.pads[action][i] == d.pads[action][i];
-    if (same) return "";
-    std::string out;
-    for (const PadSource& s : b.pads[action]) {
-        std::string name = pad_source_name(s);
-        if (name.empty()) continue;
-        if (!out.empty()) out += " ";
-        out += name;
-    }
-    return out.empty() ? "none" : out;
+    return write_places(b.pads[action], bindings_default().pads[action], pad_source_name);
 }

@@ -20,11 +20,22 @@ enum Action : int {
     ActBots,     // B in the host's lobby: the computer players' level
     ActBack,     // Esc: leave the lobby, leave the start screen
     ActScreenshot,
+    ActKick,     // K in the host's lobby: with a click on a row, remove its player
     ActMenuUp,
     ActMenuDown,
     ActMenuLeft,
     ActMenuRight,
     ActMenuSelect,
+    // The replay viewer's.
+    ActReplayPause,
+    ActReplayStep,     // one frame on while paused
+    ActReplayBack,     // 5 s back
+    ActReplayForward,  // 5 s on
+    ActReplaySlower,
+    ActReplayFaster,
+    ActReplayFollow,   // the next player, then the puck
+    ActReplayNext,     // the next goal or period start
+    ActReplayPrevious, // the one before
     ActionCount,
 };
 constexpr int InputActionCount = ActTaunt; // the seven input bits

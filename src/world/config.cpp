@@ -204,6 +204,24 @@ struct ConfigKey {
     int action = -1; // the binding keys': which action
 };
 
+// A whole number lo..hi in plain digits, for the server's keys.
+bool read_count(const std::string& v, int32_t lo, int32_t hi, int32_t* out)
+{
+    if (v.empty() || v.size() > 9) return false;
+    for (char ch : v) {
+        if (ch < '0' || ch > '9') return false;
+    }
+    long n = std::stol(v);
+    if (n < lo || n > hi) return false;
+    *out = (int32_t)n;
+    return true;
+}
+
+std::string write_count(int32_t value)
+{
+    return value > 0 ? std::to_string(value) : std::string();
+}
+
 const ConfigKey PlainKeys[] = {
     {"scale", [](const std::string& v, Config& c, int) { return config_scale_from_name(v.c_str(), &c.scale); },
      [](const Config& c, int) {
@@ -241,6 +259,30 @@ const ConfigKey PlainKeys[] = {
          return v == "1" || v == "0";
      },
      [](const Config& c, int) { return std::string(c.classic ? "1" : ""); }},
+    {"server_fps", [](const std::string& v, Config& c, int) { return read_count(v, 1, ServerFpsMax, &c.server_fps); },
+     [](const Config& c, int) { return write_count(c.server_fps); }},
+    {"min_players", [](const std::string& v, Config& c, int) { return read_count(v, 1, MaxPlayers, &c.min_players); },
+     [](const Config& c, int) { return write_count(c.min_players); }},
+    {"lobby_seconds",
+     [](const std::string& v, Config& c, int) { return read_count(v, 1, ServerSecondsMax, &c.lobby_seconds); },
+     [](const Config& c, int) { return write_count(c.lobby_seconds); }},
+    {"break_seconds",
+     [](const std::string& v, Config& c, int) { return read_count(v, 1, ServerSecondsMax, &c.break_seconds); },
+     [](const Config& c, int) { return write_count(c.break_seconds); }},
+    {"record",
+     [](const std::string& v, Config& c, int) {
+         if (v != "0" && v != "1") return false;
+         c.record = v == "1";
+         return true;
+     },
+     [](const Config& c, int) { return c.record ? std::string() : std::string("0"); }},
+    {"replays_kept",
+     [](const std::string& v, Config& c, int) {
+         if (v.empty() || v.size() > 6 || v.find_first_not_of("0123456789") != std::string::npos) return false;
+         c.replays_kept = std::stoi(v);
+         return true;
+     },
+     [](const Config& c, int) { return c.replays_kept == 50 ? std::string() : std::to_string(c.replays_kept); }},
 };
 
 // The plain keys, then bind_ACTION and pad_ACTION for every action. Built in place once, so the names the
@@ -330,6 +372,22 @@ bool config_scale_from_name(const char* text, int32_t* mode)
         }
     }
     return false;
+}
+
+bool config_apply_line(const std::string& line, std::string* why)
+{
+    std::string value;
+    std::string name = key_of(line, &value);
+    const ConfigKey* key = key_named(name);
+    if (!key) {
+        *why = "there is no settings key " + in_quotes(name);
+        return false;
+    }
+    if (!key->read(value, g_world.config, key->action)) {
+        *why = name + " " + in_quotes(value) + " is not a value it takes";
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> config_key_names()

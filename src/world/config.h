@@ -28,6 +28,15 @@ struct Config {
     // How the picture fills the window, and whether the window starts fullscreen.
     int32_t scale; // a ScaleMode
     int32_t fullscreen;
+    // The dedicated server's: frames a second, people needed before its lobby starts by itself, seconds before
+    // an idle person gets a free position, seconds a break lasts. 0: the default (ServerDefaults).
+    int32_t server_fps;
+    int32_t min_players;
+    int32_t lobby_seconds;
+    int32_t break_seconds;
+    // Replays: "record 0" records no match; "replays_kept N" keeps the newest N files (0: all).
+    int32_t record = 1;
+    int32_t replays_kept = 50;
     // "bind_ACTION KEY [KEY]" and "pad_ACTION SOURCE [SOURCE]": the keys and controller inputs of each action.
     Bindings bindings = bindings_default();
     bool operator==(const Config&) const = default;
@@ -71,6 +80,16 @@ constexpr const char* DefaultConfigText = "Player\n" // name_a
                                           "10\n"           // clock_step: two minutes of play a period
                                           "bots normal\n"; // computer players fill the places left
 
+// The server keys' values when the settings leave them out, and their ranges.
+constexpr int32_t ServerFpsDefault = 60, ServerFpsMax = 1000;
+constexpr int32_t MinPlayersDefault = 1;
+constexpr int32_t LobbySecondsDefault = 30, BreakSecondsDefault = 20, ServerSecondsMax = 86400;
+// The value in use: the setting, or its default when it is 0.
+inline int32_t config_or(int32_t value, int32_t fallback)
+{
+    return value > 0 ? value : fallback;
+}
+
 struct Resolution {
     int32_t width, height;
 };
@@ -100,6 +119,10 @@ bool config_load(const char* path, ConfigWarnings* warnings);
 std::string config_text();
 // Writes config_text() to path, making its folder; false with a reason when it cannot.
 bool config_write(const char* path, std::string* error);
+
+// One `key value` line applied over g_world.config, as the file's lines are; false with the reason for a key
+// nobody knows or a value it does not take.
+bool config_apply_line(const std::string& line, std::string* why);
 
 // The keys the `key value` lines may hold, in the order --save adds them.
 std::vector<std::string> config_key_names();

@@ -31,6 +31,9 @@ constexpr NoteText NoteTexts[] = {
     {LobbyNote::HostPortInUse, "Port %s is in use - is another game running here? This game cannot start.", true},
     {LobbyNote::HostPortUnusable, "Port %s cannot be opened, so this game cannot start.", true},
     {LobbyNote::HostNoNetwork, "No network: the game cannot open a socket, so it cannot start.", true},
+    {LobbyNote::Removed, "Removed by the host", true},
+    {LobbyNote::SlotTaken, "Your slot was taken back by its own player", true},
+    {LobbyNote::HostText, "%s", false},
 };
 
 const NoteText* text_of(LobbyNote note)

@@ -22,6 +22,9 @@ enum class LobbyNote : int32_t {
     HostPortInUse,    // detail: the port
     HostPortUnusable, // detail: the port
     HostNoNetwork,    // no socket could be opened
+    Removed,        // the host's person removed this client from the lobby
+    SlotTaken,      // in the match: somebody with this slot's token took it back
+    HostText,       // detail: what a host of ours says on the line (a dedicated server's countdown)
 };
 
 struct LobbyStatus {

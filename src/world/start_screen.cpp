@@ -14,7 +14,7 @@ namespace {
 
 int row_count()
 {
-    return StartRowFirstHost + g_start.host_count;
+    return StartRowFirstHost + g_start.host_count + g_start.replay_count;
 }
 
 void change(int row, int step)
@@ -39,6 +39,11 @@ void change(int row, int step)
 
 StartAction start_of(int row)
 {
+    int first_replay = StartRowFirstHost + g_start.host_count;
+    if (row >= first_replay && row < row_count()) {
+        g_start.chosen_replay = row - first_replay;
+        return StartAction::WatchReplay;
+    }
     if (row >= StartRowFirstHost && row < row_count()) {
         if (g_start.hosts[row - StartRowFirstHost].full) {
             text_copy(g_start.note, "That game is full");

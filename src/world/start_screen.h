@@ -5,6 +5,7 @@
 
 constexpr int StartHostsShown = 8;
 constexpr int StartTextSize = 64;
+constexpr int StartReplaysShown = 5;
 
 // The rows a player moves between; the LAN's hosts follow the last one.
 enum StartRow : int32_t {
@@ -18,7 +19,7 @@ enum StartRow : int32_t {
     StartRowFirstHost,
 };
 
-enum class StartAction { None, Host, JoinAddress, JoinFound, Quit };
+enum class StartAction { None, Host, JoinAddress, JoinFound, WatchReplay, Quit };
 
 struct StartHostRow {
     char nick[16];
@@ -27,6 +28,12 @@ struct StartHostRow {
     int32_t joined, max_players;
     int32_t in_match;
     int32_t full; // no place for a join: listed, never tried
+};
+
+// A recorded match: its line on the screen and its file.
+struct StartReplayRow {
+    char text[80];
+    char path[512];
 };
 
 struct StartScreen {
@@ -42,6 +49,11 @@ struct StartScreen {
     StartHostRow hosts[StartHostsShown];
     int32_t chosen_host;      // the host row a JoinFound action names
     char note[StartTextSize]; // why the screen came back ("The host left"), or empty
+    // The newest replays, below the hosts; the driver fills them.
+    int32_t replay_count;  // shown: as many of those found as fit
+    int32_t replays_found;
+    StartReplayRow replays[StartReplaysShown];
+    int32_t chosen_replay; // the replay row a WatchReplay action names
 };
 
 extern StartScreen g_start;

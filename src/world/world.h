@@ -188,6 +188,7 @@ struct InputState {
     int32_t click_pending;
     int32_t click_x;
     int32_t click_y;
+    int32_t kick_clicked; // a lobby row was clicked while K was held: K's release removes nobody else
 };
 
 // Virtual-key codes of the keys the game reads.
@@ -202,6 +203,7 @@ enum KeyCode : int {
     KeyB = 66,
     KeyC = 67,
     KeyD = 68,
+    KeyK = 75,
     KeyS = 83,
     KeyX = 88,
     KeyZ = 90,

@@ -271,7 +271,7 @@ struct ClientLinked : ClientWorld {
         bool ok = false;
         Bytes join = host.receive(&ok, 1000, &client);
         ASSERT_TRUE(ok);
-        ASSERT_EQ(join, marked_join_bytes("Player", "One", "Annie"));
+        ASSERT_EQ(join, marked_join_bytes("Player", "One", "Annie", g_client.nonce));
     }
     void to_client(const Bytes& b) { ASSERT_TRUE(udp_send_to(host.sock, b.data(), (int)b.size(), client)); }
     void enter_match(int n, int slot)
@@ -408,6 +408,32 @@ TEST_F(ClientLinked, SilentHostKeepsFramesShortThenEndsTheMatch)
     EXPECT_TRUE(left);
 }
 
+// The host says somebody showing our slot's token took it back: the match ends here without a leave, and the
+// status line says why; the same words without our nonce are nobody's.
+TEST_F(ClientLinked, SlotTakenBackEndsTheMatchOnlyWithOurNonce)
+{
+    enter_match(2, 1);
+    to_client(refusal_bytes(RefusalSlotTaken, g_client.nonce ^ 1u));
+    to_client({WireRefusal, RefusalSlotTaken});
+    client_game_step();
+    EXPECT_EQ(g_world.link.client_in_game, 1);
+    host.drain();
+    to_client(refusal_bytes(RefusalSlotTaken, g_client.nonce));
+    client_game_step();
+    EXPECT_EQ(g_world.link.client_in_game, 0);
+    EXPECT_EQ(g_client.refusal, RefusalSlotTaken);
+    EXPECT_EQ(g_client.rejoin, 0u);
+    char shown[128];
+    ASSERT_TRUE(lobby_status_format(shown, sizeof shown));
+    EXPECT_STREQ(shown, "Your slot was taken back by its own player");
+    bool left = false;
+    for (bool ok = true; ok;) {
+        Bytes b = host.receive(&ok, 30);
+        left |= ok && !b.empty() && b[0] == 'q';
+    }
+    EXPECT_FALSE(left) << "the slot is somebody else's now";
+}
+
 // The lobby's resends, timed by moving the link's clocks back instead of waiting.
 struct ClientLobby : ClientLinked {
     void step(const Bytes& from_host)
@@ -434,14 +460,23 @@ struct ClientLobby : ClientLinked {
         g_world.match.local_player = 0;
         client_start();
         bool ok = false;
-        ASSERT_EQ(host.receive(&ok, 1000, &client), marked_join_bytes("Player", "One", "Annie"));
+        ASSERT_EQ(host.receive(&ok, 1000, &client), marked_join_bytes("Player", "One", "Annie", g_client.nonce));
     }
     const Bytes two_slot_list = {'p', 2, 2, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
+    // Our host's seat (without a token) and refusal, with the nonce of the client's join, and its keep-alive.
+    static Bytes seat(int slot, int choice, uint32_t nonce = g_client.nonce)
+    {
+        Bytes b = {WireSeat, (uint8_t)slot, (uint8_t)choice, 0, 0, 0, 0, 0, 0, 0, 0};
+        put_u32(b.data() + 7, nonce);
+        return b;
+    }
+    static Bytes refusal(Refusal reason) { return refusal_bytes(reason, g_client.nonce); }
+    static Bytes keep_alive(int slot) { return keep_alive_bytes(slot, g_client.nonce); }
 };
 
 TEST_F(ClientLobby, JoinGoesAgainUntilAnythingComesBackFastThenSlowly)
 {
-    const Bytes join = marked_join_bytes("Player", "One", "Annie");
+    const Bytes join = marked_join_bytes("Player", "One", "Annie", g_client.nonce);
     auto joins_within = [&](int64_t ms) {
         int64_t until = net_now_ms() + ms;
         int n = 0;
@@ -473,14 +508,14 @@ TEST_F(ClientLobby, OurSeatGivesTheSlotAndOnlyAHostOfOursGetsKeepAlives)
     client_lobby_step();
     EXPECT_TRUE(sent().empty()) << "no keep-alive before the host is known to be ours";
 
-    step({WireSeat, 1, 0}); // it filled a hole
+    step(seat(1, 0)); // it filled a hole
     EXPECT_EQ(g_world.match.local_player, 1);
-    EXPECT_EQ(sent(), (std::vector<Bytes>{{WireKeepAlive, 1}})); // at once: it ends the host's resends
+    EXPECT_EQ(sent(), (std::vector<Bytes>{keep_alive(1)})); // at once: it ends the host's resends
     client_lobby_step();
     EXPECT_TRUE(sent().empty());
     g_client.alive_sent_ms -= ClientKeepAliveMs;
     client_lobby_step();
-    EXPECT_EQ(sent(), (std::vector<Bytes>{{WireKeepAlive, 1}}));
+    EXPECT_EQ(sent(), (std::vector<Bytes>{keep_alive(1)}));
     // A later list leaves the slot from the seat alone.
     step({'p', 3, 4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(g_world.match.local_player, 1);
@@ -499,7 +534,7 @@ TEST_F(ClientLobby, RefusalsStopTheJoinAndNotInThisLobbyJoinsAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         restart();
-        step({WireRefusal, c.reason});
+        step(refusal(c.reason));
         EXPECT_EQ(g_client.refusal, c.reason);
         char shown[128];
         ASSERT_TRUE(lobby_status_format(shown, sizeof shown));
@@ -516,12 +551,60 @@ TEST_F(ClientLobby, RefusalsStopTheJoinAndNotInThisLobbyJoinsAgain)
     restart();
     step(two_slot_list);
     ASSERT_EQ(g_world.match.local_player, 1);
-    step({WireRefusal, RefusalNotInLobby});
+    uint32_t old_nonce = g_client.nonce;
+    step(refusal(RefusalNotInLobby));
     EXPECT_EQ(g_client.refusal, RefusalNone);
     EXPECT_EQ(g_world.match.local_player, 0);
-    EXPECT_EQ(sent(), (std::vector<Bytes>{marked_join_bytes("Player", "One", "Annie")}));
+    EXPECT_NE(g_client.nonce, old_nonce) << "a new join, a new nonce";
+    EXPECT_EQ(sent(), (std::vector<Bytes>{marked_join_bytes("Player", "One", "Annie", g_client.nonce)}));
     step({'p', 3, 4, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(g_world.match.local_player, 2);
+}
+
+// Seats and refusals carry the nonce of our join: anybody else's (a forger off the path, or an answer to a join
+// we no longer make) changes nothing, and the join keeps going as if nothing had come.
+TEST_F(ClientLobby, SeatsAndRefusalsWithoutOurNonceChangeNothing)
+{
+    const uint32_t other = g_client.nonce ^ 0x00010000u;
+    const Bytes forged[] = {
+        refusal_bytes(RefusalNotInLobby, other), refusal_bytes(RefusalLobbyFull, other),
+        {WireRefusal, RefusalNotInLobby},        {WireRefusal, RefusalLobbyFull}, // version 1: no nonce
+        seat(3, 0, other),                       {WireSeat, 3, 0, 1, 2, 3, 4},
+    };
+    for (int round = 0; round < 150 / 6; round++) {
+        for (const Bytes& b : forged) step(b);
+    }
+    EXPECT_EQ(g_client.refusal, RefusalNone);
+    EXPECT_EQ(g_client.answered, 0);
+    EXPECT_EQ(g_client.host_ours, 0);
+    EXPECT_EQ(g_client.token, 0u);
+    EXPECT_EQ(g_world.match.local_player, 0);
+    sent();
+    g_client.join_sent_ms -= ClientJoinSlowResendMs;
+    client_lobby_step();
+    EXPECT_EQ(sent(), (std::vector<Bytes>{marked_join_bytes("Player", "One", "Annie", g_client.nonce)}))
+        << "the join still goes";
+    // The real answer still seats it.
+    step(seat(2, 0));
+    EXPECT_EQ(g_world.match.local_player, 2);
+    EXPECT_EQ(g_client.host_ours, 1);
+}
+
+// Once a token is held, a seat with another (even with our nonce: an old host, or a guess) is not our host's.
+TEST_F(ClientLobby, ASeatWithAnotherTokenThanOursIsIgnored)
+{
+    Bytes first = seat(1, 0);
+    put_u32(first.data() + 3, 0x11111111u);
+    step(first);
+    ASSERT_EQ(g_client.token, 0x11111111u);
+    ASSERT_EQ(g_world.match.local_player, 1);
+    sent();
+    Bytes other = seat(3, 0);
+    put_u32(other.data() + 3, 0x22222222u);
+    step(other);
+    EXPECT_EQ(g_client.token, 0x11111111u);
+    EXPECT_EQ(g_world.match.local_player, 1);
+    EXPECT_TRUE(sent().empty()) << "no keep-alive answers it";
 }
 
 TEST_F(ClientLobby, PositionChoiceGoesAgainUntilAnswered)
@@ -542,7 +625,7 @@ TEST_F(ClientLobby, PositionChoiceGoesAgainUntilAnswered)
     EXPECT_TRUE(sent().empty());
 
     // A host of ours: numbered, and only the seat with that number answers it; a list does not.
-    step({WireSeat, 1, 0});
+    step(seat(1, 0));
     sent();
     client_choose_position(4);
     EXPECT_EQ(sent(), (std::vector<Bytes>{{'i', 1, 4, 1}}));
@@ -550,13 +633,13 @@ TEST_F(ClientLobby, PositionChoiceGoesAgainUntilAnswered)
     resend_due();
     client_lobby_step();
     EXPECT_EQ(sent(), (std::vector<Bytes>{{'i', 1, 4, 1}}));
-    step({WireSeat, 1, 0}); // an older seat
+    step(seat(1, 0)); // an older seat
     resend_due();
     client_lobby_step();
     std::vector<Bytes> got = sent();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1], (Bytes{'i', 1, 4, 1}));
-    step({WireSeat, 1, 1});
+    step(seat(1, 1));
     sent();
     resend_due();
     client_lobby_step();

@@ -217,18 +217,28 @@ TEST(DiscoveryLimits, OneSenderGetsFourInAnySecond)
     EXPECT_GE(answered.size(), 40u);
 }
 
-TEST(DiscoveryLimits, EverybodyTogetherGetsTwoHundredASecond)
+TEST(DiscoveryLimits, EverybodyTogetherGetsABudgetOfBytesThatNoFlooderSpends)
 {
     DiscoveryLimiter l;
     discovery_limiter_reset(&l);
-    int allowed = 0;
-    // 300 senders, more than the table holds, four queries each within the same second.
+    const int budget = DiscoveryAllBytesPerSecond / DiscoveryAnswerSize; // answers a second
+    // 300 senders at their full rate within one millisecond, and one that floods: all 300 are answered four
+    // times, the flood four.
+    int allowed = 0, flooder = 0;
     for (int round = 0; round < 4; round++) {
-        for (uint32_t s = 0; s < 300; s++) allowed += discovery_limiter_allow(&l, 0x0A010000u + s, 5000 + round);
+        for (uint32_t s = 0; s < 300; s++) {
+            allowed += discovery_limiter_allow(&l, 0x0A010000u + s, 5000);
+            for (int f = 0; f < 10; f++) flooder += discovery_limiter_allow(&l, 0x0B000001u, 5000);
+        }
     }
-    EXPECT_EQ(allowed, DiscoveryAllPerSecond);
-    EXPECT_FALSE(discovery_limiter_allow(&l, 0x0B000001u, 5999));
-    EXPECT_TRUE(discovery_limiter_allow(&l, 0x0B000001u, 6000));
+    EXPECT_EQ(allowed, 1200);
+    EXPECT_EQ(flooder, DiscoveryPerSenderPerSecond);
+    ASSERT_GT(budget, 1200 + DiscoveryPerSenderPerSecond);
+    // Twice as many senders again spend the rest within the same second: then nobody, until bytes come back.
+    for (uint32_t s = 0; s < 2 * (uint32_t)budget; s++) allowed += discovery_limiter_allow(&l, 0x0C000000u + s, 5000);
+    EXPECT_EQ(allowed + flooder, budget);
+    EXPECT_FALSE(discovery_limiter_allow(&l, 0x0D000001u, 5000));
+    EXPECT_TRUE(discovery_limiter_allow(&l, 0x0D000001u, 5000 + 1000 * DiscoveryAnswerSize / DiscoveryAllBytesPerSecond + 1));
 }
 
 // A real host on loopback and a bare peer asking it.

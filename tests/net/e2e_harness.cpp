@@ -3,7 +3,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "world/config.h"
 
@@ -170,25 +173,80 @@ int64_t E2eMachine::now_ms() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched).count();
 }
 
+namespace {
+
+// The system's range for port-0 binds: a port from it, found free and given back, may be handed to anybody's
+// next port-0 socket before our program binds it. Blocks are taken from below it (or above, when it starts low).
+void ephemeral_range(int* low, int* high)
+{
+    *low = 32768;
+    *high = 60999;
+    std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+    int a = 0, b = 0;
+    if (in >> a >> b && a > 0 && b >= a) {
+        *low = a;
+        *high = b;
+    }
+}
+
+bool udp_port_free(int port)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons((uint16_t)port);
+    bool ok = bind(fd, (sockaddr*)&a, sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+int e2e_free_udp_port_block()
+{
+    // A block is ours while this process holds the lock of its file: parallel test processes skip it, and
+    // the kernel never gives its ports to a port-0 bind, so nothing takes them between our check and the
+    // program's bind. The locks go with the process.
+    static std::vector<int> held;
+    int low, high;
+    ephemeral_range(&low, &high);
+    int first = 20000, last = low - E2ePortBlock;
+    if (last - first < 100 * E2ePortBlock) {
+        first = high + 1;
+        last = 65535 - E2ePortBlock;
+    }
+    std::string dir = (fs::temp_directory_path() / "skarvel-test-ports").string();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    int blocks = (last - first) / E2ePortBlock;
+    if (blocks <= 0) return 0;
+    int start = (int)((unsigned)getpid() * 2654435761u % (unsigned)blocks);
+    for (int n = 0; n < blocks; n++) {
+        int base = first + (start + n) % blocks * E2ePortBlock;
+        std::string path = dir + "/" + std::to_string(base) + ".lock";
+        int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            continue;
+        }
+        bool all_free = true;
+        for (int p = base; p < base + E2ePortBlock && all_free; p++) all_free = udp_port_free(p);
+        if (!all_free) {
+            close(fd);
+            continue;
+        }
+        held.push_back(fd);
+        return base;
+    }
+    return 0;
+}
+
 int e2e_free_udp_port()
 {
-    // Let the system pick a free port and give it back; racing runs get different ones.
-    for (int attempt = 0; attempt < 20; attempt++) {
-        int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        if (fd < 0) break;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
-        a.sin_port = 0;
-        socklen_t len = sizeof a;
-        int port = 0;
-        if (bind(fd, (sockaddr*)&a, sizeof a) == 0 && getsockname(fd, (sockaddr*)&a, &len) == 0) {
-            port = ntohs(a.sin_port);
-        }
-        close(fd);
-        if (port > 1024) return port;
-    }
-    return 20000 + getpid() % 20000;
+    return e2e_free_udp_port_block();
 }
 
 E2eLan::E2eLan()

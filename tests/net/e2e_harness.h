@@ -73,7 +73,12 @@ struct E2eMachine {
     int64_t now_ms() const;
 };
 
-// A free UDP port on this machine, different for parallel test runs.
+// Ports are handed out in blocks of ten (a finder also asks the nine ports above its own).
+constexpr int E2ePortBlock = 10;
+// The first of ten free UDP ports, this process's until it ends: no parallel test process gets them, and they
+// lie outside the system's range for port-0 binds. 0 when none could be had.
+int e2e_free_udp_port_block();
+// The first port of a fresh block.
 int e2e_free_udp_port();
 
 // One set of machines; the destructor kills and reaps whatever still runs and removes the folders.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "bots/bots.h"
 #include "net/host.h"
@@ -37,6 +39,13 @@ struct Host : ::testing::Test {
         for (auto& p : peers) p = std::make_unique<Peer>();
     }
     void TearDown() override { host_link_reset(); }
+    // As if a second had passed: the lobby lists held back by the budgets may go again.
+    void later()
+    {
+        budget_full(g_host.everyone);
+        for (HostSeat& seat : g_host.seat) budget_full(seat.budget);
+    }
+    static void budget_full(HostBudget& b) { b = HostBudget{HostListBurst, net_now_ms()}; }
 
     void join(int i, const char* nick)
     {
@@ -81,7 +90,7 @@ TEST_F(Host, JoinTakesTheNextSlotAndEveryClientHearsTheList)
     EXPECT_STREQ(g_world.players[2].nick, "Bo");
 }
 
-TEST_F(Host, LobbyTakesItsWholeQueueUpToTheBoundAndAnEmptyDatagramDoesNotBlockIt)
+TEST_F(Host, LobbyTakesItsWholeQueueByTimeAndAnEmptyDatagramDoesNotBlockIt)
 {
     start(4);
     peers[0]->send(g_host.port, Bytes{});
@@ -90,13 +99,18 @@ TEST_F(Host, LobbyTakesItsWholeQueueUpToTheBoundAndAnEmptyDatagramDoesNotBlockIt
     host_lobby_step();
     EXPECT_EQ(g_world.link.joined_count, 3);
 
-    // A flood fills this frame's share; the join behind it is taken in the next frame.
-    for (int i = 0; i < HostDatagramsPerFrame; i++) peers[2]->send(g_host.port, Bytes{'x'});
-    peers[2]->send(g_host.port, join_bytes("g", "h", "i"));
-    host_lobby_step();
-    EXPECT_EQ(g_world.link.joined_count, 3);
-    host_lobby_step();
+    // The lobby drains by time, not by a count: a join behind a flood eight frames' worth of the old count
+    // deep is taken in the first frame (or, on a machine too busy for the frame's time, the next few).
+    for (int i = 0; i < 8 * HostDatagramsPerFrame; i++) peers[2]->send(g_host.port, Bytes{'x'});
+    peers[3]->send(g_host.port, join_bytes("g", "h", "i"));
+    int frames = 0;
+    while (g_world.link.joined_count < 4 && frames < 8) {
+        host_lobby_step();
+        frames++;
+    }
     EXPECT_EQ(g_world.link.joined_count, 4);
+    EXPECT_LE(frames, 4);
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[3], peers[3]->address));
 }
 
 TEST_F(Host, FullLobbyAndMalformedJoinsAreDroppedWithoutReply)
@@ -119,6 +133,29 @@ TEST_F(Host, FullLobbyAndMalformedJoinsAreDroppedWithoutReply)
     EXPECT_STRNE(g_world.players[2].nick, "Late");
 }
 
+TEST_F(Host, NoTwoSlotsCarryTheSameNick)
+{
+    start(6);
+    const struct {
+        const char* nick;
+        const char* shown;
+    } cases[] = {
+        {"Ann", "Ann"},
+        {"Ann", "Ann2"},
+        {"Boss", "Boss2"}, // the host's own
+        {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"},
+        {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMN2"}, // within fifteen characters
+    };
+    int slot = 1;
+    for (const auto& c : cases) {
+        Peer p;
+        p.send(g_host.port, join_bytes("a", "b", c.nick));
+        host_lobby_step();
+        EXPECT_STREQ(g_world.players[slot].nick, c.shown);
+        slot++;
+    }
+}
+
 TEST_F(Host, ConflictRuleLeavesTheLaterOrRepeatedRequesterWithoutAPosition)
 {
     start(4);
@@ -130,6 +167,7 @@ TEST_F(Host, ConflictRuleLeavesTheLaterOrRepeatedRequesterWithoutAPosition)
     EXPECT_EQ(g_world.players[2].position_code, -1);
 
     for (int i = 0; i < 2; i++) peers[i]->drain();
+    later();
     choose(0, 5); // its own row again gives it up
     EXPECT_EQ(g_world.players[1].position_code, -1);
     for (int i = 0; i < 2; i++) {
@@ -237,8 +275,9 @@ struct HostOurs : Host {
     // Our seat answer as the host sends it, with the slot's token.
     static Bytes seat_bytes(int slot, int choice)
     {
-        Bytes b{WireSeat, (uint8_t)slot, (uint8_t)choice, 0, 0, 0, 0};
+        Bytes b{WireSeat, (uint8_t)slot, (uint8_t)choice, 0, 0, 0, 0, 0, 0, 0, 0};
         put_u32(b.data() + 3, g_host.seat[slot].token);
+        put_u32(b.data() + 7, PeerNonce);
         return b;
     }
     static int count_of(const std::vector<Bytes>& got, uint8_t type)
@@ -309,9 +348,11 @@ TEST_F(HostOurs, RefusalsGoOnlyToMarkedJoinsAndStrangersKeepAlives)
         Bytes sent;
         Bytes answer; // empty: no answer
     } before_full[] = {
-        {"marked, empty nick", marked_join_bytes("a", "b", ""), {WireRefusal, RefusalBadName}},
+        {"marked, empty nick", marked_join_bytes("a", "b", ""), refusal_bytes(RefusalBadName)},
         {"plain, empty nick", join_bytes("a", "b", ""), {}},
-        {"a stranger's keep-alive", {WireKeepAlive, 1}, {WireRefusal, RefusalNotInLobby}},
+        {"a stranger's keep-alive", keep_alive_bytes(1), refusal_bytes(RefusalNotInLobby)},
+        // Six bytes would answer two, and nothing tells a forgery from ours.
+        {"a stranger's keep-alive without a nonce", {WireKeepAlive, 1}, {}},
     };
     for (const Case& c : before_full) {
         send(0, c.sent);
@@ -338,12 +379,12 @@ TEST_F(HostOurs, RefusalsGoOnlyToMarkedJoinsAndStrangersKeepAlives)
     for (int i = 0; i < 2; i++) peers[i]->drain();
 
     send(2, marked_join_bytes("a", "b", "Late"));
-    EXPECT_EQ(received(2), (std::vector<Bytes>{{WireRefusal, RefusalLobbyFull}}));
+    EXPECT_EQ(received(2), (std::vector<Bytes>{refusal_bytes(RefusalLobbyFull)}));
     send(3, join_bytes("a", "b", "Late"));
     EXPECT_TRUE(peers[3]->silent());
 
     // However many strangers ask, a frame answers a few.
-    for (int n = 0; n < 3 * HostStrangerAnswersPerFrame; n++) peers[2]->send(g_host.port, Bytes{WireKeepAlive, 1});
+    for (int n = 0; n < 3 * HostStrangerAnswersPerFrame; n++) peers[2]->send(g_host.port, keep_alive_bytes(1));
     host_lobby_step();
     EXPECT_EQ((int)received(2).size(), HostStrangerAnswersPerFrame);
 }
@@ -356,6 +397,7 @@ TEST_F(HostOurs, OurClientsSlotIsFreedOnLeaveOrSilenceAndItsHoleFilledByTheNextO
     join(2, "Cy");         // slot 3, plain
     send(0, {'i', 1, 4});
     for (int i = 0; i < 3; i++) peers[i]->drain();
+    later();
 
     // Ours leaves: its slot is free at once and the others hear the lobby without it.
     send(0, {'q', 1});
@@ -440,6 +482,7 @@ TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
         {0, {'i', 1, 6}, -1, {}},
     };
     for (const Step& st : steps) {
+        later();
         send(st.peer, st.choice);
         EXPECT_EQ(g_world.players[1].position_code, st.code_after);
         std::vector<Bytes> got = received(st.peer);
@@ -453,6 +496,58 @@ TEST_F(HostOurs, ANumberedChoiceIsTakenOnceHoweverOftenItComes)
     send(1, {'i', 2, 7, 9});
     send(1, {'i', 2, 7, 9});
     EXPECT_EQ(g_world.players[2].position_code, -1);
+}
+
+// The host's person removes clients: ours is told with its nonce, a plain one hears nothing more, and both
+// addresses stay out until the ban ends.
+TEST_F(HostOurs, KickTellsOursBansTheAddressAndTheBanEnds)
+{
+    start(4);
+    marked_join(0, "Ann"); // slot 1
+    join(1, "Bo");         // slot 2, plain
+    send(0, keep_alive_bytes(1));
+    for (int i = 0; i < 2; i++) peers[i]->drain();
+    later();
+    EXPECT_FALSE(host_kick_position(7)) << "nobody holds row 7";
+    EXPECT_FALSE(host_kick(3)) << "nobody in slot 3";
+    ASSERT_TRUE(host_kick_position(-1)) << "the newest without a position";
+    EXPECT_EQ(g_world.link.joined_count, 2);
+    EXPECT_TRUE(peers[1]->silent()) << "a plain client cannot be told";
+    EXPECT_EQ(received(0).size(), 1u) << "ours hears the lobby without it";
+    ASSERT_TRUE(host_kick(1));
+    EXPECT_EQ(received(0), (std::vector<Bytes>{refusal_bytes(RefusalRemoved)}));
+    EXPECT_EQ(g_world.link.joined_count, 1);
+
+    for (int i = 0; i < 2; i++) {
+        send(i, i == 0 ? marked_join_bytes("a", "b", "Ann", 77) : join_bytes("a", "b", "Bo"));
+        EXPECT_EQ(received(i), i == 0 ? std::vector<Bytes>{refusal_bytes(RefusalRemoved, 77)} : std::vector<Bytes>{});
+        EXPECT_EQ(g_world.link.joined_count, 1);
+    }
+    EXPECT_TRUE(host_banned(peers[0]->address));
+    EXPECT_FALSE(host_banned(peers[2]->address));
+    for (HostBan& b : g_host.bans) b.until_ms -= HostBanMs; // a minute later
+    EXPECT_FALSE(host_banned(peers[0]->address));
+    join(1, "Bo");
+    EXPECT_EQ(g_world.link.joined_count, 2);
+}
+
+// Once a slot of ours has used its token, datagrams from its address without it are dropped and counted.
+TEST_F(HostOurs, DatagramsWithoutTheSlotsTokenAreCounted)
+{
+    start(3);
+    marked_join(0, "Ann");
+    uint32_t token = g_host.seat[1].token;
+    Bytes alive = keep_alive_bytes(1);
+    alive.resize(alive.size() + 4);
+    put_u32(alive.data() + alive.size() - 4, token);
+    send(0, alive);
+    ASSERT_EQ(g_host.seat[1].token_used, 1);
+    EXPECT_EQ(g_host.wrong_tokens, 0u);
+    for (int i = 0; i < 3; i++) send(0, {'i', 1, 5});
+    EXPECT_EQ(g_host.wrong_tokens, 3u);
+    EXPECT_EQ(g_world.players[1].position_code, -1) << "none of them was taken";
+    send(0, alive);
+    EXPECT_EQ(g_host.wrong_tokens, 3u);
 }
 
 // A match of four slots with three clients.
@@ -579,9 +674,9 @@ TEST_F(HostMatch, SilenceLetsTheKeysGoThenCountsTheSlotLeftButNeverTheComputers)
     EXPECT_EQ(g_world.players[1].input_bits, 0);
 }
 
-TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRefused)
+TEST_F(HostMatch, AJoinTakesBackItsNicksLeftSlotElseTheComputersNeverAStalledOneElseIsRefused)
 {
-    // Slot 1 (Ann) silent 2 s, slot 2 (Bo) left, slot 3 (Cy) the computer's.
+    // Slot 1 (Ann) silent 2 s (a stalled link, not gone), slot 2 (Bo) left, slot 3 (Cy) the computer's.
     g_host.seat[1].heard_ms = net_now_ms() - HostKeysSilenceMs;
     send(1, {'q', 2});
     host_game_step();
@@ -590,12 +685,12 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
         const char* nick;
         int slot;        // -1: refused
         uint8_t refusal; // why, when refused
+        const char* shown; // the nick the slot gets
     } cases[] = {
-        {"", -1, RefusalBadName}, // free slots wait, but not for a join without a nick
-        {"Ann", 1, 0},            // its own slot, silent
-        {"Bo", 2, 0},             // its own slot, left (the leaver's nick still counts after the renaming)
-        {"Zed", 3, 0},            // no slot of its own, none left: the computer's
-        {"Yan", -1, RefusalMatchRunning},
+        {"", -1, RefusalBadName, ""}, // free slots wait, but not for a join without a nick
+        {"Bo", 2, 0, "Bo"},           // its own slot, left (the leaver's nick still counts after the renaming)
+        {"Ann", 3, 0, "Ann2"},        // its nick's slot is only stalled: the computer's, and a nick of its own
+        {"Yan", -1, RefusalMatchRunning, ""},
     };
     std::vector<std::unique_ptr<Peer>> joiners;
     for (const Case& c : cases) {
@@ -610,10 +705,10 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
         }
         ASSERT_FALSE(got.empty()) << c.nick;
         if (c.slot < 0) {
-            EXPECT_EQ(got[0], (Bytes{WireRefusal, c.refusal})) << c.nick;
+            EXPECT_EQ(got[0], refusal_bytes((Refusal)c.refusal)) << c.nick;
             continue;
         }
-        EXPECT_STREQ(g_world.players[c.slot].nick, c.nick);
+        EXPECT_STREQ(g_world.players[c.slot].nick, c.shown);
         EXPECT_EQ(g_world.players[c.slot].position_code, c.slot) << "the position stays with the slot";
         EXPECT_FALSE(bot_plays(c.slot)) << c.nick;
         // Its seat, then the start lists naming its slot; no snapshot before its first input.
@@ -625,21 +720,23 @@ TEST_F(HostMatch, AJoinTakesBackItsNicksSlotElseALeftOneElseTheComputersElseIsRe
         EXPECT_EQ(got[2][0], 'r');
         for (const Bytes& b : got) EXPECT_NE(b[0], 's') << c.nick;
     }
-    // Its first input brings it in: "Ann is back." on the host and in the next step's texts.
-    Bytes input{'k', 1, 0};
+    EXPECT_STREQ(g_world.players[1].nick, "Ann") << "the stalled slot keeps its person";
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[1], peers[0]->address));
+    // Its first input brings it in: "Bo is back." on the host and in the next step's texts.
+    Bytes input{'k', 2, 0};
     ASSERT_TRUE(joiners[1]->send(g_host.port, input));
     messages_reset();
     host_game_step();
-    EXPECT_STREQ(g_world.messages.text[0], "Ann is back.");
-    // Zed never played in this match: taking the computer's slot, he joins it rather than comes back.
-    ASSERT_TRUE(joiners[3]->send(g_host.port, Bytes{'k', 3, 0}));
+    EXPECT_STREQ(g_world.messages.text[0], "Bo is back.");
+    // Ann2 never played in this match: taking the computer's slot, she joins it rather than comes back.
+    ASSERT_TRUE(joiners[2]->send(g_host.port, Bytes{'k', 3, 0}));
     messages_reset();
     host_game_step();
-    EXPECT_STREQ(g_world.messages.text[0], "Zed joined the match.");
-    // Ann's old address no longer speaks for slot 1.
-    send(0, {'k', 1, 9});
+    EXPECT_STREQ(g_world.messages.text[0], "Ann2 joined the match.");
+    // Bo's old address no longer speaks for slot 2.
+    send(1, {'k', 2, 9});
     host_game_step();
-    EXPECT_EQ(g_world.players[1].input_bits, 0);
+    EXPECT_EQ(g_world.players[2].input_bits, 0);
 }
 
 // The match's announcements wait in the outbox, shown at once on the host; the step sends them first, in order,
@@ -730,13 +827,13 @@ TEST_F(Host, StartListsGoAgainUntilEachSlotsFirstInputAndOnlyThenSnapshots)
     // Our keep-alive from a slot still in the lobby is no stranger's.
     peers[1]->send(g_host.port, Bytes{WireKeepAlive, 2});
     Peer stranger;
-    stranger.send(g_host.port, Bytes{WireKeepAlive, 2});
+    stranger.send(g_host.port, keep_alive_bytes(2));
     stranger.send(g_host.port, marked_join_bytes("a", "b", "Late"));
     peers[1]->send(g_host.port, Bytes{'k', 2, 0});
     host_game_step();
     EXPECT_EQ(peers[1]->receive()[0], 's');
-    EXPECT_EQ(stranger.receive(), (Bytes{WireRefusal, RefusalNotInLobby}));
-    EXPECT_EQ(stranger.receive(), (Bytes{WireRefusal, RefusalMatchRunning}));
+    EXPECT_EQ(stranger.receive(), refusal_bytes(RefusalNotInLobby));
+    EXPECT_EQ(stranger.receive(), refusal_bytes(RefusalMatchRunning));
 }
 
 TEST_F(HostMatch, TextsAndShutdownReachEveryClient)
@@ -838,6 +935,87 @@ struct HostWithBots : Host {
         host_lobby_step();
     }
 };
+
+// In a match whose computer players were seated at the start: a join showing a slot's token takes it back at
+// once, however briefly its person was gone, and the one who held it is told; a late joiner takes a computer
+// player's slot above the people.
+TEST_F(HostWithBots, TokenTakesItsSlotBackAtOnceAndALateJoinerTakesAComputersSlot)
+{
+    start_with_bots(4, BotNormal);
+    peers[0]->send(g_host.port, marked_join_bytes("First", "Last", "Ann", 0xA0A0u));
+    host_lobby_step();
+    peers[0]->send(g_host.port, keep_alive_bytes(1, 0xA0A0u));
+    host_lobby_step();
+    host_choose_position(0);
+    peers[0]->send(g_host.port, Bytes{'i', 1, 1});
+    host_lobby_step();
+    press_start();
+    ASSERT_EQ(g_world.link.host_in_game, 1);
+    ASSERT_EQ(g_world.link.joined_count, 2);
+    ASSERT_TRUE(bot_plays(2) && bot_plays(3));
+    uint32_t token = g_host.seat[1].token;
+    ASSERT_NE(token, 0u);
+    peers[0]->drain();
+
+    // Late: slot 2, a computer player's, though it lies above the people who joined.
+    peers[1]->send(g_host.port, marked_join_bytes("a", "b", "Late", 0xB0B0u));
+    host_game_step();
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[2], peers[1]->address));
+    EXPECT_FALSE(bot_plays(2));
+    EXPECT_STREQ(g_world.players[2].nick, "Late");
+    EXPECT_EQ(g_world.link.joined_count, 3);
+
+    // A restarted Ann from a new address, with the token: slot 1 at once; the old address hears why.
+    Bytes join = marked_join_bytes("First", "Last", "Ann", 0xC0C0u);
+    for (int i = 0; i < 4; i++) join.push_back((uint8_t)(token >> (8 * i)));
+    peers[2]->send(g_host.port, join);
+    host_game_step();
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[1], peers[2]->address));
+    EXPECT_STREQ(g_world.players[1].nick, "Ann");
+    bool told = false;
+    for (bool ok = true; ok;) {
+        Bytes b = peers[0]->receive(&ok, 50);
+        told |= ok && b == refusal_bytes(RefusalSlotTaken, 0xA0A0u);
+    }
+    EXPECT_TRUE(told);
+    // A wrong token takes nothing that is not free.
+    Bytes wrong = marked_join_bytes("First", "Last", "Ann", 0xD0D0u);
+    for (int i = 0; i < 4; i++) wrong.push_back((uint8_t)((token + 1) >> (8 * i)));
+    peers[3]->send(g_host.port, wrong);
+    host_game_step();
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[1], peers[2]->address));
+    EXPECT_TRUE(net_address_equal(g_host.peer_address[3], peers[3]->address)) << "the last computer slot";
+    EXPECT_STREQ(g_world.players[3].nick, "Ann2");
+}
+
+// A client of ours whose seat never arrived (its token unused when the match starts) gets the seat again
+// with the start lists: without it, it would play the match as a plain client.
+TEST_F(HostWithBots, ALostSeatGoesAgainInTheMatchWithItsToken)
+{
+    start_with_bots(3, BotNormal);
+    peers[0]->send(g_host.port, marked_join_bytes("First", "Last", "Ann"));
+    host_lobby_step();
+    host_choose_position(0);
+    peers[0]->send(g_host.port, Bytes{'i', 1, 1}); // a choice without the token: the seat never came
+    host_lobby_step();
+    press_start();
+    ASSERT_EQ(g_world.link.host_in_game, 1);
+    uint32_t token = g_host.seat[1].token;
+    ASSERT_NE(token, 0u);
+    ASSERT_EQ(g_host.seat[1].token_used, 0);
+    peers[0]->drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(HostStartResendMs + 10));
+    host_game_step();
+    bool seat = false, lists = false;
+    for (bool ok = true; ok;) {
+        Bytes b = peers[0]->receive(&ok, 30);
+        if (!ok || b.empty()) continue;
+        if (b[0] == WireSeat && b.size() >= 7 && b[1] == 1 && get_u32(b.data() + 3) == token) seat = true;
+        lists |= b[0] == '+';
+    }
+    EXPECT_TRUE(seat) << "the seat with the token came again";
+    EXPECT_TRUE(lists);
+}
 
 TEST_F(HostWithBots, StartsWithThePeoplePresentAndSeatsTheRestTeamByTeam)
 {

@@ -18,6 +18,7 @@
 
 #include "match/match.h"
 #include "net/e2e_harness.h"
+#include "net/host.h"
 #include "net/peer.h"
 #include "net/relay_harness.h"
 #include "net/wire.h"
@@ -98,15 +99,15 @@ TEST(LinkLobby, OneSlotPerSocketAndAFullLobbyRefusesTheNext)
     int host = lan.add("host", settings("Hosty", 16), "limit 20000\nfps 100\nevery 100 dump\n");
     ASSERT_TRUE(lan.start_all()) << tail(lan, host);
 
-    // Fifteen joins from one socket: one slot, and every one of them is answered with it.
+    // Fifteen joins from one socket: one slot, and every one of them is answered with it; the lobby list, 717
+    // bytes for a join of 20, only within the budget of an address that has not shown it receives.
     Peer same;
     for (int i = 0; i < 15; i++) {
         ASSERT_TRUE(same.send((uint16_t)lan.port, marked_join_bytes("Same", "Socket", "Same")));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::vector<Bytes> answers = collect(same, 3000, [](const std::vector<Bytes>& got) {
-        return count_type(got, WireSeat) >= 15 && count_type(got, WireLobbyList) >= 15;
-    });
+    std::vector<Bytes> answers =
+        collect(same, 3000, [](const std::vector<Bytes>& got) { return count_type(got, WireSeat) >= 15; });
     int seats = 0, lists = 0;
     for (const Bytes& b : answers) {
         ASSERT_FALSE(b.empty());
@@ -120,7 +121,8 @@ TEST(LinkLobby, OneSlotPerSocketAndAFullLobbyRefusesTheNext)
         }
     }
     EXPECT_GE(seats, 15);
-    EXPECT_GE(lists, 15);
+    EXPECT_GE(lists, 1);
+    EXPECT_LE(lists, HostListBurst + 2);
 
     // Fourteen more sockets fill the sixteen slots; each learns its own slot.
     std::vector<std::unique_ptr<Peer>> others;
@@ -145,7 +147,7 @@ TEST(LinkLobby, OneSlotPerSocketAndAFullLobbyRefusesTheNext)
     ASSERT_TRUE(sixteenth.send((uint16_t)lan.port, marked_join_bytes("Late", "Comer", "Late")));
     std::vector<Bytes> refused = collect(sixteenth, 2000, [](const std::vector<Bytes>& got) { return !got.empty(); });
     ASSERT_EQ(refused.size(), 1u) << "one refusal and nothing else";
-    EXPECT_EQ(refused[0], (Bytes{WireRefusal, RefusalLobbyFull}));
+    EXPECT_EQ(refused[0], refusal_bytes(RefusalLobbyFull));
     // The host's own view, before anybody's five silent seconds are up.
     ASSERT_TRUE(lan.wait_for_dump(host, [](const E2eDump& d) { return d.get("joined_count") == 16; }, 2000));
     E2eOutput h = lan.output(host);
@@ -260,6 +262,65 @@ TEST(LinkLobby, JoinIsAnsweredWithinASecondUnderAFlood)
     ASSERT_GE(h.dumps.size(), 10u);
     const E2eDump& last = h.dumps.back();
     EXPECT_EQ(last.get("joined_count"), 2) << "no junk took a slot";
+}
+
+// The host at 60 frames a second under 50,000 datagrams a second: ten joins one after another, each resent
+// every 250 ms as our client does, are each seated within a second.
+TEST(LinkLobby, TenJoinsAreSeatedWithinASecondUnderAFloodAtSixtyFrames)
+{
+    REQUIRE_PROGRAMS();
+    E2eLan lan;
+    ASSERT_FALSE(lan.root.empty());
+    int host = lan.add("host", settings("Hosty", 16), "limit 30000\nfps 60\nevery 100 dump\n");
+    lan.start(host);
+    ASSERT_TRUE(lan.wait_for_line(host, "start", 10000)) << tail(lan, host);
+    Flood flood;
+    flood.start(lan.port, 50000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int64_t sent_before = flood.sent;
+    auto t_flood = std::chrono::steady_clock::now();
+    std::vector<int64_t> answered_ms;
+    std::vector<std::unique_ptr<Peer>> joiners;
+    for (int run = 0; run < 10; run++) {
+        joiners.push_back(std::make_unique<Peer>());
+        const Peer& p = *joiners.back();
+        std::string nick = "J" + std::to_string(run);
+        const Bytes join = marked_join_bytes("a", "b", nick.c_str(), 0x1000u + (uint32_t)run);
+        auto t0 = std::chrono::steady_clock::now();
+        auto next = t0;
+        int64_t ms = -1;
+        while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(2000) && ms < 0) {
+            if (std::chrono::steady_clock::now() >= next) {
+                p.send((uint16_t)lan.port, join);
+                next += std::chrono::milliseconds(250);
+            }
+            bool ok = false;
+            Bytes b = p.receive(&ok, 10);
+            if (ok && b.size() >= 11 && b[0] == WireSeat && get_u32(b.data() + 7) == 0x1000u + (uint32_t)run) {
+                ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                         .count();
+            }
+        }
+        answered_ms.push_back(ms);
+    }
+    int64_t flood_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t_flood).count();
+    int64_t rate = (flood.sent - sent_before) * 1000 / std::max<int64_t>(flood_ms, 1);
+    flood.stop = true;
+    flood.thread.join();
+    lan.kill_hard(host);
+    RecordProperty("flood_per_second", std::to_string(rate));
+    EXPECT_GE(rate, 45000) << "the flood fell short of its rate";
+    std::string times;
+    for (int64_t ms : answered_ms) times += std::to_string(ms) + " ";
+    RecordProperty("seated_ms", times);
+    for (int run = 0; run < 10; run++) {
+        EXPECT_GE(answered_ms[run], 0) << "join " << run << " never seated; times: " << times;
+        EXPECT_LE(answered_ms[run], 1000) << "join " << run << "; times: " << times;
+        // Drained by time and served before the flooder, a join is seated in its first frames: neither lost
+        // (its resend would be needed) nor queued behind the flood.
+        EXPECT_LT(answered_ms[run], 250) << "join " << run << "; times: " << times;
+    }
 }
 
 // One host, one client, and a relay that loses, duplicates and reorders a fifth of everything both

@@ -151,7 +151,7 @@ TEST(LinkGolden, FourPlayersTauntSkateAndTheHostShutsDown)
         EXPECT_EQ(count_sent(h, WireTaunt, false), 4); // rounds 1, 2, 3 and 5
         h.close(0);
         h.frames(3, 20);
-        EXPECT_EQ(count_sent(h, WireLeave, true), 3) << "a shutdown notice to each client";
+        EXPECT_EQ(count_sent(h, WireLeave, true), 3 * HostShutdownCopies) << "the shutdown notice thrice to each client";
         for (int k = 0; k < 4; k++) EXPECT_FALSE(h.running(k)) << "peer " << k << " outlived the host";
     });
 }

@@ -119,8 +119,8 @@ TEST(LinkRejoin, KilledClientStartedAgainIsBackInItsSlotWithinTwoSeconds)
     ASSERT_TRUE(m.start()) << tail(m.lan, m.host);
     ASSERT_GE(wait_for_slot(m, 3000, [](const E2ePlayerRow& p) { return (p.input & 1) != 0; }), 0);
     m.lan.kill_hard(m.client);
-    // Silent for 2 s first: only then is the slot free for its nick.
-    ASSERT_GE(wait_for_slot(m, 5000, [](const E2ePlayerRow& p) { return p.input == 0; }), 0);
+    // A nick alone takes back only a slot that has been left (10 s of silence): a stalled link keeps its own.
+    ASSERT_GE(wait_for_slot(m, 13000, [](const E2ePlayerRow& p) { return p.nick == "Inactive player"; }), 0);
     int again =
         m.lan.add("again", settings("Solo", 0), "limit 30000\nfps 100\nevery 100 dump\ngame 100 key down right\n");
     m.lan.start(again);

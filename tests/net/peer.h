@@ -55,11 +55,32 @@ inline std::vector<uint8_t> join_bytes(const char* a, const char* b, const char*
     return std::vector<uint8_t>((const uint8_t*)s.c_str(), (const uint8_t*)s.c_str() + s.size() + 1);
 }
 
-// The join our client sends: the plain one with our marker after its NUL.
-inline std::vector<uint8_t> marked_join_bytes(const char* a, const char* b, const char* nick)
+// The nonce the tests' marked joins carry unless they name one.
+constexpr uint32_t PeerNonce = 0x5EED0001u;
+
+// The join our client sends: the plain one with our marker and the nonce after its NUL.
+inline std::vector<uint8_t> marked_join_bytes(const char* a, const char* b, const char* nick,
+                                              uint32_t nonce = PeerNonce)
 {
     std::vector<uint8_t> bytes = join_bytes(a, b, nick);
     bytes.insert(bytes.end(), JoinMarker, JoinMarker + sizeof JoinMarker);
     bytes.push_back(LinkVersion);
+    for (int i = 0; i < 4; i++) bytes.push_back((uint8_t)(nonce >> (8 * i)));
+    return bytes;
+}
+
+// A refusal as our host sends it in answer to something that carried nonce.
+inline std::vector<uint8_t> refusal_bytes(Refusal reason, uint32_t nonce = PeerNonce)
+{
+    std::vector<uint8_t> bytes = {WireRefusal, (uint8_t)reason};
+    for (int i = 0; i < 4; i++) bytes.push_back((uint8_t)(nonce >> (8 * i)));
+    return bytes;
+}
+
+// Our keep-alive for a slot, with the nonce (and no token: the tests' peers seldom hold one).
+inline std::vector<uint8_t> keep_alive_bytes(int slot, uint32_t nonce = PeerNonce)
+{
+    std::vector<uint8_t> bytes = {WireKeepAlive, (uint8_t)slot};
+    for (int i = 0; i < 4; i++) bytes.push_back((uint8_t)(nonce >> (8 * i)));
     return bytes;
 }

@@ -442,9 +442,9 @@ TEST(WireJoin, MalformedJoinsAreDroppedAndLongNamesCut)
 TEST(WireJoin, OurMarkerFollowsTheNulAndGivesTheVersion)
 {
     uint8_t buf[64];
-    int len = marked_join_encode(buf, sizeof buf, "Anna", "Berg", "Annie");
-    ASSERT_EQ(len, 4 + 4 + 4 + 5 + 4);
-    EXPECT_EQ(Bytes(buf + len - 5, buf + len), (Bytes{0, 'S', 'K', 'V', LinkVersion}));
+    int len = marked_join_encode(buf, sizeof buf, "Anna", "Berg", "Annie", 0x11223344u);
+    ASSERT_EQ(len, 4 + 4 + 4 + 5 + 4 + NonceSize);
+    EXPECT_EQ(Bytes(buf + len - 9, buf + len), (Bytes{0, 'S', 'K', 'V', LinkVersion, 0x44, 0x33, 0x22, 0x11}));
     // What a host that reads up to the NUL sees is the plain join, byte for byte.
     uint8_t plain[64];
     int plain_len = join_encode(plain, sizeof plain, "Anna", "Berg", "Annie");
@@ -454,13 +454,16 @@ TEST(WireJoin, OurMarkerFollowsTheNulAndGivesTheVersion)
         const char* name;
         Bytes tail; // after the join's NUL
         int version;
+        uint32_t nonce;
     } cases[] = {
-        {"ours", {'S', 'K', 'V', 1}, 1},
-        {"a later version", {'S', 'K', 'V', 7, 'x', 'y'}, 7},
-        {"none", {}, 0},
-        {"cut before the version", {'S', 'K', 'V'}, 0},
-        {"other letters", {'S', 'K', 'W', 1}, 0},
-        {"version 0", {'S', 'K', 'V', 0}, 0},
+        {"version 1 (no nonce)", {'S', 'K', 'V', 1, 9, 9, 9, 9}, 1, 0},
+        {"ours", {'S', 'K', 'V', 2, 4, 3, 2, 1}, 2, 0x01020304u},
+        {"ours, nonce cut", {'S', 'K', 'V', 2, 4, 3, 2}, 2, 0},
+        {"a later version", {'S', 'K', 'V', 7, 1, 0, 0, 0, 'x', 'y'}, 7, 1},
+        {"none", {}, 0, 0},
+        {"cut before the version", {'S', 'K', 'V'}, 0, 0},
+        {"other letters", {'S', 'K', 'W', 1}, 0, 0},
+        {"version 0", {'S', 'K', 'V', 0}, 0, 0},
     };
     for (const Case& c : cases) {
         Bytes b(plain, plain + plain_len);
@@ -468,34 +471,43 @@ TEST(WireJoin, OurMarkerFollowsTheNulAndGivesTheVersion)
         JoinMsg j;
         ASSERT_TRUE(join_decode(b.data(), (int)b.size(), &j)) << c.name;
         EXPECT_EQ(j.version, c.version) << c.name;
+        EXPECT_EQ(j.nonce, c.nonce) << c.name;
         EXPECT_STREQ(j.names.nick, "Annie") << c.name;
     }
 }
 
-TEST(WireOurs, SeatAndRefusalRoundTripAndUnknownValuesAreDropped)
+TEST(WireOurs, SeatAndRefusalRoundTripWithTheNonceAndUnknownValuesAreDropped)
 {
-    uint8_t buf[8];
-    ASSERT_EQ(seat_encode(buf, 8, 15, 255, 0xA1B2C3D4u), 7);
-    EXPECT_EQ(Bytes(buf, buf + 7), (Bytes{'Y', 15, 255, 0xD4, 0xC3, 0xB2, 0xA1}));
+    uint8_t buf[16];
+    ASSERT_EQ(seat_encode(buf, 16, 15, 255, 0xA1B2C3D4u, 0x01020304u), 11);
+    EXPECT_EQ(Bytes(buf, buf + 11), (Bytes{'Y', 15, 255, 0xD4, 0xC3, 0xB2, 0xA1, 4, 3, 2, 1}));
     SeatMsg seat;
-    ASSERT_TRUE(seat_decode(buf, 7, &seat));
+    ASSERT_TRUE(seat_decode(buf, 11, &seat));
     EXPECT_EQ(seat.slot, 15);
     EXPECT_EQ(seat.choice, 255);
     EXPECT_EQ(seat.token, 0xA1B2C3D4u);
+    EXPECT_EQ(seat.nonce, 0x01020304u);
+    ASSERT_TRUE(seat_decode(buf, 7, &seat)) << "a version 1 seat: its token, no nonce";
+    EXPECT_EQ(seat.token, 0xA1B2C3D4u);
+    EXPECT_EQ(seat.nonce, 0u);
     ASSERT_TRUE(seat_decode(buf, 3, &seat)) << "a seat without its token still seats";
     EXPECT_EQ(seat.token, 0u);
-    ASSERT_EQ(refusal_encode(buf, 8, RefusalNotInLobby), 2);
-    EXPECT_EQ(Bytes(buf, buf + 2), (Bytes{'N', 4}));
+    ASSERT_EQ(refusal_encode(buf, 16, RefusalNotInLobby, 0xCAFEF00Du), 6);
+    EXPECT_EQ(Bytes(buf, buf + 6), (Bytes{'N', 4, 0x0D, 0xF0, 0xFE, 0xCA}));
     Refusal reason;
-    ASSERT_TRUE(refusal_decode(buf, 2, &reason));
+    uint32_t nonce = 0;
+    ASSERT_TRUE(refusal_decode(buf, 6, &reason, &nonce));
     EXPECT_EQ(reason, RefusalNotInLobby);
+    EXPECT_EQ(nonce, 0xCAFEF00Du);
+    ASSERT_TRUE(refusal_decode(buf, 2, &reason, &nonce));
+    EXPECT_EQ(nonce, 0u) << "a version 1 refusal carries none";
 
     // A client's slot is 1..15; refusals this side does not know say nothing.
     const Bytes bad_seats[] = {{'Y', 0, 0}, {'Y', 16, 0}, {'Y', 0xFF, 0}, {'Y', 3}, {'Y'}, {'p', 3, 0}};
     for (const Bytes& b : bad_seats) EXPECT_FALSE(seat_decode(b.data(), (int)b.size(), &seat)) << (int)b.size();
-    const Bytes bad_refusals[] = {{'N', 0}, {'N', 5}, {'N'}, {'Y', 1}};
+    const Bytes bad_refusals[] = {{'N', 0}, {'N', RefusalLast + 1}, {'N'}, {'Y', 1}};
     for (const Bytes& b : bad_refusals) EXPECT_FALSE(refusal_decode(b.data(), (int)b.size(), &reason));
-    EXPECT_EQ(seat_encode(buf, 6, 1, 0, 1), 0); // does not fit
+    EXPECT_EQ(seat_encode(buf, 10, 1, 0, 1, 1), 0); // does not fit
 }
 
 TEST(WireShort, ClientMessagesRoundTrip)
@@ -507,13 +519,14 @@ TEST(WireShort, ClientMessagesRoundTrip)
         ShortMsg decoded;
         int shortest; // the fewest bytes that still decode
     } cases[] = {
-        {[](uint8_t* b) { return position_choice_encode(b, 8, 3, 9); }, {'i', 3, 9}, {'i', 3, 9, 0}, 3},
-        {[](uint8_t* b) { return input_encode(b, 8, 15, 0x7F); }, {'k', 15, 0x7F}, {'k', 15, 0x7F, 0}, 3},
-        {[](uint8_t* b) { return taunt_encode(b, 8, 12); }, {'d', 12}, {'d', 0, 12, 0}, 2},
-        {[](uint8_t* b) { return leave_encode(b, 8, 2); }, {'q', 2}, {'q', 2, 0, 0}, 2},
-        {[](uint8_t* b) { return keep_alive_encode(b, 8, 7); }, {'A', 7}, {'A', 7, 0, 0}, 2},
+        {[](uint8_t* b) { return position_choice_encode(b, 8, 3, 9); }, {'i', 3, 9}, {'i', 3, 9, 0, 0}, 3},
+        {[](uint8_t* b) { return input_encode(b, 8, 15, 0x7F); }, {'k', 15, 0x7F}, {'k', 15, 0x7F, 0, 0}, 3},
+        {[](uint8_t* b) { return taunt_encode(b, 8, 12); }, {'d', 12}, {'d', 0, 12, 0, 0}, 2},
+        {[](uint8_t* b) { return leave_encode(b, 8, 2); }, {'q', 2}, {'q', 2, 0, 0, 0}, 2},
+        {[](uint8_t* b) { return keep_alive_encode(b, 8, 7, 0x0A0B0C0Du); }, {'A', 7, 0x0D, 0x0C, 0x0B, 0x0A},
+         {'A', 7, 0, 0, 0x0A0B0C0Du}, 2},
         // Our number rides after the code; without it the choice is the plain one.
-        {[](uint8_t* b) { return numbered_choice_encode(b, 8, 2, 5, 200); }, {'i', 2, 5, 200}, {'i', 2, 5, 200}, 3},
+        {[](uint8_t* b) { return numbered_choice_encode(b, 8, 2, 5, 200); }, {'i', 2, 5, 200}, {'i', 2, 5, 200, 0}, 3},
     };
     for (const Case& c : cases) {
         int len = c.encode(buf);
@@ -525,9 +538,11 @@ TEST(WireShort, ClientMessagesRoundTrip)
         EXPECT_EQ(m.slot, c.decoded.slot);
         EXPECT_EQ(m.value, c.decoded.value);
         EXPECT_EQ(m.number, c.decoded.number);
+        EXPECT_EQ(m.nonce, c.decoded.nonce);
         ASSERT_TRUE(short_decode(buf, c.shortest, &m));
         if (c.shortest < len) {
             EXPECT_EQ(m.number, 0);
+            EXPECT_EQ(m.nonce, 0u);
         }
         EXPECT_FALSE(short_decode(buf, c.shortest - 1, &m));
     }

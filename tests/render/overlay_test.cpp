@@ -22,6 +22,9 @@
 
 namespace {
 
+// With clients in its lobby the host is told how to remove one.
+const char* const KickHint = "K + click a row: remove its player - K: the newest without one";
+
 // The real fonts from the run folder (text widths decide the placement), a window of a given resolution and a
 // two-player match or lobby; everything the overlay reads is set by hand.
 class OverlayTest : public testing::Test {
@@ -297,7 +300,7 @@ TEST_F(OverlayTest, EachWorldStateGivesItsHints)
              lobby(true, 2);
              g_world.players[0].position_code = 4;
          },
-         {"[own row]", "< you", "Still without a position: Carl", "Esc: back (controller: Back)"}},
+         {"[own row]", "< you", "Still without a position: Carl", KickHint, "Esc: back (controller: Back)"}},
         {"host's lobby, everyone placed",
          [] {
              lobby(true, 2);
@@ -305,7 +308,7 @@ TEST_F(OverlayTest, EachWorldStateGivesItsHints)
              g_world.players[1].position_code = 7;
              g_world.link.lobby_state = LobbyReady;
          },
-         {"[own row]", "< you", "Press S to start", "Esc: back (controller: Back)"}},
+         {"[own row]", "< you", "Press S to start", KickHint, "Esc: back (controller: Back)"}},
         {"client that found no host", [] { lobby(false, 0); }, {"Esc: back (controller: Back)"}},
         {"client before its slot is known",
          [] {

@@ -29,7 +29,7 @@ const std::string Program = std::string(SKARVEL_RUN_DIR) + "/skarvel";
 const std::set<std::string> Flags = {"--help",       "--version", "--host",     "--join",   "--port",
                                      "--name",       "--window",  "--no-sound", "--save",   "--settings",
                                      "--clock-step", "--bots",    "--no-bots",  "--classic", "--find",
-                                     "--setup",      "--scale",   "--fullscreen"};
+                                     "--setup",      "--scale",   "--fullscreen", "--replay", "--verify"};
 
 std::string read_text(const fs::path& path)
 {
@@ -120,7 +120,7 @@ TEST(CommandLineApply, EachFlagOverridesItsSettingOnly)
         ASSERT_TRUE(apply_flags(c.args)) << c.args[0];
         Config expected = file;
         c.expect(expected);
-        EXPECT_EQ(memcmp(&g_world.config, &expected, sizeof expected), 0) << c.args[0] << "\n" << config_text();
+        EXPECT_TRUE(g_world.config == expected) << c.args[0] << "\n" << config_text();
     }
     // --no-bots turns off the computer players a file asks for.
     ASSERT_TRUE(apply_flags({"--no-bots"}, "a b c 0 0 h 1 4 1 1 10\nbots normal\n"));

@@ -614,8 +614,13 @@ constexpr uint32_t RedDot = 0xFF6060;
 // One person hosting sixteen places: computer players take the other fifteen at the start and skate.
 TEST_F(Window, OnePersonAndFifteenComputerPlayersPlay)
 {
+    // A port of its own: a host for sixteen that cannot open its port cannot start.
+    int sock = udp_open();
+    udp_bind_address(sock, NetAddress{NetLoopback, 0});
+    const int port = udp_local_port(sock);
+    udp_close(sock);
     std::ofstream(dir_ / "system" / "config.cfg")
-        << "Window\nTest\nTester\n0\n0\nlocalhost\n0\n16\n0\n1\n10\nbots normal\n";
+        << "Window\nTest\nTester\n0\n0\nlocalhost\n" << port << "\n16\n0\n1\n10\nbots normal\n";
     launch();
     std::string id = std::to_string(window_);
     auto bots_line = [](const xsession::Shot& s) {

@@ -91,8 +91,11 @@ TEST(Bindings, DefaultsAreTheGamesKeys)
         {ActDown, "Down", "lefty+ dpdown"}, {ActShoot, "Z", "a"},                   {ActSoftShot, "X", "b"},
         {ActSwing, "C", "x"},               {ActTaunt, "D", "y"},                   {ActContinue, "Space", "start"},
         {ActStart, "S", "start"},           {ActBots, "B", ""},                     {ActBack, "Escape", "back"},
-        {ActScreenshot, "F12", ""},         {ActMenuUp, "Up", ""},                  {ActMenuDown, "Down Tab", ""},
+        {ActScreenshot, "F12", ""},         {ActKick, "K", ""},         {ActMenuUp, "Up", ""},                  {ActMenuDown, "Down Tab", ""},
         {ActMenuLeft, "Left", ""},          {ActMenuRight, "Right", ""},            {ActMenuSelect, "Enter", ""},
+        {ActReplayPause, "Space", "start a"}, {ActReplayStep, "Period", "x"},     {ActReplayBack, "Left", "dpleft"},
+        {ActReplayForward, "Right", "dpright"}, {ActReplaySlower, "Down", "dpdown"}, {ActReplayFaster, "Up", "dpup"},
+        {ActReplayFollow, "F Tab", "y"},    {ActReplayNext, "N", "rightshoulder"},  {ActReplayPrevious, "P", "leftshoulder"},
     };
     ASSERT_EQ(std::size(rows), (size_t)ActionCount);
     const Bindings& d = bindings_default();

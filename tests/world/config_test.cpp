@@ -223,7 +223,7 @@ TEST_P(ConfigRange, FallsBackToTheDefaultWithOneWarning)
     }
     g_world.config = Config{};
     config_parse(text.c_str());
-    EXPECT_EQ(memcmp(&g_world.config, &expected, sizeof expected), 0) << config_text();
+    EXPECT_TRUE(g_world.config == expected) << config_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ConfigRange, testing::ValuesIn(RangeCases),
@@ -311,7 +311,7 @@ TEST(ConfigText, WhatIsWrittenReadsBackTheSame)
     std::string text = config_text();
     g_world.config = Config{};
     config_parse(text.c_str());
-    EXPECT_EQ(memcmp(&g_world.config, &before, sizeof before), 0);
+    EXPECT_TRUE(g_world.config == before);
     EXPECT_EQ(config_text(), text);
 }
 

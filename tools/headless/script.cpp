@@ -18,6 +18,7 @@ struct KeyName {
 constexpr KeyName KeyNames[] = {
     {"left", KeyLeft}, {"right", KeyRight}, {"up", KeyUp}, {"down", KeyDown}, {"z", KeyZ},
     {"x", KeyX},       {"c", KeyC},         {"d", KeyD},   {"s", KeyS},       {"space", KeySpace},
+    {"k", KeyK},
 };
 
 bool parse_number(const std::string& word, int64_t* value)
