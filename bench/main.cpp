@@ -12,19 +12,24 @@
 
 namespace {
 
-struct Times {
-    std::vector<double> runs_ns;
-    double median_ns = -1.0;
-    double counter_ratio = -1.0; // a benchmark that works its ratio out itself
+// The median of a run's repetitions: the aggregate row when there is one, else worked out from the rows.
+struct Median {
+    std::vector<double> runs;
+    double aggregate = -1.0;
 
     double value() const
     {
-        if (median_ns >= 0.0) return median_ns;
-        if (runs_ns.empty()) return -1.0;
-        std::vector<double> v = runs_ns;
+        if (aggregate >= 0.0) return aggregate;
+        if (runs.empty()) return -1.0;
+        std::vector<double> v = runs;
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     }
+};
+
+struct Times {
+    Median ns;
+    Median ratio; // a benchmark that works its ratio out itself
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -36,24 +41,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (r.error_occurred) continue;
             const double ns = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
             Times& t = times_[r.run_name.function_name];
+            // The other aggregate rows (mean, standard deviation, variation) carry their own ratio: not a ratio.
             auto ratio = r.counters.find("ratio");
-            if (ratio != r.counters.end()) t.counter_ratio = ratio->second.value;
-            if (r.run_type == Run::RT_Iteration)
-                t.runs_ns.push_back(ns);
-            else if (r.aggregate_name == "median")
-                t.median_ns = ns;
+            if (r.run_type == Run::RT_Iteration) {
+                t.ns.runs.push_back(ns);
+                if (ratio != r.counters.end()) t.ratio.runs.push_back(ratio->second.value);
+            } else if (r.aggregate_name == "median") {
+                t.ns.aggregate = ns;
+                if (ratio != r.counters.end()) t.ratio.aggregate = ratio->second.value;
+            }
         }
     }
 
     double ns(const char* name) const
     {
         auto it = times_.find(name);
-        return it == times_.end() ? -1.0 : it->second.value();
+        return it == times_.end() ? -1.0 : it->second.ns.value();
     }
     double own_ratio(const char* name) const
     {
         auto it = times_.find(name);
-        return it == times_.end() ? -1.0 : it->second.counter_ratio;
+        return it == times_.end() ? -1.0 : it->second.ratio.value();
     }
 
   private:

@@ -19,6 +19,7 @@ struct Job {
 
 std::atomic<NameResolver> s_resolver{nullptr};
 std::shared_ptr<Job> s_job;
+std::atomic<int> s_unfiled{0};
 
 } // namespace
 
@@ -33,12 +34,16 @@ void lookup_start(const char* name)
     s_job = job;
     NameResolver resolver = s_resolver.load();
     if (!resolver) resolver = udp_lookup_name;
+    s_unfiled++;
     auto work = [job, resolver, text = std::string(name)] {
         NetAddress found{};
         bool ok = resolver(text.c_str(), &found);
-        std::lock_guard<std::mutex> hold(job->lock);
-        job->address = found;
-        job->state = ok ? LookupState::Found : LookupState::NotFound;
+        {
+            std::lock_guard<std::mutex> hold(job->lock);
+            job->address = found;
+            job->state = ok ? LookupState::Found : LookupState::NotFound;
+        }
+        s_unfiled--;
     };
     try {
         std::thread(work).detach();
@@ -58,4 +63,9 @@ LookupState lookup_poll(NetAddress* out)
 void lookup_cancel()
 {
     s_job.reset();
+}
+
+int lookup_unfiled()
+{
+    return s_unfiled.load();
 }

@@ -18,3 +18,6 @@ void lookup_start(const char* name);
 LookupState lookup_poll(NetAddress* out);
 // Forgets the look-up; a helper still waiting on the resolver finishes unheard.
 void lookup_cancel();
+// Look-ups whose helper has not yet filed its answer, abandoned ones included: a test waits for 0 to know that
+// an answer it let the resolver give has reached its job.
+int lookup_unfiled();

@@ -37,7 +37,10 @@ extern TickScratch g_tick_scratch;
 // The first `count` records (2 … 16) into `s`; the slots past them up to a multiple of four come along unused.
 void skater_lanes_load(SkaterLanes& s, int count);
 // What stays through a tick (bits, codes and what follows from them), from `from` into `to`, which a step writes.
-void skater_lanes_share_fixed(const SkaterLanes& from, SkaterLanes& to);
+inline void skater_lanes_share_fixed(const SkaterLanes& from, SkaterLanes& to)
+{
+    to.fixed = from.fixed;
+}
 // The slots of `slots` (bit k for slot k) back into their records.
 void skater_lanes_store(const SkaterLanes& s, uint32_t slots);
 // One millisecond of skater_step for every counted slot, from `in` into `out`, which must share its fixed part. Returns

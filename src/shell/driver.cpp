@@ -29,6 +29,7 @@
 #include "shell/rejoin_file.h"
 #include "shell/screenshot.h"
 #include "shell/settings.h"
+#include "shell/start_keys.h"
 #include "world/chat.h"
 #include "world/config.h"
 #include "world/data_files.h"

@@ -1,4 +1,5 @@
-// The start screen's choices and their keys: moving between rows, changing values, typing a nick or address.
+// The start screen's choices: moving between rows, changing values, typing a nick or address, what a start asks
+// for and the settings it leaves. The keys that make them are read in shell/start_keys.cpp.
 #include "world/start_screen.h"
 
 #include <cstring>
@@ -11,38 +12,9 @@ StartScreen g_start;
 
 namespace {
 
-constexpr int KeyBackspace = 8;
-constexpr int KeyTab = 9;
-constexpr int KeyEnter = 13;
-constexpr int KeyPeriod = 190;
-constexpr int KeyMinus = 189;
-
 int row_count()
 {
     return StartRowFirstHost + g_start.host_count + g_start.replay_count;
-}
-
-// Nicks are one word of plain letters and digits; an address also takes dots and dashes (host names).
-char typed_char(int code, bool shift, bool address)
-{
-    if (code >= 'A' && code <= 'Z') return shift ? (char)code : (char)(code - 'A' + 'a');
-    if (code >= '0' && code <= '9') return (char)code;
-    if (address && code == KeyPeriod) return '.';
-    if (code == KeyMinus) return address || !shift ? '-' : '_';
-    return 0;
-}
-
-void type_into(char* field, size_t cap, size_t max_len, int code, bool shift, bool address)
-{
-    size_t n = strlen(field);
-    if (code == KeyBackspace) {
-        if (n > 0) field[n - 1] = '\0';
-        return;
-    }
-    char c = typed_char(code, shift, address);
-    if (c == 0 || n >= max_len || n + 1 >= cap) return;
-    field[n] = c;
-    field[n + 1] = '\0';
 }
 
 void change(int row, int step)
@@ -101,32 +73,66 @@ void start_screen_open(const char* note)
     g_start.focus = g_world.config.max_players == 0 ? StartRowAddress : StartRowHost;
 }
 
-StartAction start_screen_key(int code, bool shift)
+void start_screen_keep_focus()
 {
-    int rows = row_count();
+    const int rows = row_count();
     if (g_start.focus >= rows) g_start.focus = rows - 1;
-    const Bindings& keys = g_world.config.bindings;
-    if (binding_has_key(keys, ActBack, code)) return StartAction::Quit;
-    if (binding_has_key(keys, ActMenuSelect, code)) return start_of(g_start.focus);
-    if (binding_has_key(keys, ActMenuUp, code)) {
-        g_start.focus = (g_start.focus + rows - 1) % rows;
-        return StartAction::None;
+}
+
+void start_screen_step_focus(int step)
+{
+    const int rows = row_count();
+    g_start.focus = (g_start.focus + rows + step) % rows;
+}
+
+void start_screen_change(int step)
+{
+    change(g_start.focus, step);
+}
+
+StartAction start_screen_select()
+{
+    return start_of(g_start.focus);
+}
+
+namespace {
+
+// The focused row's text, with its size and longest length; null on a row that takes no typing.
+char* focused_text(size_t* cap, size_t* max_len)
+{
+    if (g_start.focus == StartRowNick) {
+        *cap = sizeof g_start.nick;
+        *max_len = 15;
+        return g_start.nick;
     }
-    if (binding_has_key(keys, ActMenuDown, code)) {
-        g_start.focus = (g_start.focus + 1) % rows;
-        return StartAction::None;
+    if (g_start.focus == StartRowAddress) {
+        *cap = sizeof g_start.address;
+        *max_len = 63;
+        return g_start.address;
     }
-    if (binding_has_key(keys, ActMenuLeft, code)) {
-        change(g_start.focus, -1);
-        return StartAction::None;
-    }
-    if (binding_has_key(keys, ActMenuRight, code)) {
-        change(g_start.focus, +1);
-        return StartAction::None;
-    }
-    if (g_start.focus == StartRowNick) type_into(g_start.nick, sizeof g_start.nick, 15, code, shift, false);
-    if (g_start.focus == StartRowAddress) type_into(g_start.address, sizeof g_start.address, 63, code, shift, true);
-    return StartAction::None;
+    return nullptr;
+}
+
+} // namespace
+
+void start_screen_type(char c)
+{
+    size_t cap = 0, max_len = 0;
+    char* field = focused_text(&cap, &max_len);
+    if (!field) return;
+    const size_t n = strlen(field);
+    if (c == 0 || n >= max_len || n + 1 >= cap) return;
+    field[n] = c;
+    field[n + 1] = '\0';
+}
+
+void start_screen_erase()
+{
+    size_t cap = 0, max_len = 0;
+    char* field = focused_text(&cap, &max_len);
+    if (!field) return;
+    const size_t n = strlen(field);
+    if (n > 0) field[n - 1] = '\0';
 }
 
 StartAction start_screen_click_row(int row)

@@ -1,4 +1,4 @@
-// The start screen's record: the choices on it, the hosts the finder heard, and what a key or click asks for.
+// The start screen's record: the choices on it, the hosts the finder heard, and what a choice or click asks for.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +60,19 @@ extern StartScreen g_start;
 
 // Opens the screen with the choices g_world.config holds; note may be empty.
 void start_screen_open(const char* note);
-// One key press (a virtual-key code); shift held makes letters capitals.
-StartAction start_screen_key(int code, bool shift);
+// The choices a key makes (shell/start_keys.h reads the keys). The focus is kept on a row that exists first, since
+// the host list may have shrunk under it.
+void start_screen_keep_focus();
+// The focus a row up (-1) or down (+1), round the ends.
+void start_screen_step_focus(int step);
+// The focused row's value a step down (-1) or up (+1), within its range.
+void start_screen_change(int step);
+// What a start on the focused row asks for (None without a nick, or on an empty address).
+StartAction start_screen_select();
+// A character onto the focused text row (nick or address) while it has room; nothing on other rows.
+void start_screen_type(char c);
+// The focused text row's last character taken off.
+void start_screen_erase();
 // A click on the row at index row (-1: none).
 StartAction start_screen_click_row(int row);
 // Puts the screen's choices into g_world.config for the action taken: a host of `players`, or a client of the

@@ -246,6 +246,85 @@ INSTANTIATE_TEST_SUITE_P(Periods, PeriodEnd,
                                            HoldCase{2, PeriodStartPhaseMs, 3, "Period over."},
                                            HoldCase{3, MatchStartPhaseMs, 1, "Match over."}));
 
+// A faceoff starts everyone afresh. After a goal the scorer is still in his shot's cooldown, and a period may end
+// with the puck carried and everybody skating with keys held: at the drop each player stands still on his spot,
+// striding from its start, with no keys and no control of the puck, and the first live millisecond finds the puck
+// where it was dropped (a control left over would let a holder carry it off at once, or keep the scorer from it).
+struct FaceoffCase {
+    const char* name;
+    void (*play)(); // the live millisecond that ends in the pause, from a live match of Ada (BLUE) and Bo (RED)
+};
+
+void PrintTo(const FaceoffCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Faceoff : public HostMatch, public ::testing::WithParamInterface<FaceoffCase> {};
+
+TEST_P(Faceoff, LeavesEveryoneStillOnTheirSpotsWithNoKeysAndNobodyControllingThePuck)
+{
+    seat(0, 0, "Ada");
+    seat(1, 1, "Bo");
+    g_world.match.phase_timer = 0;
+    g_world.commands[g_world.match.local_player].cont = 1; // the host continues at once after a period
+    for (int i = 0; i < 2; i++) {
+        Player& p = g_world.players[i];
+        p.x = 600.0 + 400.0 * i;
+        p.y = 300.0;
+        p.vx = 0.05;
+        p.vy = -0.05;
+        p.heading = 1.5708;
+        p.stride_phase = 5.0;
+        p.health = 2000;
+        p.input_bits = InputRight | InputDown;
+    }
+    GetParam().play();
+    ASSERT_NE(g_world.match.phase_timer, 0) << "the play ends in a pause";
+    for (int ms = 0; ms < 20000 && g_world.match.phase_timer != PhaseDrop; ms++) run_ms(1);
+    ASSERT_EQ(g_world.match.phase_timer, PhaseDrop) << "no drop";
+    for (int i = 0; i < 2; i++) {
+        const Player& p = g_world.players[i];
+        SCOPED_TRACE("slot " + std::to_string(i) + " at the drop");
+        EXPECT_EQ(p.x, FaceoffSpots[p.position_code].x);
+        EXPECT_EQ(p.y, FaceoffSpots[p.position_code].y);
+        EXPECT_EQ(p.vx, 0.0);
+        EXPECT_EQ(p.vy, 0.0);
+        EXPECT_EQ(p.stride_phase, 2.0);
+        EXPECT_EQ(p.input_bits, 0) << "the keys are let go until the next command";
+        EXPECT_EQ(p.puck_control, 0);
+    }
+    EXPECT_EQ(g_world.pucks[0].x, 1028.0);
+    EXPECT_EQ(g_world.pucks[0].y, 512.0);
+    EXPECT_EQ(g_world.pucks[0].vx, 0.0);
+
+    run_ms(2); // the pause's last millisecond, then the first live one
+    ASSERT_EQ(g_world.match.phase_timer, 0);
+    for (int i = 0; i < 2; i++) EXPECT_EQ(g_world.players[i].puck_control, 0) << "slot " << i << " in live play";
+    EXPECT_EQ(g_world.pucks[0].x, 1028.0) << "the dropped puck was carried off";
+    EXPECT_NEAR(g_world.pucks[0].y, 512.0, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, Faceoff,
+    ::testing::Values(FaceoffCase{"AfterAGoal",
+                                  [] {
+                                      puck_in_right_zone();
+                                      g_world.players[0].puck_control = -500; // Ada has just shot
+                                      match_millisecond();
+                                      EXPECT_EQ(g_world.match.blue_goals, 1);
+                                  }},
+                      FaceoffCase{"AfterAPeriodEndedWithThePuckCarried",
+                                  [] {
+                                      g_world.config.clock_step = 10;
+                                      g_world.match.clock_ms = 10;
+                                      g_world.players[1].puck_control = 5; // Bo carries it
+                                      match_millisecond();
+                                      EXPECT_GT(g_world.players[1].puck_control, 0);
+                                      EXPECT_EQ(g_world.match.phase_timer, PeriodEndPhaseMs);
+                                  }}),
+    [](const ::testing::TestParamInfo<FaceoffCase>& info) { return std::string(info.param.name); });
+
 TEST_F(HostMatch, HoldWaitsForSpace)
 {
     g_world.match.phase_timer = PhaseHold + 1;

@@ -411,6 +411,26 @@ bool E2eLan::wait_for_line(int index, const std::string& prefix, int64_t timeout
     }
 }
 
+bool E2eLan::wait_for_dump(int index, const std::function<bool(const E2eDump&)>& ready, int64_t timeout_ms) const
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        // Only whole dumps: the one being written may still lack its lines, or its numbers their last digits.
+        std::string text = output_text(index);
+        const size_t end = text.rfind("end-dump\n");
+        text.resize(end == std::string::npos ? 0 : end + 9);
+        for (const E2eDump& d : e2e_parse(text).dumps)
+            if (ready(d)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool E2eLan::wait_for_own_ms(int index, int64_t t, int64_t timeout_ms) const
+{
+    return wait_for_dump(index, [t](const E2eDump& d) { return d.get("t") >= t; }, timeout_ms);
+}
+
 int e2e_lobby_row_y(int height, int code)
 {
     int team = code & 1, role = code / 2;

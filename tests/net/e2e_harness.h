@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,6 +111,11 @@ struct E2eLan {
     E2eOutput output(int index) const;
     // Waits until the machine has printed a line that starts with prefix; false on timeout.
     bool wait_for_line(int index, const std::string& prefix, int64_t timeout_ms) const;
+    // Waits until one of the machine's dumps satisfies ready; false on timeout.
+    bool wait_for_dump(int index, const std::function<bool(const E2eDump&)>& ready, int64_t timeout_ms) const;
+    // Waits until the machine has dumped at or after t, ms on its own clock: it has run that long, however busy
+    // this machine is.
+    bool wait_for_own_ms(int index, int64_t t, int64_t timeout_ms) const;
 };
 
 // The y of a click on the lobby row of position code in a window of this height.

@@ -270,7 +270,9 @@ TEST(E2eHostLoss, ClientEndsWhenHostIsKilled)
     int client = lan.add("client", settings("Solo", 0), "limit 30000\nevery 500 dump\n" + click_row(600, 1));
     ASSERT_TRUE(lan.start_all()) << tail(lan, 0);
     ASSERT_TRUE(lan.wait_for_line(client, "game", 8000)) << tail(lan, host);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Killed once the client has dumped in the match, a second into it or later.
+    const int64_t client_game_t = lan.output(client).game_t;
+    ASSERT_TRUE(lan.wait_for_own_ms(client, client_game_t + 1000, 8000)) << tail(lan, client);
     lan.kill_hard(host);
     auto killed = std::chrono::steady_clock::now();
     ASSERT_TRUE(lan.wait(client, 15000)) << "the client outlived its host by 15 s";
@@ -341,8 +343,10 @@ TEST(E2eFlood, HostKeepsPlayingAndIgnoresStrangers)
                          "limit 30000\nevery 200 dump\n" + click_row(600, 1) + "game 9300 key down left\n");
     ASSERT_TRUE(lan.start_all()) << tail(lan, 0);
     ASSERT_TRUE(lan.wait_for_line(host, "game", 8000)) << tail(lan, host);
-    // Live play starts 4500 ms into the match; flood well inside it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5200));
+    // Live play starts 4500 ms into the match; the flood starts once the host's clock has run in it.
+    ASSERT_TRUE(lan.wait_for_dump(
+        host, [](const E2eDump& d) { return d.get("in_game") == 1 && d.get("clock") < SnapshotClockStart; }, 10000))
+        << tail(lan, host);
 
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);

@@ -149,7 +149,7 @@ TEST(LinkLobby, OneSlotPerSocketAndAFullLobbyRefusesTheNext)
     ASSERT_EQ(refused.size(), 1u) << "one refusal and nothing else";
     EXPECT_EQ(refused[0], refusal_bytes(RefusalLobbyFull));
     // The host's own view, before anybody's five silent seconds are up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(lan.wait_for_dump(host, [](const E2eDump& d) { return d.get("joined_count") == 16; }, 2000));
     E2eOutput h = lan.output(host);
     ASSERT_FALSE(h.dumps.empty());
     const E2eDump& full = h.dumps.back();
@@ -238,7 +238,9 @@ TEST(LinkLobby, JoinIsAnsweredWithinASecondUnderAFlood)
     auto t0 = std::chrono::steady_clock::now();
     lan.start(client);
     ASSERT_TRUE(lan.wait_for_line(client, "start", 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Until the client is answered and the host's own view has it (any failure shows below).
+    lan.wait_for_dump(client, [](const E2eDump& d) { return d.get("host_max_players") == 2; }, 3000);
+    lan.wait_for_dump(host, [](const E2eDump& d) { return d.get("joined_count") >= 2; }, 3000);
     int64_t flood_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     int64_t rate = (flood.sent - sent_before) * 1000 / flood_ms;
@@ -394,7 +396,8 @@ TEST(LinkLobby, ClientStartedBeforeItsHostGetsInWithinASecond)
     int host = lan.add("host", settings("Hosty", 2), "limit 2500\nevery 20 dump\n");
     int client = lan.add("client", settings("Early", 0), "limit 6000\nevery 20 dump\n");
     lan.start(client);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // The host comes up once the client has joined for 2.5 s by its own clock: its resends have slowed down.
+    ASSERT_TRUE(lan.wait_for_own_ms(client, 2500, 5000)) << tail(lan, client);
     lan.start(host);
     ASSERT_TRUE(lan.wait_all(10000));
     E2eOutput h = lan.output(host);

@@ -55,13 +55,14 @@ const char* const SharedRecords[] = {
     "g_spans", "g_polygon", "g_field_canvas",
     // The links' dispatch tables of wire.h's message rows.
     "host_row(unsigned char)::Rows", "client_row(unsigned char)::Rows",
-    // Settings, binding and lobby note tables, and the look-up's job and resolver seam:
+    // Settings, binding and lobby note tables, and the look-up's job, resolver seam and count of unfiled answers:
     // the stand-in resolver serves every peer, and no peer looks a name up.
     "(anonymous namespace)::PlainKeys", "(anonymous namespace)::config_keys()::table",
     "(anonymous namespace)::DefaultNames", "(anonymous namespace)::NameItems", "(anonymous namespace)::NoteTexts",
     "(anonymous namespace)::ActionNames", "(anonymous namespace)::NamedKeys", "(anonymous namespace)::PadAxisNames",
     "(anonymous namespace)::PadButtonNames", "bindings_default()::defaults", "key_name(int)::table",
-    "(anonymous namespace)::s_job", "(anonymous namespace)::s_resolver"};
+    "(anonymous namespace)::s_job", "(anonymous namespace)::s_resolver",
+    "(anonymous namespace)::s_unfiled"};
 
 namespace {
 

@@ -64,10 +64,10 @@ struct TwoMachines {
         client = lan.add("client", settings("Solo", 0),
                          "limit 60000\nfps 100\nevery 100 dump\n" + click_row(600, 1) + "game 200 key down left\n" +
                              client_script_extra);
-        if (!lan.start_all() || !lan.wait_for_line(client, "game", 8000)) return false;
-        // Past the faceoff, which lets everybody's keys go once.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        return true;
+        if (!lan.start_all() || !lan.wait_for_line(client, "game", 8000) || !lan.wait_for_line(host, "game", 1000))
+            return false;
+        // Past the faceoff, which lets everybody's keys go once, on the host's own clock.
+        return lan.wait_for_own_ms(host, lan.output(host).game_t + 1500, 10000);
     }
     // The host's last dump, read now.
     E2eDump host_now() const
@@ -137,7 +137,7 @@ TEST(LinkRejoin, KilledClientStartedAgainIsBackInItsSlotWithinTwoSeconds)
     ASSERT_GE(back, 0) << "the host never took the rejoiner's keys";
     EXPECT_LE(since, 2000);
     RecordProperty("back_after_start_ms", std::to_string(since));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(m.lan.wait_for_own_ms(again, m.lan.machines[again].now_ms() + 300, 3000));
     E2eOutput a = m.lan.output(again);
     ASSERT_FALSE(a.dumps.empty());
     EXPECT_EQ(a.dumps.back().get("local_player"), 1);
@@ -272,7 +272,7 @@ TEST(LinkTokens, ForgedSourceWithoutTheTokenChangesNothingEitherWay)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(raw.send((uint16_t)client_port, (uint16_t)host_port, {'q', 1}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(m.lan.wait_for_own_ms(m.host, m.lan.machines[m.host].now_ms() + 300, 3000));
     E2eOutput h = m.lan.output(m.host);
     for (const E2eDump& d : h.dumps) {
         if (d.players.size() < 2 || d.get("in_game") != 1 || d.get("t") < forged_from) continue;
@@ -282,7 +282,7 @@ TEST(LinkTokens, ForgedSourceWithoutTheTokenChangesNothingEitherWay)
     EXPECT_EQ(h.dumps.back().players[1].nick, "Solo");
     // A shutdown notice as the host, to the client: it plays on.
     for (int i = 0; i < 20; i++) ASSERT_TRUE(raw.send((uint16_t)host_port, (uint16_t)client_port, {'q'}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(m.lan.wait_for_own_ms(m.client, m.lan.machines[m.client].now_ms() + 500, 3000));
     E2eOutput c = m.lan.output(m.client);
     EXPECT_EQ(c.end_reason, "") << "a forged shutdown ended the client";
     ASSERT_FALSE(c.dumps.empty());

@@ -69,6 +69,24 @@ class Lookup : public testing::Test {
         EXPECT_FALSE(resolver::was_waited_out()) << "a frame waited for the resolver";
         resolver::release();
     }
+    // Until every helper has filed the answer its resolver gave (false after a generous limit).
+    static bool answers_filed()
+    {
+        auto end = std::chrono::steady_clock::now() + 10s;
+        while (lookup_unfiled() != 0 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        return lookup_unfiled() == 0;
+    }
+    // The host's first lobby list, which ends the note: the line counts players again.
+    void lobby_list_arrives()
+    {
+        Bytes list = {'p', 2, 2, 0xFF, 0xFF, 'h', 0, 'o', 0, 's', 0, 'a', 0, 'b', 0, 'c', 0};
+        NetAddress client{NetLoopback, udp_local_port(g_client.sock)};
+        ASSERT_TRUE(udp_send_to(host_.sock, list.data(), (int)list.size(), client));
+        ASSERT_TRUE(udp_wait(g_client.sock, 1000));
+        client_lobby_step();
+        EXPECT_EQ(g_world.match.host_max_players, 2);
+        EXPECT_EQ(note(), "(none)");
+    }
 
     Peer host_;
 };
@@ -99,21 +117,14 @@ TEST_F(Lookup, ANameIsLookedUpWhileTheFramesGoOnThenJoined)
     EXPECT_EQ(note(), "Looking up lan-box...");
 
     frames_while_held("Looking up lan-box...");
-    steps_while("Looking up lan-box...");
+    ASSERT_TRUE(answers_filed());
+    client_lobby_step(); // the first frame after the answer takes it
     EXPECT_EQ(resolver::times_asked(), 1);
     EXPECT_EQ(note(), looking_for());
     bool ok = false;
     host_.receive(&ok);
     EXPECT_TRUE(ok) << "the join";
-
-    // The host's first lobby list ends the note: the line counts players again.
-    Bytes list = {'p', 2, 2, 0xFF, 0xFF, 'h', 0, 'o', 0, 's', 0, 'a', 0, 'b', 0, 'c', 0};
-    NetAddress client{NetLoopback, udp_local_port(g_client.sock)};
-    ASSERT_TRUE(udp_send_to(host_.sock, list.data(), (int)list.size(), client));
-    ASSERT_TRUE(udp_wait(g_client.sock, 1000));
-    client_lobby_step();
-    EXPECT_EQ(g_world.match.host_max_players, 2);
-    EXPECT_EQ(note(), "(none)");
+    lobby_list_arrives();
 }
 
 TEST_F(Lookup, AnUnansweredJoinIsSaidSoAndALateAnswerStillCounts)
@@ -127,14 +138,7 @@ TEST_F(Lookup, AnUnansweredJoinIsSaidSoAndALateAnswerStillCounts)
     EXPECT_EQ(note(), answer);
     steps_while(answer, 100ms);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "skarvel: " + answer + "\n") << "said once";
-
-    Bytes list = {'p', 2, 2, 0xFF, 0xFF, 'h', 0, 'o', 0, 's', 0, 'a', 0, 'b', 0, 'c', 0};
-    NetAddress client{NetLoopback, udp_local_port(g_client.sock)};
-    ASSERT_TRUE(udp_send_to(host_.sock, list.data(), (int)list.size(), client));
-    ASSERT_TRUE(udp_wait(g_client.sock, 1000));
-    client_lobby_step();
-    EXPECT_EQ(g_world.match.host_max_players, 2);
-    EXPECT_EQ(note(), "(none)");
+    lobby_list_arrives();
 }
 
 TEST_F(Lookup, AnUnknownNameIsSaidOnceTheResolverGivesUp)
@@ -144,7 +148,8 @@ TEST_F(Lookup, AnUnknownNameIsSaidOnceTheResolverGivesUp)
     client_start();
     testing::internal::CaptureStderr();
     frames_while_held("Looking up nowhere...");
-    steps_while("Looking up nowhere...");
+    ASSERT_TRUE(answers_filed());
+    client_lobby_step();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(note(), "No host named 'nowhere'");
     EXPECT_EQ(err, "skarvel: No host named 'nowhere'\n");
@@ -164,8 +169,7 @@ TEST_F(Lookup, ALinkResetDuringTheLookUpForgetsIt)
     client_start();
     client_link_reset();
     resolver::release();
-    ASSERT_TRUE(resolver::wait_answered(1));
-    std::this_thread::sleep_for(20ms); // the helper files its answer just after the resolver returns
+    ASSERT_TRUE(answers_filed()) << "the abandoned helper filed its answer";
     client_lobby_step();
     EXPECT_EQ(g_client.sock, -1);
     EXPECT_TRUE(host_.silent()) << "no join from an abandoned look-up";

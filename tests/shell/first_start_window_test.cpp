@@ -79,14 +79,6 @@ std::string read_text(const fs::path& p)
     return s.str();
 }
 
-#define REQUIRE_X_TOOL(present, what)                                                                                  \
-    do {                                                                                                               \
-        if (!(present)) {                                                                                              \
-            if (xsession::in_ci()) FAIL() << what << ", which CI must provide";                                        \
-            GTEST_SKIP() << what;                                                                                      \
-        }                                                                                                              \
-    } while (0)
-
 struct Game {
     pid_t pid = 0;
     unsigned long window = 0;

@@ -130,14 +130,6 @@ bool host_counts(int port, int joined, std::chrono::milliseconds limit = 10s)
     return seen;
 }
 
-#define REQUIRE_X_TOOL(present, what)                                                                                  \
-    do {                                                                                                               \
-        if (!(present)) {                                                                                              \
-            if (xsession::in_ci()) FAIL() << what << ", which CI must provide";                                        \
-            GTEST_SKIP() << what;                                                                                      \
-        }                                                                                                              \
-    } while (0)
-
 struct Game {
     fs::path dir;
     pid_t pid = 0;

@@ -136,15 +136,6 @@ bool in_fps_text(int x, int y)
     return x < 80 && y < 20;
 }
 
-// A machine without the X tools skips these tests; in CI it must have them, so there they fail instead.
-#define REQUIRE_X_TOOL(present, what)                                                                                  \
-    do {                                                                                                               \
-        if (!(present)) {                                                                                              \
-            if (xsession::in_ci()) FAIL() << what << ", which CI must provide";                                        \
-            GTEST_SKIP() << what;                                                                                      \
-        }                                                                                                              \
-    } while (0)
-
 class Window : public testing::Test {
   protected:
     void SetUp() override
@@ -569,10 +560,19 @@ TEST_F(Window, IntegerScaleKeepsWholePixelsInsideBordersThatTakeNoClick)
     xsession::Shot lobby = shot_when("integer.ppm", bordered, 10s, W, H);
     ASSERT_TRUE(bordered(lobby)) << "the picture once, black borders round it";
 
-    // A click beside the last RED row, on the border, takes nothing; on the row itself it takes it.
+    // A click beside the last RED row, on the border, takes nothing; on the row itself it takes it. F12 after the
+    // border click, and again once that picture is saved: the second is saved from a frame drawn after the one
+    // that read the click, so the window then shows whatever the click did.
     int row_y = Y + SmallHeight / 2 + lobby_row_offset(1, LobbyRoles - 1) + 6;
+    xdotool("windowfocus --sync " + id);
     xdotool("mousemove --window " + id + " " + std::to_string(X / 2) + " " + std::to_string(row_y) + " click 1");
-    std::this_thread::sleep_for(500ms);
+    for (size_t saved = 1; saved <= 2; saved++) {
+        xdotool("key F12");
+        auto until = std::chrono::steady_clock::now() + 10s;
+        while (screenshots().size() < saved && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(screenshots().size(), saved) << "F12 after the border click";
+    }
     EXPECT_EQ(row_held(inner(shot("integer-border.ppm", W, H)), 1, LobbyRoles - 1), 0) << "a border click";
     xdotool("mousemove --window " + id + " " + std::to_string(X + 200) + " " + std::to_string(row_y) + " click 1");
     xsession::Shot taken = shot_when(

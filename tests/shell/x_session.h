@@ -189,3 +189,12 @@ inline void save_ppm(const Shot& shot, const std::string& path)
 }
 
 } // namespace xsession
+
+// A machine without the X tools skips the tests that need them; in CI it must have them, so there they fail instead.
+#define REQUIRE_X_TOOL(present, what)                                                                                  \
+    do {                                                                                                               \
+        if (!(present)) {                                                                                              \
+            if (xsession::in_ci()) FAIL() << what << ", which CI must provide";                                        \
+            GTEST_SKIP() << what;                                                                                      \
+        }                                                                                                              \
+    } while (0)

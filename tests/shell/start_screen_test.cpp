@@ -1,10 +1,12 @@
-// The start screen's choices: opening from the settings, moving, changing and typing, what Enter and a click
+// The start screen through its keys: opening from the settings, moving, changing and typing, what Enter and a click
 // ask for, and the settings each start leaves.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "world/bindings.h"
 #include "world/config.h"
+#include "shell/start_keys.h"
 #include "world/start_screen.h"
 #include "world/text.h"
 #include "world/world.h"
@@ -117,6 +119,25 @@ TEST_F(StartScreenTest, TypingEditsOnlyTheFocusedTextWithinItsRules)
     start_screen_key(KeyBackspace, false);
     EXPECT_STREQ(g_start.address, "10.0.0.");
     EXPECT_EQ(std::string(g_start.nick).size(), 15u);
+}
+
+// The keys are the binding table's: a rebound menu key moves and the old one types instead. A focus left on a host
+// that has gone is held on the last row first, so what is typed then lands in the address.
+TEST_F(StartScreenTest, KeysAreTheBindingTablesAndTheFocusStaysOnARowThatExists)
+{
+    ASSERT_TRUE(bindings_read_keys(&g_world.config.bindings, ActMenuDown, "J"));
+    g_start.focus = StartRowHost;
+    start_screen_key(KeyDown, false);
+    EXPECT_EQ(g_start.focus, StartRowHost) << "Down is no longer bound";
+    start_screen_key('J', false);
+    EXPECT_EQ(g_start.focus, StartRowPlayers);
+
+    add_host("Hana", "127.0.0.1", 27960);
+    g_start.focus = StartRowFirstHost;
+    g_start.host_count = 0;
+    type("K");
+    EXPECT_EQ(g_start.focus, StartRowAddress);
+    EXPECT_STREQ(g_start.address, "k");
 }
 
 TEST_F(StartScreenTest, EnterAndClicksAskForTheRowsStart)
