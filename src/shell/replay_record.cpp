@@ -119,7 +119,8 @@ void begin()
         text_copy(s.nick, nick_text(g_world.players[i]).text);
         // The people's nicks name the file; the computer players' would only make it long.
         if (!s.bot && named < 3 && s.nick[0]) {
-            g_recorder.nicks += (named ? "-" : "") + file_word(s.nick);
+            if (named) g_recorder.nicks += "-";
+            g_recorder.nicks += file_word(s.nick);
             named++;
         }
     }

@@ -79,7 +79,11 @@ std::string screenshot_path_for_player(const std::string& path)
     // The home folder as a shell writes it, so the message line has room for the rest.
     const char* home = getenv("HOME");
     size_t n = home ? strlen(home) : 0;
-    if (n > 1 && path.compare(0, n, home) == 0 && (path.size() == n || path[n] == '/')) return "~" + path.substr(n);
+    if (n > 1 && path.compare(0, n, home) == 0 && (path.size() == n || path[n] == '/')) {
+        std::string shown = "~";
+        shown.append(path, n, std::string::npos);
+        return shown;
+    }
 #endif
     return path;
 }

@@ -176,7 +176,7 @@ struct KeyNames {
     {
         for (int c = 'A'; c <= 'Z'; c++) names[c] = std::string(1, (char)c);
         for (int c = '0'; c <= '9'; c++) names[c] = std::string(1, (char)c);
-        for (int n = 1; n <= 12; n++) names[KeyF1 + n - 1] = "F" + std::to_string(n);
+        for (int n = 1; n <= 12; n++) names[KeyF1 + n - 1] = std::string("F") + std::to_string(n);
         for (const KeyName& k : NamedKeys) names[k.code] = k.name;
     }
 };
