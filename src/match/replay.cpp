@@ -207,6 +207,19 @@ bool image_sane(const ReplayImage& m)
         if (!in(p.last_holder, -1, MaxPlayers - 1) || !in(p.last_toucher, -1, MaxPlayers - 1)) return false;
     for (const PowerUp& u : m.spawner.list.items)
         if (u.kind >= PowerUpKindCount) return false;
+    // Counters the match and the frame count down: play keeps them far from the ends of their type.
+    constexpr int32_t TimerMax = 1 << 28;
+    for (int32_t life : m.messages.life_ms)
+        if (!in(life, 0, MessageLifeMs)) return false;
+    if (!in(m.match.phase_timer, 0, TimerMax) || !in(m.match.clock_ms, -TimerMax, TimerMax) ||
+        !in(m.match.gravity_left_ms, 0, TimerMax) || !in(m.match.gravity_right_ms, 0, TimerMax) ||
+        !in(m.spawner.countdown_ms, -TimerMax, TimerMax))
+        return false;
+    for (const Player& p : m.players) {
+        for (int32_t t : {p.baseball_ms, p.axe_ms, p.mirror_ms, p.network_ms, p.invisibility_ms, p.baseball_swing_ms,
+                          p.axe_swing_ms, p.health})
+            if (!in(t, -TimerMax, TimerMax)) return false;
+    }
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Announcements kept for the message list.
 #include "world/messages.h"
 
+#include <cstdint>
+
 #include "world/outbox.h"
 #include "world/text.h"
 #include "world/world.h"
@@ -18,8 +20,9 @@ void message_add(const char* text)
 void messages_age(int frame_ms)
 {
     for (int32_t& life : g_world.messages.life_ms) {
-        life -= frame_ms;
-        if (life < 0) life = 0;
+        // In 64 bits: a life from a damaged file cannot wrap round.
+        const int64_t left = (int64_t)life - frame_ms;
+        life = left < 0 ? 0 : left > INT32_MAX ? INT32_MAX : (int32_t)left;
     }
 }
 
