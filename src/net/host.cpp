@@ -573,7 +573,8 @@ bool host_chat(int slot, int flags, const char* text)
     // Clients of ours only: a plain client would not know the message.
     for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
         const HostSeat& seat = g_host.seat[j];
-        if (!seat.taken || !seat.ours || seat.left || !hears(j)) continue;
+        // The sender showed its line when it sent it.
+        if (j == slot || !seat.taken || !seat.ours || seat.left || !hears(j)) continue;
         send_to_slot(j, len); // the token goes after the line's own bytes, each slot's over the last one's
     }
     return true;

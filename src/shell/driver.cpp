@@ -337,7 +337,7 @@ void on_key(int code, bool down)
     if (!down) return;
     // The open chat line takes every key (B, S, D and the steering keys type).
     if (g_chat.typing) {
-        const ChatKey k = chat_key(code & 0xFF, g_input.key_down[KeyShift] != 0);
+        const ChatKey k = chat_key(code & 0xFF);
         if (k == ChatKey::Send) {
             char text[ChatTextMax + 1];
             text_copy(text, g_chat.typed);
@@ -350,8 +350,11 @@ void on_key(int code, bool down)
         return;
     }
     if (!g_start.open && !g_menu.open && pressed && chat_possible()) {
-        if (binding_has_key(keys, ActChat, code & 0xFF)) return chat_open(0);
-        if (binding_has_key(keys, ActTeamChat, code & 0xFF)) return chat_open(ChatTeamOnly);
+        // A letter, digit or space key that opens the line also types its character, which must not land in it.
+        const int k = code & 0xFF;
+        const char opener = (k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9') || k == KeySpace ? (char)k : 0;
+        if (binding_has_key(keys, ActChat, k)) return chat_open(0, opener);
+        if (binding_has_key(keys, ActTeamChat, k)) return chat_open(ChatTeamOnly, opener);
         for (int p = 0; p < 4; p++) {
             if (binding_has_key(keys, ActPhrase1 + p, code & 0xFF)) return chat_say(0, ChatPhrases[p]);
         }
@@ -606,8 +609,12 @@ bool dispatch_window_events()
         case WindowEventType::PadAxis:
             pads_event(e);
             break;
+        case WindowEventType::Text:
+            chat_text((char)e.key);
+            break;
         }
     }
+    chat_events_done();
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "script.h"
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
+#include "world/chat.h"
 #include "world/config.h"
 #include "world/messages.h"
 #include "world/world.h"
@@ -34,6 +35,7 @@ struct Run {
     int32_t ring_next = 0;
     int32_t ring_life[MessageSlots] = {};
     bool chase = false;
+    uint32_t chat_seen = 0;
 };
 
 Run g_run;
@@ -137,6 +139,15 @@ void report_new_events()
              " text=" + printable(g_world.messages.text[slot], MessageTextSize));
     }
     g_run.ring_next = g_world.messages.next;
+    // Chat lines heard or said here, each once.
+    uint32_t fresh = g_chat.added - g_run.chat_seen;
+    for (int k = g_chat.count - (int)(fresh < (uint32_t)g_chat.count ? fresh : (uint32_t)g_chat.count); k < g_chat.count; k++) {
+        const ChatLine& l = g_chat.lines[k];
+        line("chat t=" + std::to_string(elapsed_ms()) + " from=" + std::to_string(l.from) + " team=" +
+             std::to_string(l.flags & ChatTeamOnly) + " nick=" + printable(l.nick, sizeof l.nick) +
+             " text=" + printable(l.text, sizeof l.text));
+    }
+    g_run.chat_seen = g_chat.added;
     for (int i = 0; i < MessageSlots; i++) g_run.ring_life[i] = g_world.messages.life_ms[i];
 }
 
@@ -196,6 +207,13 @@ void fire_actions(Script& script, int64_t now_ms)
             break;
         case ActionKind::ChaseOn:
             g_run.chase = true;
+            break;
+        case ActionKind::Type:
+            for (char ch : a.text) {
+                e.type = WindowEventType::Text;
+                e.key = (unsigned char)ch;
+                headless_push_event(e);
+            }
             break;
         case ActionKind::ChaseOff:
             g_run.chase = false;
