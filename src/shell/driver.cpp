@@ -629,7 +629,11 @@ int program_run(const CommandLine& line)
     // A first run opens the start screen unless the flags already say what to play: no settings yet, or only
     // the ones shipped beside the program, which nobody chose.
     bool told = line.host_players > 0 || !line.join.empty() || line.join_lan;
-    program_set_start_screen(line.setup || ((!source.found || source.shipped) && !told));
+    const bool first_run = (!source.found || source.shipped) && !told;
+    program_set_start_screen(line.setup || first_run);
+    // A first run proposes the user's own name, so a room of new players are not all the same nick.
+    if (first_run && line.nick.empty() && config_nick_is_default())
+        config_nick_from_user(platform_user_name().c_str(), g_world.config.nick);
     mode_set_join_lan(line.join_lan);
     records_reset();
     load_assets();

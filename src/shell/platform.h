@@ -77,6 +77,10 @@ void platform_alert(const char* title, const char* text);
 // Why window_open failed, one line for the player; empty when it did not.
 const char* window_open_error();
 
+// The operating system's name of the user running the game (getpwuid, else $USER; on Windows GetUserNameW, else
+// %USERNAME%), as it gives it (UTF-8); empty when unknown.
+std::string platform_user_name();
+
 // The folder that holds the running program, without a trailing separator; empty when unknown.
 std::string platform_program_dir();
 // The user's folder for the game's settings: $XDG_CONFIG_HOME/skarvel (else ~/.config/skarvel), on Windows
