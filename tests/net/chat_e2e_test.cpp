@@ -127,8 +127,8 @@ TEST(ChatE2e, LinesReachOursOnlyTeamsStayApartAndRatesAndMutesHold)
     std::string alpha_script = head + click_row(800, 0) + say("at", 2000, "lobby, from alpha!") +
                                say("game", 1500, "one") + say("game", 1600, "two") + say("game", 1700, "three") +
                                say("game", 1800, "four") + say("game", 4000, "after mute") +
-                               say("game", 4200, "blue team", 84);
-    std::string bravo_script = head + click_row(800, 1) + say("game", 2500, "red team", 84) +
+                               say("game", 4200, "team blue", 84);
+    std::string bravo_script = head + click_row(800, 1) + say("game", 2500, "team red", 84) +
                                say("game", 3500, "/mute Alpha") + say("game", 6500, "muted by host");
     int host = lan.add("host", settings("Hosty", 4), host_script);
     int alpha = lan.add("alpha", settings("Alpha", 0), alpha_script);
@@ -158,9 +158,9 @@ TEST(ChatE2e, LinesReachOursOnlyTeamsStayApartAndRatesAndMutesHold)
         {"two", 1, 1, 1},
         {"three", 1, 1, 1},
         {"four", 0, 0, 0},      // the fourth of a burst within a second is not sent
-        {"red team", 1, 0, 1},  // Bravo's team line: the host is RED, Alpha BLUE
+        {"team red", 1, 0, 1},  // Bravo's team line: the host is RED, Alpha BLUE
         {"after mute", 1, 1, 0}, // Bravo muted Alpha on his own machine only
-        {"blue team", 0, 1, 0}, // nobody else of ours is BLUE
+        {"team blue", 0, 1, 0}, // nobody else of ours is BLUE
         {"muted by host", 0, 0, 1}, // the host muted Bravo for all: only his own screen shows it
         {"/mute Bravo", 0, 0, 0},
         {"/mute Alpha", 0, 0, 0},
