@@ -31,6 +31,7 @@ enum WireType : uint8_t {
     WireKeepAlive = 'A', // client -> host, in the lobby: still here, in this slot
     WireContinue = 'C',  // client -> host, in a break: this player asks to go on
     WireChat = 'W',      // both ways between ours: a chat line (the host relays it to its clients of ours)
+    WirePause = 'Z',     // host -> client of ours, each frame of a pause: its state and who paused
 };
 
 // The marker our client writes after its join's NUL: three letters and the link version. A host that
@@ -248,6 +249,12 @@ struct ChatMsg {
 int chat_encode(uint8_t* out, int cap, int slot, int flags, const char* text);
 // The line's own length (the token's bytes may follow), or -1 when the bytes are no valid chat line.
 int chat_decode(const uint8_t* in, int len, ChatMsg* out);
+
+// The pause: `Z`, the PauseState, the slot whose person paused; then (from our host) the token.
+constexpr int PauseMsgSize = 3;
+int pause_encode(uint8_t* out, int cap, int state, int by);
+// False unless the first PauseMsgSize bytes are a pause with a known state.
+bool pause_decode(const uint8_t* in, int len, int* state, int* by);
 
 inline bool position_code_valid(int code)
 {

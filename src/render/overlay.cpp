@@ -651,3 +651,30 @@ void draw_overlay()
     }
     draw_chat();
 }
+
+constexpr uint32_t PauseColour = 0xFFD040;
+
+void draw_pause()
+{
+    const LinkExtras& e = g_world.extras;
+    if (!g_draw_picture || e.pause == PauseOff || !match_running()) return;
+    char line[48];
+    const int by = e.paused_by < MaxPlayers ? e.paused_by : 0;
+    text_format(line, sizeof line, "Paused by %s", nick_text(g_world.players[by]).text);
+    char count[4] = "";
+    if (e.pause >= PauseResume3) text_format(count, sizeof count, "%d", 3 - (e.pause - PauseResume3));
+    const HintFont font = big_font_loaded() ? HintFont::Big : HintFont::Small;
+    const int w = hint_text_width(line, font), h = hint_text_height(font);
+    const int cw = count[0] ? hint_text_width(count, HintFont::Huge) : 0, ch = count[0] ? hint_text_height(HintFont::Huge) : 0;
+    const int W = g_fb.width, H = g_fb.height;
+    const int top = H / 2 - (h + ch) / 2 - 30;
+    const int panel = std::max(w, cw) + 24;
+    darken(ScreenBox{(W - panel) / 2, top - 8, panel, h + ch + 16});
+    const int shadow = font == HintFont::Small ? 1 : 2;
+    draw_hint_text((W - w) / 2 + shadow, top + shadow, line, font, ShadowColour);
+    draw_hint_text((W - w) / 2, top, line, font, PauseColour);
+    if (count[0]) {
+        draw_hint_text((W - cw) / 2 + 2, top + h + 2, count, HintFont::Huge, ShadowColour);
+        draw_hint_text((W - cw) / 2, top + h, count, HintFont::Huge, PauseColour);
+    }
+}

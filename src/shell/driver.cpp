@@ -211,11 +211,17 @@ void mode_step()
     if (g_world.link.host_in_game == 1 || g_world.link.client_in_game == 1) {
         if (g_world.mode.is_host) {
             // Computer players choose their keys from the world as the frame finds it, like the people's.
-            bots_step();
-            recorder_pre_tick();
-            match_tick();
-            sound_collect();
-            recorder_post_tick();
+            if (match_paused()) {
+                recorder_pre_tick();
+                match_paused_frame();
+                recorder_post_tick();
+            } else {
+                bots_step();
+                recorder_pre_tick();
+                match_tick();
+                sound_collect();
+                recorder_post_tick();
+            }
             sound_play();
             host_game_step();
             if (g_world.link.host_in_game == 0) g_world.mode.quit_requested = 1;
@@ -279,6 +285,7 @@ void compose_frame()
     // The hints go over the finished frame; the classic setting shows the frame as the core draws it.
     if (!g_world.config.classic) draw_overlay();
     // The menu is no hint: it shows under the classic setting too, and a closed one draws nothing.
+    draw_pause();
     draw_match_menu();
     g_input.click_pending = 0;
     commands_frame_end();
@@ -289,6 +296,8 @@ void paint_frame()
 {
     const int64_t now = counter_now(), hz = counter_frequency();
     g_chat.now_ms = hz ? (int64_t)(now / hz * 1000 + now % hz * 1000 / hz) : 0;
+    // The pause changes before the frame's start, so a replay finds it among the frame's outside bytes.
+    if (g_world.mode.is_host) host_pause_step();
     recorder_frame_start(frame_timer_update(now, hz));
     compose_frame();
     surface_present();
@@ -347,6 +356,12 @@ void on_key(int code, bool down)
         } else if (k == ChatKey::Cancel) {
             chat_close();
         }
+        return;
+    }
+    // The host's person pauses the match and starts it again (P in the replay viewer is its own key there).
+    if (!g_start.open && !g_menu.open && pressed && g_world.mode.is_host == 1 && match_running() &&
+        binding_has_key(keys, ActPause, code & 0xFF)) {
+        host_pause_request(0);
         return;
     }
     if (!g_start.open && !g_menu.open && pressed && chat_possible()) {

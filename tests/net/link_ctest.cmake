@@ -13,3 +13,4 @@ set_tests_properties("LinkGuard.FinderIsAnsweredUnderAQueryFloodFromThreeHundred
                      PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE LABELS "e2e;timing")
 # Chat among three processes of ours and a plain socket: a match of about ten seconds.
 set_tests_properties("ChatE2e.LinesReachOursOnlyTeamsStayApartAndRatesAndMutesHold" PROPERTIES TIMEOUT 60 LABELS e2e)
+set_tests_properties("PauseE2e.HostsPauseStopsEveryClockAndPlainClientsKeepTheirSnapshots" PROPERTIES TIMEOUT 60 LABELS e2e)

@@ -149,7 +149,7 @@ TEST(ServerConsole, EveryCommandAnswersOnceAndBadLinesDoNoHarm)
     const std::string overlong(5000, 'x');
     const ConsoleCase lobby[] = {
         {"status", "state=lobby people=1/3"},
-        {"pause", "pause does not exist yet"},
+        {"pause", "no match to pause"},
         {"restart", "no match is running"},
         {"bots hard", ""}, // logged as the event bots, not as a reply
         {"bots sideways", "bots takes off, easy, normal or hard"},

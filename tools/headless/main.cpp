@@ -85,12 +85,12 @@ void dump()
     snprintf(head, sizeof head,
              "dump t=%lld frames=%lld is_host=%d in_game=%d local_player=%d player_count=%d host_max_players=%d "
              "joined_count=%d lobby_state=%d clock=%d period=%d blue=%d red=%d frame_sound=%d puck_x=%d "
-             "puck_y=%d powerups=%d fps=%d sounds=%zu refusal=%d phase=%d block=%u wrong_tokens=%u",
+             "puck_y=%d powerups=%d fps=%d sounds=%zu refusal=%d phase=%d block=%u wrong_tokens=%u pause=%d",
              (long long)elapsed_ms(), (long long)g_run.frames, g_world.mode.is_host, in_game(), g_world.match.local_player,
              g_world.match.player_count, g_world.match.host_max_players, g_world.link.joined_count, g_world.link.lobby_state, g_world.match.clock_ms,
              g_world.match.period, g_world.match.blue_goals, g_world.match.red_goals, g_world.frame_sound, (int)puck.x, (int)puck.y,
              g_world.spawner.list.count, g_world.match.fps, headless_sounds().size(), g_client.refusal, g_world.extras.phase_timer,
-             g_world.extras.sequence, g_host.wrong_tokens);
+             g_world.extras.sequence, g_host.wrong_tokens, (int)g_world.extras.pause);
     line(head);
     int n = clamp_count(g_world.match.player_count);
     for (int i = 0; i < n; i++) {

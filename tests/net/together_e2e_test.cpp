@@ -1,8 +1,9 @@
-// Chat with real processes on loopback: our host and two clients of ours type lines in the lobby and the match,
-// a plain client (a bare socket that speaks only the plain messages) plays in the same match.
+// Together in a match, with real processes on loopback: our host and clients of ours chat and pause, and a plain
+// client (a bare socket that speaks only the plain messages) plays in the same match.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -71,6 +72,9 @@ struct PlainClient {
     std::atomic<int> slot{-1}, snapshots{0}, chat_lines{0}, others{0};
     std::atomic<int64_t> last_snapshot_ms{-1};
     Clock::time_point start = Clock::now();
+    std::mutex lock;
+    std::vector<std::pair<Clock::time_point, std::vector<uint8_t>>> kept; // every snapshot, when keep is set
+    bool keep = false;
 
     void run(uint16_t port, int code)
     {
@@ -101,6 +105,10 @@ struct PlainClient {
             } else if (got[0] == WireSnapshot) {
                 snapshots++;
                 last_snapshot_ms = now;
+                if (keep) {
+                    std::lock_guard<std::mutex> hold(lock);
+                    kept.emplace_back(Clock::now(), got);
+                }
             } else if (got[0] == WireChat) {
                 chat_lines++;
             } else if (got[0] != WireLobbyList && got[0] != WireSlotList && got[0] != WirePositionList &&
@@ -180,4 +188,81 @@ TEST(ChatE2e, LinesReachOursOnlyTeamsStayApartAndRatesAndMutesHold)
     EXPECT_GE(plain.last_snapshot_ms, ho.end_t - 1000) << "snapshots until the host closed";
 }
 
+// The host's P pauses: for 5 s neither the clock nor our block's phase moves on the host or a client of ours,
+// which says who paused; the plain client gets a snapshot every host frame, all the same picture, silent. P again
+// counts 3-2-1, still standing, and then the match goes on.
+TEST(PauseE2e, HostsPauseStopsEveryClockAndPlainClientsKeepTheirSnapshots)
+{
+    if (E2eLan::program().empty()) GTEST_SKIP() << "skarvel-headless not built";
+    E2eLan lan;
+    ASSERT_FALSE(lan.root.empty());
+    const std::string head = "limit 24000\nevery 100 dump\n";
+    int host = lan.add("host", settings("Hosty", 3),
+                       head + click_row(800, 3) + "at 2500 key down s\nat 2800 key up s\n" +
+                           "game 6000 key down 80\ngame 6050 key up 80\ngame 11500 key down 80\ngame 11550 key up 80\n" +
+                           "game 17500 close\n");
+    int alpha = lan.add("alpha", settings("Alpha", 0), head + click_row(800, 0) + "game 1000 key down left\n");
+    PlainClient plain;
+    ASSERT_TRUE(lan.start_all()) << lan.output_text(host);
+    std::thread plain_thread([&] { plain.run((uint16_t)lan.port, 2); });
+    const Clock::time_point host_launched = lan.machines[host].launched;
+    bool ended = lan.wait_for_line(host, "game ", 10000);
+    const E2eOutput early = lan.output(host);
+    ASSERT_TRUE(ended && early.game_t >= 0) << lan.output_text(host);
+    // The plain client keeps what comes in the 5 s of the pause, by the host's clock.
+    const Clock::time_point from = host_launched + std::chrono::milliseconds(early.game_t + 6500);
+    const Clock::time_point to = host_launched + std::chrono::milliseconds(early.game_t + 11500);
+    std::this_thread::sleep_until(from);
+    plain.keep = true;
+    std::this_thread::sleep_until(to);
+    plain.keep = false;
+    ended = lan.wait_all(30000);
+    plain.stop = true;
+    plain_thread.join();
+    ASSERT_TRUE(ended) << lan.output_text(host);
+
+    const E2eOutput h = lan.output(host), a = lan.output(alpha);
+    ASSERT_GE(a.game_t, 0) << lan.output_text(alpha);
+    for (const E2eOutput* o : {&h, &a}) {
+        const char* who = o == &h ? "host" : "alpha";
+        const E2eDump* first = o->dump_from(o->game_t + 6500);
+        ASSERT_NE(first, nullptr) << who;
+        for (const E2eDump& d : o->dumps) {
+            const int64_t t = d.get("t") - o->game_t;
+            if (t >= 6500 && t <= 11500) {
+                EXPECT_EQ(d.get("clock"), first->get("clock")) << who << " at " << t;
+                EXPECT_EQ(d.get("phase"), first->get("phase")) << who << " at " << t;
+                EXPECT_EQ(d.get("pause"), 1) << who << " at " << t;
+            }
+            if (t >= 11900 && t <= 14100) {
+                EXPECT_GE(d.get("pause"), 2) << who << " counts 3-2-1 at " << t;
+                EXPECT_EQ(d.get("clock"), first->get("clock")) << who << " at " << t;
+            }
+        }
+        const E2eDump* later = o->dump_from(o->game_t + 16500);
+        ASSERT_NE(later, nullptr) << who;
+        EXPECT_EQ(later->get("pause"), 0) << who;
+        EXPECT_LT(later->get("clock"), first->get("clock")) << who << ": the clock runs again";
+    }
+    // Every host frame of the pause sent the plain client a snapshot, and all showed the same still picture.
+    const E2eDump* h_from = h.dump_from(h.game_t + 6500);
+    const E2eDump* h_to = h.dump_at(h.game_t + 11500);
+    ASSERT_TRUE(h_from && h_to);
+    const double frame_rate = (double)(h_to->get("frames") - h_from->get("frames")) / (double)(h_to->get("t") - h_from->get("t"));
+    std::lock_guard<std::mutex> hold(plain.lock);
+    ASSERT_GT(plain.kept.size(), 100u);
+    const double got_rate = (double)plain.kept.size() / 5000.0;
+    EXPECT_GT(got_rate, frame_rate * 0.95) << plain.kept.size() << " snapshots in 5 s at " << frame_rate * 1000 << " frames a second";
+    int64_t widest_gap = 0;
+    for (size_t i = 1; i < plain.kept.size(); i++) {
+        widest_gap = std::max<int64_t>(widest_gap, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       plain.kept[i].first - plain.kept[i - 1].first).count());
+        EXPECT_EQ(plain.kept[i].second, plain.kept[0].second) << "snapshot " << i << " differs";
+        if (plain.kept[i].second != plain.kept[0].second) break;
+    }
+    EXPECT_LT(widest_gap, 100);
+    EXPECT_GE(plain.last_snapshot_ms, 0);
+}
+
 } // namespace
+
