@@ -589,7 +589,6 @@ void host_pause_request(int slot)
 void host_pause_step()
 {
     LinkExtras& e = g_world.extras;
-    const int64_t now = net_now_ms();
     if (g_world.link.host_in_game != 1) {
         e.pause = PauseOff;
         g_host.pause_asked = 0;
@@ -601,12 +600,14 @@ void host_pause_step()
             e.paused_by = (uint8_t)(g_host.pause_asked - 1);
         } else if (e.pause == PauseOn) {
             e.pause = PauseResume3;
-            g_host.resume_at_ms = now + PauseResumeMs;
+            g_host.resume_left_ms = (int32_t)PauseResumeMs;
         }
         g_host.pause_asked = 0;
     }
+    // Counted in the frames' lengths (capped as the match's are), so a replay's 3-2-1 lasts its frames too.
     if (e.pause >= PauseResume3) {
-        const int64_t left = g_host.resume_at_ms - now;
+        g_host.resume_left_ms -= g_world.match.frame_ms;
+        const int32_t left = g_host.resume_left_ms;
         if (left <= 0) {
             e.pause = PauseOff;
             e.paused_by = 0;

@@ -118,7 +118,7 @@ struct HostLink {
     uint32_t chat_muted;                 // bit s: the host's person muted slot s for everyone: never relayed
     ChatRate chat_rate[MaxPlayers + 1];  // each slot's chat allowance (slot 0: the host's own person)
     int32_t pause_asked;                 // 1 + the slot that asked to pause or go on, 0 for none; taken at a frame's start
-    int64_t resume_at_ms;                // when the 3-2-1 of a resume ends
+    int32_t resume_left_ms;              // what is left of the 3-2-1 of a resume, counted in frame lengths
     int32_t pause_tail;                  // frames left to tell our clients the pause is over
     uint32_t refusals;
     uint8_t last_refusal;
