@@ -658,23 +658,21 @@ void draw_pause()
 {
     const LinkExtras& e = g_world.extras;
     if (!g_draw_picture || e.pause == PauseOff || !match_running()) return;
-    char line[48];
+    char lines[2][48] = {};
     const int by = e.paused_by < MaxPlayers ? e.paused_by : 0;
-    text_format(line, sizeof line, "Paused by %s", nick_text(g_world.players[by]).text);
-    char count[4] = "";
-    if (e.pause >= PauseResume3) text_format(count, sizeof count, "%d", 3 - (e.pause - PauseResume3));
+    text_format(lines[0], sizeof lines[0], "Paused by %s", nick_text(g_world.players[by]).text);
+    if (e.pause >= PauseResume3) text_format(lines[1], sizeof lines[1], "Going on in %d", 3 - (e.pause - PauseResume3));
     const HintFont font = big_font_loaded() ? HintFont::Big : HintFont::Small;
-    const int w = hint_text_width(line, font), h = hint_text_height(font);
-    const int cw = count[0] ? hint_text_width(count, HintFont::Huge) : 0, ch = count[0] ? hint_text_height(HintFont::Huge) : 0;
+    const int rows = lines[1][0] ? 2 : 1, h = hint_text_height(font);
+    const int w = std::max(hint_text_width(lines[0], font), hint_text_width(lines[1], font));
     const int W = g_fb.width, H = g_fb.height;
-    const int top = H / 2 - (h + ch) / 2 - 30;
-    const int panel = std::max(w, cw) + 24;
-    darken(ScreenBox{(W - panel) / 2, top - 8, panel, h + ch + 16});
+    // Below the scoreboard, above the rink's middle where the players stand at a faceoff.
+    const int top = H / 4;
+    darken(ScreenBox{(W - w) / 2 - 12, top - 6, w + 24, rows * (h + 4) + 8});
     const int shadow = font == HintFont::Small ? 1 : 2;
-    draw_hint_text((W - w) / 2 + shadow, top + shadow, line, font, ShadowColour);
-    draw_hint_text((W - w) / 2, top, line, font, PauseColour);
-    if (count[0]) {
-        draw_hint_text((W - cw) / 2 + 2, top + h + 2, count, HintFont::Huge, ShadowColour);
-        draw_hint_text((W - cw) / 2, top + h, count, HintFont::Huge, PauseColour);
+    for (int i = 0; i < rows; i++) {
+        const int x = (W - hint_text_width(lines[i], font)) / 2, y = top + i * (h + 4);
+        draw_hint_text(x + shadow, y + shadow, lines[i], font, ShadowColour);
+        draw_hint_text(x, y, lines[i], font, PauseColour);
     }
 }
