@@ -284,7 +284,7 @@ std::string status_line()
                 (int)m.blue_goals, (int)m.red_goals, clock_s / 60, clock_s % 60, level_name(g_world.config.bots),
                 (int)config_or(g_world.config.server_fps, ServerFpsDefault), (unsigned)g_host.port,
                 (long long)((net_now_ms() - g_server.started_ms) / 1000));
-    return text;
+    return g_world.extras.pause != PauseOff ? std::string(text) + " paused=1" : std::string(text);
 }
 
 void players_lines()
