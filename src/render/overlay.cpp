@@ -527,14 +527,15 @@ void draw_chat()
     const int bottom = match ? H - MinimapTop - 6 : H / 2 + 150;
     const int top = bottom - rows * ChatRowHeight;
     int widest = 0;
-    char text[ChatTextMax + 40];
+    char text[ChatTextMax + 80];
     for (int i = 0; i < n; i++) {
         text_format(text, sizeof text, "%s%s: %s", first[i].flags & ChatTeamOnly ? "(team) " : "", first[i].nick,
                     first[i].text);
         widest = std::max(widest, hint_text_width(text, HintFont::Small));
     }
     if (g_chat.typing) {
-        text_format(text, sizeof text, "%s %s_", g_chat.typing_flags & ChatTeamOnly ? "Team:" : "Say:", g_chat.typed);
+        text_format(text, sizeof text, "%s %s_%s", g_chat.typing_flags & ChatTeamOnly ? "Team:" : "Say:", g_chat.typed,
+                    g_chat.held_back ? "  (too fast: Enter again in a moment)" : "");
         widest = std::max(widest, hint_text_width(text, HintFont::Small));
     }
     darken(ScreenBox{x - 3, top - 2, std::min(widest + 6, W - x + 3), rows * ChatRowHeight + 3});
@@ -549,7 +550,8 @@ void draw_chat()
         draw_hint_text(tx, y, first[i].text, HintFont::Small, colour);
     }
     if (g_chat.typing) {
-        text_format(text, sizeof text, "%s %s_", g_chat.typing_flags & ChatTeamOnly ? "Team:" : "Say:", g_chat.typed);
+        text_format(text, sizeof text, "%s %s_%s", g_chat.typing_flags & ChatTeamOnly ? "Team:" : "Say:", g_chat.typed,
+                    g_chat.held_back ? "  (too fast: Enter again in a moment)" : "");
         draw_hint_text(x + 1, top + n * ChatRowHeight + 1, text, HintFont::Small, ShadowColour);
         draw_hint_text(x, top + n * ChatRowHeight, text, HintFont::Small, ChatTypingColour);
     }

@@ -79,17 +79,17 @@ static bool chat_command(const char* text)
     return true;
 }
 
-// A line this machine's person says: through our host to everybody of ours (the host shows its own).
-static void chat_say(int flags, const char* text)
+// A line this machine's person says: through our host to everybody of ours (the host shows its own). False
+// when the allowance held it back.
+static bool chat_say(int flags, const char* text)
 {
-    if (!chat_text_valid(text, (int)strlen(text)) || chat_command(text)) return;
-    if (g_world.mode.is_host) {
-        host_chat(0, flags, text);
-    } else if (chat_rate_take(&g_chat.own_rate, g_chat.now_ms)) {
-        // The host keeps the real allowance; this one spares sending what it would drop.
-        if (client_chat(flags, text)) chat_add(g_world.match.local_player, flags,
-                                                nick_text(g_world.players[g_world.match.local_player]).text, text);
-    }
+    if (!chat_text_valid(text, (int)strlen(text)) || chat_command(text)) return true;
+    if (g_world.mode.is_host) return host_chat(0, flags, text) || (g_host.chat_muted & 1);
+    // The host keeps the real allowance; this one spares sending what it would drop.
+    if (!chat_rate_take(&g_chat.own_rate, g_chat.now_ms)) return false;
+    if (client_chat(flags, text)) chat_add(g_world.match.local_player, flags,
+                                            nick_text(g_world.players[g_world.match.local_player]).text, text);
+    return true;
 }
 
 void program_construct()
@@ -352,7 +352,12 @@ void on_key(int code, bool down)
             text_copy(text, g_chat.typed);
             const int flags = g_chat.typing_flags;
             chat_close();
-            chat_say(flags, text);
+            // Too fast: the line stays open with its text, so Enter a moment later sends it.
+            if (!chat_say(flags, text)) {
+                chat_open(flags);
+                text_copy(g_chat.typed, text);
+                g_chat.held_back = 1;
+            }
         } else if (k == ChatKey::Cancel) {
             chat_close();
         }
@@ -371,7 +376,11 @@ void on_key(int code, bool down)
         if (binding_has_key(keys, ActChat, k)) return chat_open(0, opener);
         if (binding_has_key(keys, ActTeamChat, k)) return chat_open(ChatTeamOnly, opener);
         for (int p = 0; p < 4; p++) {
-            if (binding_has_key(keys, ActPhrase1 + p, code & 0xFF)) return chat_say(0, ChatPhrases[p]);
+            // A quick phrase said too fast is simply not said: it never opens the line over the match.
+            if (binding_has_key(keys, ActPhrase1 + p, code & 0xFF)) {
+                chat_say(0, ChatPhrases[p]);
+                return;
+            }
         }
     }
     if (g_start.open) {

@@ -67,11 +67,13 @@ void chat_open(int flags, char opener)
     g_chat.typing_flags = flags;
     g_chat.typed[0] = '\0';
     g_chat.skip_text = opener;
+    g_chat.held_back = 0;
 }
 
 void chat_close()
 {
     g_chat.typing = 0;
+    g_chat.held_back = 0;
     g_chat.typed[0] = '\0';
     g_chat.skip_text = 0;
 }

@@ -37,6 +37,7 @@ struct Chat {
     char typed[ChatTextMax + 1];
     ChatRate own_rate; // this machine's person's allowance, so no line is typed only to be dropped
     char skip_text;    // the character of the key that opened the line, not to be typed into it
+    int32_t held_back; // the open line was sent too fast and waits for Enter again
     uint32_t added;    // lines added since the start, for tools that report each once
 };
 extern Chat g_chat;

@@ -134,8 +134,10 @@ TEST(ChatE2e, LinesReachOursOnlyTeamsStayApartAndRatesAndMutesHold)
                               say("game", 5000, "/mute Bravo") + "game 9000 close\n";
     std::string alpha_script = head + click_row(800, 0) + say("at", 2000, "lobby, from alpha!") +
                                say("game", 1500, "one") + say("game", 1600, "two") + say("game", 1700, "three") +
-                               say("game", 1800, "four") + say("game", 4000, "after mute") +
-                               say("game", 4200, "team blue", 84);
+                               say("game", 1800, "four") +
+                               // Held back, it stays in the open line: Enter once the allowance is back sends it.
+                               "game 3000 key down 13\ngame 3020 key up 13\n" + say("game", 4000, "after mute") +
+                               say("game", 4600, "team blue", 84);
     std::string bravo_script = head + click_row(800, 1) + say("game", 2500, "team red", 84) +
                                say("game", 3500, "/mute Alpha") + say("game", 6500, "muted by host");
     int host = lan.add("host", settings("Hosty", 4), host_script);
@@ -165,7 +167,7 @@ TEST(ChatE2e, LinesReachOursOnlyTeamsStayApartAndRatesAndMutesHold)
         {"one", 1, 1, 1},
         {"two", 1, 1, 1},
         {"three", 1, 1, 1},
-        {"four", 0, 0, 0},      // the fourth of a burst within a second is not sent
+        {"four", 1, 1, 1},      // the fourth of a burst is held back, then sent with Enter again
         {"team red", 1, 0, 1},  // Bravo's team line: the host is RED, Alpha BLUE
         {"after mute", 1, 1, 0}, // Bravo muted Alpha on his own machine only
         {"team blue", 0, 1, 0}, // nobody else of ours is BLUE
