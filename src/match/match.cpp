@@ -350,3 +350,13 @@ void match_tick()
     }
     team_flags_update();
 }
+
+bool match_paused()
+{
+    return g_world.extras.pause != PauseOff;
+}
+
+void match_paused_frame()
+{
+    g_world.frame_sound = 0;
+}

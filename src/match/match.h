@@ -44,6 +44,11 @@ void match_init();
 void faceoff_place();
 // frame_ms simulated milliseconds, then the team flags (also when frame_ms is 0).
 void match_tick();
+// Whether the host's pause holds the match still (g_world.extras.pause, set at a frame's start).
+bool match_paused();
+// A paused frame in place of the tick and its sound: nothing moves, the clock stands, and the frame is silent.
+// The frame's start (the shared draw, the messages' aging) runs as in play, on every machine alike.
+void match_paused_frame();
 // One simulated millisecond of the tick.
 void match_millisecond();
 // Called after every millisecond of match_tick, with every record as the millisecond left it; null for none.

@@ -597,8 +597,13 @@ bool replay_step(const Replay& replay, ReplayCursor* cursor, FrameStart* start)
             cursor->first_mismatch = cursor->frame;
         }
     }
-    match_tick();
-    sound_collect();
+    // A paused frame was recorded like any other; its pause came with the frame's outside bytes.
+    if (match_paused()) {
+        match_paused_frame();
+    } else {
+        match_tick();
+        sound_collect();
+    }
     cursor->frame++;
     return true;
 }

@@ -395,8 +395,12 @@ static void ext_block_apply(const ExtBlock& b)
 {
     if (b.sequence <= g_client.acked) return;
     g_client.acked = b.sequence;
+    // The pause comes in a message of its own.
+    const uint8_t pause = g_world.extras.pause, by = g_world.extras.paused_by;
     g_world.extras = b.extras;
     g_world.extras.sequence = b.sequence;
+    g_world.extras.pause = pause;
+    g_world.extras.paused_by = by;
     for (int i = 0; i < b.name_count; i++) {
         Player& p = g_world.players[b.names[i].slot];
         text_copy(p.name_a, b.names[i].names.name_a);
@@ -480,6 +484,16 @@ static void client_on_snapshot(const uint8_t* bytes, int len)
     }
 }
 
+// A host of ours says, each frame of a pause and a little after, whether the match stands and who stopped it.
+static void client_on_pause(const uint8_t* bytes, int len)
+{
+    int state, by;
+    if (!g_client.host_ours || len != PauseMsgSize || !pause_decode(bytes, len, &state, &by)) return;
+    g_world.extras.pause = (uint8_t)state;
+    g_world.extras.paused_by = (uint8_t)by;
+    g_client.pause_heard_ms = net_now_ms();
+}
+
 static void client_on_game_seat(const uint8_t* bytes, int len)
 {
     // A seat lost in the lobby comes again in the match: its token.
@@ -517,6 +531,8 @@ void client_game_step()
         g_world.link.client_in_game = 0;
         return;
     }
+    // A pause nobody has spoken of for a second is over (the host that said so is gone or said it ended).
+    if (g_world.extras.pause != PauseOff && net_now_ms() - g_client.pause_heard_ms > 1000) g_world.extras.pause = PauseOff;
     int slot = g_world.match.local_player;
     int bits = slot >= 0 && slot < MaxPlayers ? g_world.commands[slot].bits : 0;
     // A host of ours learns from our input which block we applied last.

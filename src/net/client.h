@@ -30,6 +30,7 @@ struct ClientLink {
     uint8_t buffer[ClientBufferSize];
     uint8_t newest_snapshot[ClientBufferSize]; // the frame's newest snapshot while the queue drains
     char host_text[256];
+    int64_t pause_heard_ms; // when our host last said the match is paused
     uint16_t port;
     NetAddress host_address;
     int32_t looking_up;                         // 1 while the host's name is being looked up

@@ -9,6 +9,7 @@
 
 #include "bots/bots.h"
 #include "match/commands.h"
+#include "match/match.h"
 #include "world/config.h"
 #include "world/lobby_status.h"
 #include "world/messages.h"
@@ -611,10 +612,61 @@ bool host_chat(int slot, int flags, const char* text)
     // Clients of ours only: a plain client would not know the message.
     for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
         const HostSeat& seat = g_host.seat[j];
-        if (!seat.taken || !seat.ours || seat.left || !hears(j)) continue;
+        // The sender showed its line when it sent it.
+        if (j == slot || !seat.taken || !seat.ours || seat.left || !hears(j)) continue;
         send_to_slot(j, len); // the token goes after the line's own bytes, each slot's over the last one's
     }
     return true;
+}
+
+void host_pause_request(int slot)
+{
+    if (g_world.link.host_in_game == 1 && slot >= 0 && slot < MaxPlayers) g_host.pause_asked = 1 + slot;
+}
+
+void host_pause_step()
+{
+    LinkExtras& e = g_world.extras;
+    if (g_world.link.host_in_game != 1) {
+        e.pause = PauseOff;
+        g_host.pause_asked = 0;
+        return;
+    }
+    if (g_host.pause_asked > 0) {
+        if (e.pause == PauseOff) {
+            e.pause = PauseOn;
+            e.paused_by = (uint8_t)(g_host.pause_asked - 1);
+        } else if (e.pause == PauseOn) {
+            e.pause = PauseResume3;
+            g_host.resume_left_ms = (int32_t)PauseResumeMs;
+        }
+        g_host.pause_asked = 0;
+    }
+    // Counted in the frames' lengths (capped as the match's are), so a replay's 3-2-1 lasts its frames too.
+    if (e.pause >= PauseResume3) {
+        g_host.resume_left_ms -= g_world.match.frame_ms;
+        const int32_t left = g_host.resume_left_ms;
+        if (left <= 0) {
+            e.pause = PauseOff;
+            e.paused_by = 0;
+            g_host.pause_tail = HostPauseTailFrames;
+        } else {
+            e.pause = (uint8_t)(PauseResume3 + 2 - (left - 1) / 1000);
+        }
+    }
+}
+
+// Our clients learn the pause from a message of its own each frame it lasts, and for a few frames after.
+static void send_pause()
+{
+    const LinkExtras& e = g_world.extras;
+    if (e.pause == PauseOff && g_host.pause_tail <= 0) return;
+    if (e.pause == PauseOff) g_host.pause_tail--;
+    const int len = pause_encode(g_host.buffer, sizeof g_host.buffer, e.pause, e.paused_by);
+    for (int j = 1; j < g_world.link.joined_count && j <= MaxPlayers; j++) {
+        const HostSeat& seat = g_host.seat[j];
+        if (seat.taken && seat.ours && seat.playing && !seat.left) send_to_slot(j, len);
+    }
 }
 
 void host_chat_mute(int slot, bool muted)
@@ -1190,7 +1242,9 @@ void host_game_step()
     }
     resend_start_lists();
     int count = g_world.match.player_count > MaxPlayers ? MaxPlayers : g_world.match.player_count;
-    int len = snapshot_encode(g_host.buffer, sizeof g_host.buffer, g_world.players, count, g_world.pucks[0], g_world.frame_sound, g_world.match,
+    // Paused, the frozen world goes out each frame as in play, silent (a client's taunt included).
+    const int sound = match_paused() ? 0 : g_world.frame_sound;
+    int len = snapshot_encode(g_host.buffer, sizeof g_host.buffer, g_world.players, count, g_world.pucks[0], sound, g_world.match,
                               g_world.spawner.list);
     g_host.block_seq++;
     int64_t now = net_now_ms();
@@ -1204,6 +1258,7 @@ void host_game_step()
         int sent = seat.ours ? ext_block_append(g_host.buffer, sizeof g_host.buffer, len, block_for(j)) : len;
         send_to_slot(j, sent);
     }
+    send_pause();
     uint32_t sequence = g_host.block_seq;
     extras_collect(&g_world.extras, 0);
     g_world.extras.sequence = sequence;

@@ -11,6 +11,8 @@
 // Datagrams taken per frame, in the lobby and in the match: the whole queue of a busy frame, and yet a
 // flood cannot hold a frame up.
 constexpr int HostDatagramsPerFrame = 256;
+// Frames our clients are told a pause is over, so one lost datagram does not leave one showing it.
+constexpr int HostPauseTailFrames = 10;
 // The lobby drains by time instead: until the queue is empty or this much of the frame is spent (50,000
 // datagrams a second at 60 frames is 833 a frame, well inside it), and never more than the cap. A sender with
 // more than its share in a frame waits: its datagrams are served after everybody else's.
@@ -116,6 +118,9 @@ struct HostLink {
     uint32_t continue_asked;
     uint32_t chat_muted;                 // bit s: the host's person muted slot s for everyone: never relayed
     ChatRate chat_rate[MaxPlayers + 1];  // each slot's chat allowance (slot 0: the host's own person)
+    int32_t pause_asked;                 // 1 + the slot that asked to pause or go on, 0 for none; taken at a frame's start
+    int32_t resume_left_ms;              // what is left of the 3-2-1 of a resume, counted in frame lengths
+    int32_t pause_tail;                  // frames left to tell our clients the pause is over
     uint32_t refusals;
     uint8_t last_refusal;
     NetAddress last_refused;
@@ -138,6 +143,11 @@ void host_shutdown();
 bool host_chat(int slot, int flags, const char* text);
 // The host's person mutes (or unmutes) a slot for everyone.
 void host_chat_mute(int slot, bool muted);
+// Asks to pause the running match (for slot's person), or, when paused, to go on after 3-2-1; taken at the next
+// frame's start by host_pause_step.
+void host_pause_request(int slot);
+// At a frame's start, before the recorder's: takes the request and counts the resume down.
+void host_pause_step();
 
 // One received datagram, without the socket: what the lobby step and the match step do with it.
 void host_handle_lobby_datagram(const uint8_t* bytes, int len, NetAddress from);

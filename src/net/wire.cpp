@@ -762,3 +762,20 @@ int chat_decode(const uint8_t* in, int len, ChatMsg* out)
     out->text[n] = 0;
     return n + 4;
 }
+
+int pause_encode(uint8_t* out, int cap, int state, int by)
+{
+    if (cap < PauseMsgSize) return 0;
+    out[0] = WirePause;
+    out[1] = (uint8_t)state;
+    out[2] = (uint8_t)by;
+    return PauseMsgSize;
+}
+
+bool pause_decode(const uint8_t* in, int len, int* state, int* by)
+{
+    if (len < PauseMsgSize || in[0] != WirePause || in[1] > PauseResume3 + 2 || in[2] >= MaxPlayers) return false;
+    *state = in[1];
+    *by = in[2];
+    return true;
+}

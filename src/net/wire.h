@@ -33,6 +33,7 @@ enum WireType : uint8_t {
     WireKeepAlive = 'A', // client -> host, in the lobby: still here, in this slot
     WireContinue = 'C',  // client -> host, in a break: this player asks to go on
     WireChat = 'W',      // both ways between ours: a chat line (the host relays it to its clients of ours)
+    WirePause = 'Z',     // host -> client of ours, each frame of a pause: its state and who paused
 };
 
 // Every message, one row per receiving side: X(first byte, plain length, shape, lobby handler, match handler).
@@ -62,7 +63,8 @@ enum WireType : uint8_t {
     X(WireAnnouncement, 0, WireToken, client_on_lobby_text, client_on_announcement)                               \
     X(WireLeave, 1, WireToken, client_on_lobby_leave, client_on_shutdown)                                         \
     X(WireSnapshot, 0, WireToken, nullptr, client_on_snapshot)                                                    \
-    X(WireChat, 0, WireToken, client_on_chat, client_on_chat)
+    X(WireChat, 0, WireToken, client_on_chat, client_on_chat)                                                     \
+    X(WirePause, 0, WireToken, nullptr, client_on_pause)
 
 enum WireShape : uint8_t { WireShort, WireOwn, WireToken, WireNonce };
 
@@ -298,6 +300,12 @@ struct ChatMsg {
 int chat_encode(uint8_t* out, int cap, int slot, int flags, const char* text);
 // The line's own length (the token's bytes may follow), or -1 when the bytes are no valid chat line.
 int chat_decode(const uint8_t* in, int len, ChatMsg* out);
+
+// The pause: `Z`, the PauseState, the slot whose person paused; then (from our host) the token.
+constexpr int PauseMsgSize = 3;
+int pause_encode(uint8_t* out, int cap, int state, int by);
+// False unless the first PauseMsgSize bytes are a pause with a known state.
+bool pause_decode(const uint8_t* in, int len, int* state, int* by);
 
 inline bool position_code_valid(int code)
 {

@@ -514,14 +514,15 @@ void draw_chat()
     const int bottom = match ? H - MinimapTop - 6 : H / 2 + 150;
     const int top = bottom - rows * ChatRowHeight;
     int widest = 0;
-    char text[ChatTextMax + 40];
+    char text[ChatTextMax + 80];
     for (int i = 0; i < n; i++) {
         text_format(text, sizeof text, "%s%s: %s", first[i].flags & ChatTeamOnly ? "(team) " : "", first[i].nick,
                     first[i].text);
         widest = std::max(widest, hint_text_width(text, HintFont::Small));
     }
     if (g_chat.typing) {
-        text_format(text, sizeof text, "%s %s_", g_chat.typing_flags & ChatTeamOnly ? "Team:" : "Say:", g_chat.typed);
+        text_format(text, sizeof text, "%s %s_%s", g_chat.typing_flags & ChatTeamOnly ? "Team:" : "Say:", g_chat.typed,
+                    g_chat.held_back ? "  (too fast: Enter again in a moment)" : "");
         widest = std::max(widest, hint_text_width(text, HintFont::Small));
     }
     darken(ScreenBox{x - 3, top - 2, std::min(widest + 6, W - x + 3), rows * ChatRowHeight + 3});
@@ -536,7 +537,8 @@ void draw_chat()
         draw_hint_text(tx, y, first[i].text, HintFont::Small, colour);
     }
     if (g_chat.typing) {
-        text_format(text, sizeof text, "%s %s_", g_chat.typing_flags & ChatTeamOnly ? "Team:" : "Say:", g_chat.typed);
+        text_format(text, sizeof text, "%s %s_%s", g_chat.typing_flags & ChatTeamOnly ? "Team:" : "Say:", g_chat.typed,
+                    g_chat.held_back ? "  (too fast: Enter again in a moment)" : "");
         draw_hint_text(x + 1, top + n * ChatRowHeight + 1, text, HintFont::Small, ShadowColour);
         draw_hint_text(x, top + n * ChatRowHeight, text, HintFont::Small, ChatTypingColour);
     }
@@ -637,4 +639,29 @@ void draw_overlay()
         }
     }
     draw_chat();
+}
+
+constexpr uint32_t PauseColour = 0xFFD040;
+
+void draw_pause()
+{
+    const LinkExtras& e = g_world.extras;
+    if (!g_draw_picture || e.pause == PauseOff || !match_running()) return;
+    char lines[2][48] = {};
+    const int by = e.paused_by < MaxPlayers ? e.paused_by : 0;
+    text_format(lines[0], sizeof lines[0], "Paused by %s", nick_text(g_world.players[by]).text);
+    if (e.pause >= PauseResume3) text_format(lines[1], sizeof lines[1], "Going on in %d", 3 - (e.pause - PauseResume3));
+    const HintFont font = big_font_loaded() ? HintFont::Big : HintFont::Small;
+    const int rows = lines[1][0] ? 2 : 1, h = hint_text_height(font);
+    const int w = std::max(hint_text_width(lines[0], font), hint_text_width(lines[1], font));
+    const int W = g_fb.width, H = g_fb.height;
+    // Below the scoreboard, above the rink's middle where the players stand at a faceoff.
+    const int top = H / 4;
+    darken(ScreenBox{(W - w) / 2 - 12, top - 6, w + 24, rows * (h + 4) + 8});
+    const int shadow = font == HintFont::Small ? 1 : 2;
+    for (int i = 0; i < rows; i++) {
+        const int x = (W - hint_text_width(lines[i], font)) / 2, y = top + i * (h + 4);
+        draw_hint_text(x + shadow, y + shadow, lines[i], font, ShadowColour);
+        draw_hint_text(x, y, lines[i], font, PauseColour);
+    }
 }

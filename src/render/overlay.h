@@ -50,6 +50,9 @@ ScreenBox local_player_box();
 void overlay_plan(OverlayPlan* plan);
 // Plans and draws; the driver calls it after the frame unless the settings ask for the classic picture.
 void draw_overlay();
+// "Paused by NAME", then 3, 2, 1 as the match is about to go on; nothing in play. Drawn under classic too (a
+// paused match is no core picture), from g_world.extras.pause.
+void draw_pause();
 
 int hint_text_width(const char* text, HintFont font);
 // A line in a hint font at (x, y) of the window as shown, cut to the frame.

@@ -48,7 +48,8 @@ void row_text(int row, char* out, size_t cap)
         text_format(out, cap, "Computer players: < %s >", BotLevelNames[s.bots]);
         return;
     case StartRowNick:
-        text_format(out, cap, "Your nick: %s%s", s.nick, editing ? "_" : "");
+        // What the name is for, since a new player meets several names at once (this one, the rows' names).
+        text_format(out, cap, "Your nick: %s%s   (over your skater, in the lobby and chat)", s.nick, editing ? "_" : "");
         return;
     case StartRowWindow:
         text_format(out, cap, "Window: < %d x %d >", Resolutions[s.resolution].width, Resolutions[s.resolution].height);

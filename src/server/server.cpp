@@ -284,7 +284,7 @@ std::string status_line()
                 (int)m.blue_goals, (int)m.red_goals, clock_s / 60, clock_s % 60, level_name(g_world.config.bots),
                 (int)config_or(g_world.config.server_fps, ServerFpsDefault), (unsigned)g_host.port,
                 (long long)((net_now_ms() - g_server.started_ms) / 1000));
-    return text;
+    return g_world.extras.pause != PauseOff ? std::string(text) + " paused=1" : std::string(text);
 }
 
 void players_lines()
@@ -340,10 +340,17 @@ bool server_start()
 
 void server_frame(int64_t now_us)
 {
+    host_pause_step();
     recorder_frame_start(frame_timer_update(now_us, 1000000));
     match_frame_begin();
     const int64_t now = net_now_ms();
-    if (in_match()) {
+    if (in_match() && match_paused()) {
+        recorder_pre_tick();
+        match_paused_frame();
+        recorder_post_tick();
+        host_game_step();
+        server_replay_frame();
+    } else if (in_match()) {
         break_rules(now);
         bots_step();
         recorder_pre_tick();
@@ -416,7 +423,13 @@ void server_console(const std::string& raw)
             g_server.seen_period = LastPeriod + 1; // logged as a new match
         }
     } else if (word == "pause") {
-        reply("pause does not exist yet");
+        // The same key as the host's person's: pause, or go on after 3-2-1.
+        if (!in_match()) {
+            reply("no match to pause");
+        } else {
+            reply(g_world.extras.pause == PauseOff ? "pausing the match" : g_world.extras.pause == PauseOn ? "going on after 3-2-1" : "already going on");
+            host_pause_request(0);
+        }
     } else if (word == "kick" && !rest.empty() && arg2.empty()) {
         long long slot = -1;
         if (!parse_int(arg1, 0, MaxPlayers - 1, &slot)) {

@@ -81,17 +81,17 @@ static bool chat_command(const char* text)
     return true;
 }
 
-// A line this machine's person says: through our host to everybody of ours (the host shows its own).
-static void chat_say(int flags, const char* text)
+// A line this machine's person says: through our host to everybody of ours (the host shows its own). False
+// when the allowance held it back.
+static bool chat_say(int flags, const char* text)
 {
-    if (!chat_text_valid(text, (int)strlen(text)) || chat_command(text)) return;
-    if (g_world.mode.is_host) {
-        host_chat(0, flags, text);
-    } else if (chat_rate_take(&g_chat.own_rate, g_chat.now_ms)) {
-        // The host keeps the real allowance; this one spares sending what it would drop.
-        if (client_chat(flags, text)) chat_add(g_world.match.local_player, flags,
-                                                nick_text(g_world.players[g_world.match.local_player]).text, text);
-    }
+    if (!chat_text_valid(text, (int)strlen(text)) || chat_command(text)) return true;
+    if (g_world.mode.is_host) return host_chat(0, flags, text) || (g_host.chat_muted & 1);
+    // The host keeps the real allowance; this one spares sending what it would drop.
+    if (!chat_rate_take(&g_chat.own_rate, g_chat.now_ms)) return false;
+    if (client_chat(flags, text)) chat_add(g_world.match.local_player, flags,
+                                            nick_text(g_world.players[g_world.match.local_player]).text, text);
+    return true;
 }
 
 void program_construct()
@@ -213,11 +213,17 @@ void mode_step()
     if (g_world.link.host_in_game == 1 || g_world.link.client_in_game == 1) {
         if (g_world.mode.is_host) {
             // Computer players choose their keys from the world as the frame finds it, like the people's.
-            bots_step();
-            recorder_pre_tick();
-            match_tick();
-            sound_collect();
-            recorder_post_tick();
+            if (match_paused()) {
+                recorder_pre_tick();
+                match_paused_frame();
+                recorder_post_tick();
+            } else {
+                bots_step();
+                recorder_pre_tick();
+                match_tick();
+                sound_collect();
+                recorder_post_tick();
+            }
             sound_play();
             host_game_step();
             if (g_world.link.host_in_game == 0) g_world.mode.quit_requested = 1;
@@ -281,6 +287,7 @@ void compose_frame()
     // The hints go over the finished frame; the classic setting shows the frame as the core draws it.
     if (!g_world.config.classic) draw_overlay();
     // The menu is no hint: it shows under the classic setting too, and a closed one draws nothing.
+    draw_pause();
     draw_match_menu();
     g_input.click_pending = 0;
     commands_frame_end();
@@ -291,6 +298,8 @@ void paint_frame()
 {
     const int64_t now = counter_now(), hz = counter_frequency();
     g_chat.now_ms = hz ? (int64_t)(now / hz * 1000 + now % hz * 1000 / hz) : 0;
+    // The pause changes before the frame's start, so a replay finds it among the frame's outside bytes.
+    if (g_world.mode.is_host) host_pause_step();
     recorder_frame_start(frame_timer_update(now, hz));
     compose_frame();
     surface_present();
@@ -339,23 +348,41 @@ void on_key(int code, bool down)
     if (!down) return;
     // The open chat line takes every key (B, S, D and the steering keys type).
     if (g_chat.typing) {
-        const ChatKey k = chat_key(code & 0xFF, g_input.key_down[KeyShift] != 0);
+        const ChatKey k = chat_key(code & 0xFF);
         if (k == ChatKey::Send) {
             char text[ChatTextMax + 1];
             text_copy(text, g_chat.typed);
             const int flags = g_chat.typing_flags;
             chat_close();
-            chat_say(flags, text);
+            // Too fast: the line stays open with its text, so Enter a moment later sends it.
+            if (!chat_say(flags, text)) {
+                chat_open(flags);
+                text_copy(g_chat.typed, text);
+                g_chat.held_back = 1;
+            }
         } else if (k == ChatKey::Cancel) {
             chat_close();
         }
         return;
     }
+    // The host's person pauses the match and starts it again (P in the replay viewer is its own key there).
+    if (!g_start.open && !g_menu.open && pressed && g_world.mode.is_host == 1 && match_running() &&
+        binding_has_key(keys, ActPause, code & 0xFF)) {
+        host_pause_request(0);
+        return;
+    }
     if (!g_start.open && !g_menu.open && pressed && chat_possible()) {
-        if (binding_has_key(keys, ActChat, code & 0xFF)) return chat_open(0);
-        if (binding_has_key(keys, ActTeamChat, code & 0xFF)) return chat_open(ChatTeamOnly);
+        // A letter, digit or space key that opens the line also types its character, which must not land in it.
+        const int k = code & 0xFF;
+        const char opener = (k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9') || k == KeySpace ? (char)k : 0;
+        if (binding_has_key(keys, ActChat, k)) return chat_open(0, opener);
+        if (binding_has_key(keys, ActTeamChat, k)) return chat_open(ChatTeamOnly, opener);
         for (int p = 0; p < 4; p++) {
-            if (binding_has_key(keys, ActPhrase1 + p, code & 0xFF)) return chat_say(0, ChatPhrases[p]);
+            // A quick phrase said too fast is simply not said: it never opens the line over the match.
+            if (binding_has_key(keys, ActPhrase1 + p, code & 0xFF)) {
+                chat_say(0, ChatPhrases[p]);
+                return;
+            }
         }
     }
     if (g_start.open) {
@@ -608,8 +635,12 @@ bool dispatch_window_events()
         case WindowEventType::PadAxis:
             pads_event(e);
             break;
+        case WindowEventType::Text:
+            chat_text((char)e.key);
+            break;
         }
     }
+    chat_events_done();
     return true;
 }
 
@@ -624,7 +655,11 @@ int program_run(const CommandLine& line)
     // A first run opens the start screen unless the flags already say what to play: no settings yet, or only
     // the ones shipped beside the program, which nobody chose.
     bool told = line.host_players > 0 || !line.join.empty() || line.join_lan;
-    program_set_start_screen(line.setup || ((!source.found || source.shipped) && !told));
+    const bool first_run = (!source.found || source.shipped) && !told;
+    program_set_start_screen(line.setup || first_run);
+    // A first run proposes the user's own name, so a room of new players are not all the same nick.
+    if (first_run && line.nick.empty() && config_nick_is_default())
+        config_nick_from_user(platform_user_name().c_str(), g_world.config.nick);
     mode_set_join_lan(line.join_lan);
     records_reset();
     rejoin_store_install();

@@ -8,7 +8,8 @@
 
 #include "world/config.h"
 
-enum class WindowEventType { KeyDown, KeyUp, Click, Close, PadAdded, PadRemoved, PadButton, PadAxis };
+// Text is one printable ASCII character the keyboard typed, as its layout makes it (key holds it).
+enum class WindowEventType { KeyDown, KeyUp, Click, Close, PadAdded, PadRemoved, PadButton, PadAxis, Text };
 
 // A game controller's buttons and axes, in the order of SDL's game controller API.
 enum PadButton : int {
@@ -33,7 +34,7 @@ enum PadAxis : int { PadLeftX, PadLeftY, PadRightX, PadRightY, PadLeftTrigger, P
 
 struct WindowEvent {
     WindowEventType type;
-    int key;       // virtual-key code (KeyDown, KeyUp); a PadButton or PadAxis (PadButton, PadAxis)
+    int key;       // virtual-key code (KeyDown, KeyUp); a PadButton or PadAxis (PadButton, PadAxis); the character (Text)
     int x, y;      // picture pixels as shown (Click)
     int pad = 0;   // the controller, the same number from its PadAdded to its PadRemoved (Pad events)
     int value = 0; // 1 pressed, 0 released (PadButton); -32768..32767, down and right positive (PadAxis)
@@ -83,6 +84,10 @@ void platform_alert(const char* title, const char* text);
 
 // Why window_open failed, one line for the player; empty when it did not.
 const char* window_open_error();
+
+// The operating system's name of the user running the game (getpwuid, else $USER; on Windows GetUserNameW, else
+// %USERNAME%), as it gives it (UTF-8); empty when unknown.
+std::string platform_user_name();
 
 // The folder that holds the running program, without a trailing separator; empty when unknown.
 std::string platform_program_dir();

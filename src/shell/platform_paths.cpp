@@ -46,6 +46,15 @@ std::string utf8(const wchar_t* wide)
 
 } // namespace
 
+std::string platform_user_name()
+{
+    wchar_t name[257];
+    DWORD n = 257;
+    if (GetUserNameW(name, &n) && n > 1) return utf8(name);
+    const wchar_t* env = _wgetenv(L"USERNAME");
+    return env && *env ? utf8(env) : "";
+}
+
 std::string platform_program_dir()
 {
     wchar_t path[MAX_PATH];
@@ -88,6 +97,7 @@ std::string platform_rejoin_dir()
 }
 
 #else
+#include <pwd.h>
 #include <unistd.h>
 
 #include <climits>
@@ -115,6 +125,13 @@ std::string user_dirs_pictures(const std::string& home)
 }
 
 } // namespace
+
+std::string platform_user_name()
+{
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
+    const char* env = getenv("USER");
+    return env && *env ? env : "";
+}
 
 std::string platform_program_dir()
 {

@@ -209,6 +209,12 @@ void translate(const SDL_Event& e)
         if (code != 0) push_key(code, e.type == SDL_KEYDOWN);
         break;
     }
+    case SDL_TEXTINPUT:
+        // The layout's own characters, so the chat line types what the key says; beyond ASCII the font has nothing.
+        for (const char* c = e.text.text; *c != '\0'; c++) {
+            if (*c >= 32 && *c <= 126) g_sdl.pending.push_back({WindowEventType::Text, *c, 0, 0});
+        }
+        break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
             push_click(e.button.x, e.button.y);
@@ -420,6 +426,7 @@ bool window_open(int width, int height, const char* title, int32_t scale, bool f
     g_sdl.crosshair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     if (g_sdl.crosshair) SDL_SetCursor(g_sdl.crosshair);
     refresh_update();
+    SDL_StartTextInput(); // the chat line's characters come as text
     g_sdl.last_present = 0;
     return true;
 }

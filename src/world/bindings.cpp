@@ -16,7 +16,7 @@ const char* const ActionNames[ActionCount] = {
     "taunt",  "continue", "start",   "bots",    "back",      "screenshot", "kick", "menu_up",
     "menu_down", "menu_left", "menu_right", "menu_select", "replay_pause", "replay_step", "replay_back",
     "replay_forward", "replay_slower", "replay_faster", "replay_follow", "replay_next", "replay_previous",
-    "chat", "team_chat", "phrase1", "phrase2", "phrase3", "phrase4",
+    "chat", "team_chat", "phrase1", "phrase2", "phrase3", "phrase4", "pause",
 };
 
 struct KeyName {
@@ -96,6 +96,7 @@ Bindings make_defaults()
     keys(ActPhrase2, KeyF1 + 1);
     keys(ActPhrase3, KeyF1 + 2);
     keys(ActPhrase4, KeyF1 + 3);
+    keys(ActPause, 'P');
     // The left stick and the d-pad steer (stick y grows downwards); A shoots hard, B soft, X swings, Y taunts.
     enum { A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder, Up, Down, Left, Right };
     enum { LeftX, LeftY };

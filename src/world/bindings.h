@@ -43,6 +43,7 @@ enum Action : int {
     ActPhrase2,
     ActPhrase3,
     ActPhrase4,
+    ActPause,    // P: the host pauses the match, and starts it again after 3-2-1
     ActionCount,
 };
 static_assert(ActionCount <= 64, "a controller keeps its pressed actions in 64 bits");

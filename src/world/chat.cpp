@@ -12,21 +12,6 @@ namespace {
 constexpr int KeyBackspace = 8;
 constexpr int KeyEnter = 13;
 constexpr int KeyEsc = 27;
-constexpr int KeySpaceBar = 32;
-constexpr int KeyMinusSign = 189;
-constexpr int KeyPeriodSign = 190;
-// Shift with the digit row, as on a US keyboard.
-constexpr char ShiftedDigits[] = ")!@#$%^&*(";
-
-char typed_char(int code, bool shift)
-{
-    if (code >= 'A' && code <= 'Z') return shift ? (char)code : (char)(code - 'A' + 'a');
-    if (code >= '0' && code <= '9') return shift ? ShiftedDigits[code - '0'] : (char)code;
-    if (code == KeySpaceBar) return ' ';
-    if (code == KeyMinusSign) return shift ? '_' : '-';
-    if (code == KeyPeriodSign) return shift ? '?' : '.';
-    return 0;
-}
 
 } // namespace
 
@@ -60,6 +45,7 @@ void chat_add(int from, int flags, const char* nick, const char* text)
         g_chat.count--;
     }
     ChatLine& l = g_chat.lines[g_chat.count++];
+    g_chat.added++;
     l.from = from;
     l.flags = flags;
     l.at_ms = g_chat.now_ms;
@@ -75,21 +61,26 @@ int chat_shown(const ChatLine** first)
     return g_chat.count - i;
 }
 
-void chat_open(int flags)
+void chat_open(int flags, char opener)
 {
     g_chat.typing = 1;
     g_chat.typing_flags = flags;
     g_chat.typed[0] = '\0';
+    g_chat.skip_text = opener;
+    g_chat.held_back = 0;
 }
 
 void chat_close()
 {
     g_chat.typing = 0;
+    g_chat.held_back = 0;
     g_chat.typed[0] = '\0';
+    g_chat.skip_text = 0;
 }
 
-ChatKey chat_key(int code, bool shift)
+ChatKey chat_key(int code)
 {
+    g_chat.skip_text = 0;
     if (code == KeyEnter) return ChatKey::Send;
     if (code == KeyEsc) return ChatKey::Cancel;
     size_t n = strlen(g_chat.typed);
@@ -97,9 +88,22 @@ ChatKey chat_key(int code, bool shift)
         if (n > 0) g_chat.typed[n - 1] = '\0';
         return ChatKey::Typed;
     }
-    char c = typed_char(code, shift);
-    if (c == 0 || n >= (size_t)ChatTextMax) return ChatKey::None;
+    return ChatKey::None;
+}
+
+void chat_text(char c)
+{
+    if (!g_chat.typing || c < 32 || c > 126) return;
+    const char skip = g_chat.skip_text;
+    g_chat.skip_text = 0;
+    if (skip != 0 && (c == skip || c == skip - 'A' + 'a')) return;
+    size_t n = strlen(g_chat.typed);
+    if (n >= (size_t)ChatTextMax) return;
     g_chat.typed[n] = c;
     g_chat.typed[n + 1] = '\0';
-    return ChatKey::Typed;
+}
+
+void chat_events_done()
+{
+    g_chat.skip_text = 0;
 }

@@ -36,6 +36,9 @@ struct Chat {
     int32_t typing_flags;
     char typed[ChatTextMax + 1];
     ChatRate own_rate; // this machine's person's allowance, so no line is typed only to be dropped
+    char skip_text;    // the character of the key that opened the line, not to be typed into it
+    int32_t held_back; // the open line was sent too fast and waits for Enter again
+    uint32_t added;    // lines added since the start, for tools that report each once
 };
 extern Chat g_chat;
 
@@ -52,9 +55,14 @@ int chat_shown(const ChatLine** first);
 constexpr char ChatPhrases[4][12] = {"Pass!", "Shoot!", "Nice one!", "Defend!"};
 
 enum class ChatKey { None, Typed, Send, Cancel };
-// Opens the line (flags: ChatTeamOnly for the team's line).
-void chat_open(int flags);
+// Opens the line (flags: ChatTeamOnly for the team's line); opener is the key that opened it ('T'), whose
+// character the same frame's text brings.
+void chat_open(int flags, char opener = 0);
 void chat_close();
-// One key press while the line is open: a character typed (shift for capitals and the digits' signs),
-// Backspace, Enter (Send) or Esc (Cancel).
-ChatKey chat_key(int code, bool shift);
+// One key press while the line is open: Backspace, Enter (Send) or Esc (Cancel). Characters come as text
+// (chat_text), as the keyboard's layout makes them, so '/' and ',' type on every layout.
+ChatKey chat_key(int code);
+// One printable character typed; the first one after the line was opened by its key (T's 't') is dropped.
+void chat_text(char c);
+// The end of a frame's events: the opening key's character comes in the same frame or not at all.
+void chat_events_done();

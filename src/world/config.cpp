@@ -558,3 +558,23 @@ bool config_write(const char* path, std::string* error)
     }
     return ok;
 }
+
+bool config_nick_from_user(const char* user, char out[16])
+{
+    char nick[16];
+    int n = 0;
+    for (const char* c = user ? user : ""; *c != '\0' && n < 15; c++) {
+        if (*c == ' ') nick[n++] = '_';
+        else if (*c > 32 && *c <= 126) nick[n++] = *c;
+    }
+    if (n == 0) return false;
+    nick[n] = '\0';
+    memcpy(out, nick, (size_t)n + 1);
+    return true;
+}
+
+bool config_nick_is_default()
+{
+    return strcmp(g_world.config.nick, DefaultNames[2]) == 0;
+}
+

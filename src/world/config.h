@@ -129,6 +129,11 @@ std::vector<std::string> config_key_names();
 
 // The checks the settings and the command line share.
 bool config_name_valid(const char* word);      // one printable ASCII word of 1 to 15 characters
+// A nick made from the operating system's user name: printable ASCII kept, spaces as '_', anything else left
+// out, cut to 15. False (out untouched) when nothing is left.
+bool config_nick_from_user(const char* user, char out[16]);
+// Whether the nick is still the one every first run starts with.
+bool config_nick_is_default();
 bool config_host_valid(const char* host_text); // a host name or a dotted IPv4 address, up to 127 characters
 bool config_port_valid(int64_t port);
 // Sets the resolution and the window size it gives; false for an index outside the table.

@@ -155,9 +155,21 @@ struct LinkExtras {
     int32_t gravity_left_ms, gravity_right_ms;
     int32_t mirror_left_ms; // the longest mirror timer of anybody in the match
     uint16_t bot_flags;     // bit s: slot s is played by the computer
+    // A PauseState, and the slot whose person paused (the two bytes fill what was padding, so a keyframe and
+    // a replay's image keep their size).
+    uint8_t pause;
+    uint8_t paused_by;
     uint32_t sequence;      // client: the last block applied; 0 before the first
     bool operator==(const LinkExtras&) const = default;
 };
+
+// The match stands still from PauseOn until the 3-2-1 of the resume has run out.
+enum PauseState : uint8_t {
+    PauseOff = 0,
+    PauseOn = 1,
+    PauseResume3 = 2, // then PauseResume3 + 1 with 2 s left and PauseResume3 + 2 with 1 s
+};
+constexpr int64_t PauseResumeMs = 3000;
 
 struct GameMode {
     int32_t is_host;
@@ -264,7 +276,7 @@ struct World {
     Puck pucks[MaxPucks]{};
     PowerUpSpawner spawner{};
     MatchState match{};
-    LinkExtras extras{0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    LinkExtras extras{0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     GameMode mode{};
     LinkStatus link{};
     OverlayFacts facts{};

@@ -78,6 +78,11 @@ void add(Hasher& x, const LinkExtras& e)
                       (int64_t)e.gravity_left_ms, (int64_t)e.gravity_right_ms, (int64_t)e.mirror_left_ms,
                       (int64_t)e.bot_flags, (int64_t)e.sequence})
         x.i(v);
+    // Only a paused world adds its pause, so the hash of every unpaused one stays what it was.
+    if (e.pause != PauseOff) {
+        x.i(e.pause);
+        x.i(e.paused_by);
+    }
 }
 
 } // namespace

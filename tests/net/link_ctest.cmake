@@ -11,3 +11,6 @@ set_tests_properties("LinkLobby.TenJoinsAreSeatedWithinASecondUnderAFloodAtSixty
                      PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE LABELS "e2e;serial;timing")
 set_tests_properties("LinkGuard.FinderIsAnsweredUnderAQueryFloodFromThreeHundredAddresses"
                      PROPERTIES TIMEOUT 60 RUN_SERIAL TRUE LABELS "e2e;timing")
+# Chat among three processes of ours and a plain socket: a match of about ten seconds.
+set_tests_properties("ChatE2e.LinesReachOursOnlyTeamsStayApartAndRatesAndMutesHold" PROPERTIES TIMEOUT 60 LABELS e2e)
+set_tests_properties("PauseE2e.HostsPauseStopsEveryClockAndPlainClientsKeepTheirSnapshots" PROPERTIES TIMEOUT 60 LABELS e2e)

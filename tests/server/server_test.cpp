@@ -149,7 +149,7 @@ TEST(ServerConsole, EveryCommandAnswersOnceAndBadLinesDoNoHarm)
     const std::string overlong(5000, 'x');
     const ConsoleCase lobby[] = {
         {"status", "state=lobby people=1/3"},
-        {"pause", "pause does not exist yet"},
+        {"pause", "no match to pause"},
         {"restart", "no match is running"},
         {"bots hard", ""}, // logged as the event bots, not as a reply
         {"bots sideways", "bots takes off, easy, normal or hard"},
@@ -194,6 +194,32 @@ TEST(ServerConsole, EveryCommandAnswersOnceAndBadLinesDoNoHarm)
     ASSERT_TRUE(server.wait_for("match_start match=2", 2000)) << server.log();
     server.send("status");
     ASSERT_TRUE(server.wait_for("state=match people=1/3 period=1", 2000)) << server.log();
+
+    // The console's pause: the clock stands for a second while the plain client keeps its snapshots each frame;
+    // pause again goes on after 3-2-1.
+    auto status_clock = [&]() {
+        size_t before = server.lines(" reply ").size();
+        server.send("status");
+        EXPECT_TRUE(server.wait_for(" reply ", 2000, before + 1));
+        const std::string line = server.lines(" reply ").back();
+        size_t at = line.find("clock=");
+        return at == std::string::npos ? std::string() : line.substr(at, line.find(' ', at) - at) +
+                                                             (line.find("paused=1") != std::string::npos ? " paused" : "");
+    };
+    server.send("pause");
+    ASSERT_TRUE(server.wait_for("pausing the match", 2000)) << server.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string paused_at = status_clock();
+    const int snapshots_before = plain->snapshots;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(status_clock(), paused_at);
+    EXPECT_NE(paused_at.find(" paused"), std::string::npos) << paused_at;
+    EXPECT_GT(plain->snapshots - snapshots_before, 45) << "60 frames a second for 1.5 s, at least half of them";
+    server.send("pause");
+    ASSERT_TRUE(server.wait_for("going on after 3-2-1", 2000)) << server.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+    const std::string going = status_clock();
+    EXPECT_EQ(going.find(" paused"), std::string::npos) << going;
 
     // The kick: the plain client hears the shutdown, its slot goes to the computer and its address stays out.
     server.send("kick 1");

@@ -14,6 +14,7 @@
 #include "golden/golden.h"
 #include "match/commands.h"
 #include "match/replay.h"
+#include "net/host.h"
 #include "render/bitmaps.h"
 #include "render/framebuffer.h"
 #include "render/scene.h"
@@ -53,6 +54,8 @@ class ReplayTest : public testing::Test {
   protected:
     std::string folder;
     std::map<int, uint64_t> live_pictures;
+    bool with_pause = false;          // the host's person pauses at frame 500 and goes on at 700 (3-2-1 after)
+    std::map<int, int32_t> live_clock; // the match clock after each frame, with the pause
 
     void SetUp() override
     {
@@ -115,6 +118,7 @@ class ReplayTest : public testing::Test {
                 message_add("Screenshot saved: x.png");
             }
             if (f > 400) command_bits(5, f / 40 % 2 ? InputLeft | InputShoot : InputUp);
+            if (with_pause && (f == 500 || f == 700)) host_pause_request(0);
             if (next(8) == 0) held.bits = (uint8_t)next(128);
             Command c = held;
             c.taunt = next(150) == 0 ? SoundLaugh : 0;
@@ -126,6 +130,7 @@ class ReplayTest : public testing::Test {
             paint_frame();
             for (int shot : ShotFrames)
                 if (shot == f) live_pictures[f] = picture_hash();
+            if (with_pause) live_clock[f] = g_world.match.clock_ms;
         }
         recorder_stop();
     }
@@ -175,6 +180,36 @@ TEST_F(ReplayTest, ALiveMatchPlaysBackToTheSameHashesAndPictures)
     EXPECT_EQ(std::string(nick_text(g_world.players[2]).text), "Renamed");
     delete s;
 
+    EXPECT_EQ(replay_verify_run(path.c_str(), stdout), 0);
+}
+
+// A paused stretch (with its 3-2-1) is recorded frame by frame like play and plays back the same: the clock
+// stands on both sides, the hashes hold, and --verify passes.
+TEST_F(ReplayTest, APausedStretchPlaysBackTheSame)
+{
+    with_pause = true;
+    play_live();
+    const std::string path = g_recorder.last_path;
+    ASSERT_FALSE(path.empty());
+    // Paused from the frame after the key to the end of the 3-2-1, about three seconds after the second key.
+    EXPECT_EQ(live_clock[510], live_clock[690]);
+    EXPECT_EQ(live_clock[690], live_clock[850]);
+    EXPECT_NE(live_clock[400], live_clock[495]) << "the clock ran before the pause";
+    bool runs_again = false;
+    for (int f = 900; f < 1400; f++) runs_again |= live_clock[f] != live_clock[f + 1];
+    EXPECT_TRUE(runs_again) << "and runs again after it";
+    EXPECT_EQ(g_world.extras.pause, PauseOff);
+
+    auto* s = new ReplaySession();
+    std::string error;
+    ASSERT_TRUE(replay_session_open(*s, path.c_str(), &error)) << error;
+    EXPECT_EQ(s->hashes_equal, s->hashes_checked) << "first differing frame " << s->first_mismatch;
+    replay_session_seek(*s, 601);
+    EXPECT_EQ(g_world.extras.pause, PauseOn);
+    EXPECT_EQ(g_world.match.clock_ms, live_clock[600]);
+    // The frames after the pause are the live host's (those during it show Paused by on the host only).
+    for (int f : {1100, 1499}) EXPECT_EQ(replay_picture(*s, f), live_pictures[f]) << "frame " << f;
+    delete s;
     EXPECT_EQ(replay_verify_run(path.c_str(), stdout), 0);
 }
 

@@ -97,7 +97,7 @@ TEST(Bindings, DefaultsAreTheGamesKeys)
         {ActReplayForward, "Right", "dpright"}, {ActReplaySlower, "Down", "dpdown"}, {ActReplayFaster, "Up", "dpup"},
         {ActReplayFollow, "F Tab", "y"},    {ActReplayNext, "N", "rightshoulder"},  {ActReplayPrevious, "P", "leftshoulder"},
         {ActChat, "Enter", ""}, {ActTeamChat, "T", ""}, {ActPhrase1, "F1", ""}, {ActPhrase2, "F2", ""},
-        {ActPhrase3, "F3", ""}, {ActPhrase4, "F4", ""},
+        {ActPhrase3, "F3", ""}, {ActPhrase4, "F4", ""}, {ActPause, "P", ""},
     };
     ASSERT_EQ(std::size(rows), (size_t)ActionCount);
     const Bindings& d = bindings_default();

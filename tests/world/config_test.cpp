@@ -457,3 +457,31 @@ TEST(ConfigKeys, BotsKeyAfterTheElevenItems)
 }
 
 } // namespace
+
+// The first run's nick from the system's user name: a valid nick whatever the system gives.
+TEST(ConfigNickFromUser, EveryUserNameBecomesAValidNickOrNone)
+{
+    struct Case {
+        const char* user;
+        const char* nick; // nullptr: none made
+    };
+    const Case cases[] = {
+        {"ann", "ann"},
+        {"Ann Marie Smith", "Ann_Marie_Smith"},
+        {"a-very-long-user-name", "a-very-long-use"},
+        {"J\xc3\xb6rg", "Jrg"},       // what is not ASCII is left out
+        {"tab\there", "tabhere"},
+        {"", nullptr},
+        {"\xe5\xbc\xa0\xe4\xbc\x9f", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        char out[16] = "kept";
+        const bool made = config_nick_from_user(c.user, out);
+        EXPECT_EQ(made, c.nick != nullptr) << (c.user ? c.user : "(null)");
+        EXPECT_STREQ(out, c.nick ? c.nick : "kept");
+        if (made) {
+            EXPECT_TRUE(config_name_valid(out)) << out;
+        }
+    }
+}

@@ -17,6 +17,7 @@
 #include "shell/driver.h"
 #include "shell/platform_headless.h"
 #include "shell/rejoin_file.h"
+#include "world/chat.h"
 #include "world/config.h"
 #include "world/messages.h"
 #include "world/world.h"
@@ -35,6 +36,7 @@ struct Run {
     int32_t ring_next = 0;
     int32_t ring_life[MessageSlots] = {};
     bool chase = false;
+    uint32_t chat_seen = 0;
 };
 
 Run g_run;
@@ -84,12 +86,12 @@ void dump()
     snprintf(head, sizeof head,
              "dump t=%lld frames=%lld is_host=%d in_game=%d local_player=%d player_count=%d host_max_players=%d "
              "joined_count=%d lobby_state=%d clock=%d period=%d blue=%d red=%d frame_sound=%d puck_x=%d "
-             "puck_y=%d powerups=%d fps=%d sounds=%zu refusal=%d phase=%d block=%u wrong_tokens=%u",
+             "puck_y=%d powerups=%d fps=%d sounds=%zu refusal=%d phase=%d block=%u wrong_tokens=%u pause=%d",
              (long long)elapsed_ms(), (long long)g_run.frames, g_world.mode.is_host, in_game(), g_world.match.local_player,
              g_world.match.player_count, g_world.match.host_max_players, g_world.link.joined_count, g_world.link.lobby_state, g_world.match.clock_ms,
              g_world.match.period, g_world.match.blue_goals, g_world.match.red_goals, g_world.frame_sound, (int)puck.x, (int)puck.y,
              g_world.spawner.list.count, g_world.match.fps, headless_sounds().size(), g_client.refusal, g_world.extras.phase_timer,
-             g_world.extras.sequence, g_host.wrong_tokens);
+             g_world.extras.sequence, g_host.wrong_tokens, (int)g_world.extras.pause);
     line(head);
     int n = clamp_count(g_world.match.player_count);
     for (int i = 0; i < n; i++) {
@@ -138,6 +140,15 @@ void report_new_events()
              " text=" + printable(g_world.messages.text[slot], MessageTextSize));
     }
     g_run.ring_next = g_world.messages.next;
+    // Chat lines heard or said here, each once.
+    uint32_t fresh = g_chat.added - g_run.chat_seen;
+    for (int k = g_chat.count - (int)(fresh < (uint32_t)g_chat.count ? fresh : (uint32_t)g_chat.count); k < g_chat.count; k++) {
+        const ChatLine& l = g_chat.lines[k];
+        line("chat t=" + std::to_string(elapsed_ms()) + " from=" + std::to_string(l.from) + " team=" +
+             std::to_string(l.flags & ChatTeamOnly) + " nick=" + printable(l.nick, sizeof l.nick) +
+             " text=" + printable(l.text, sizeof l.text));
+    }
+    g_run.chat_seen = g_chat.added;
     for (int i = 0; i < MessageSlots; i++) g_run.ring_life[i] = g_world.messages.life_ms[i];
 }
 
@@ -197,6 +208,13 @@ void fire_actions(Script& script, int64_t now_ms)
             break;
         case ActionKind::ChaseOn:
             g_run.chase = true;
+            break;
+        case ActionKind::Type:
+            for (char ch : a.text) {
+                e.type = WindowEventType::Text;
+                e.key = (unsigned char)ch;
+                headless_push_event(e);
+            }
             break;
         case ActionKind::ChaseOff:
             g_run.chase = false;

@@ -1,6 +1,6 @@
 // Reads the headless tool's script, one action a line:
 //   limit MS | fps N | every MS dump | at MS ACTION | game MS ACTION   (# starts a comment)
-//   ACTION: key down K | key up K | click X Y | close | dump | chase on | chase off
+//   ACTION: key down K | key up K | click X Y | close | dump | chase on | chase off | type TEXT (the rest of the line)
 #include "script.h"
 
 #include <cstdlib>
@@ -60,6 +60,14 @@ bool parse_action(std::istringstream& in, ScriptAction* action)
         in >> state;
         if (state != "on" && state != "off") return false;
         action->kind = state == "on" ? ActionKind::ChaseOn : ActionKind::ChaseOff;
+        return true;
+    }
+    if (verb == "type") {
+        std::string text;
+        std::getline(in, text);
+        if (text.size() < 2 || text[0] != ' ') return false;
+        action->kind = ActionKind::Type;
+        action->text = text.substr(1);
         return true;
     }
     if (verb == "close") {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class ActionKind { KeyDown, KeyUp, Click, Close, Dump, ChaseOn, ChaseOff };
+enum class ActionKind { KeyDown, KeyUp, Click, Close, Dump, ChaseOn, ChaseOff, Type };
 
 // Times are milliseconds since the process started, or since this machine's match began.
 enum class ActionClock { Start, Game };
@@ -16,6 +16,7 @@ struct ScriptAction {
     ActionKind kind;
     int a, b;  // key code, or click x and y
     bool done;
+    std::string text; // Type: the characters, as the keyboard's text
 };
 
 struct Script {
