@@ -16,6 +16,7 @@
 #include "shell/command_line.h"
 #include "shell/platform.h"
 #include "shell/rejoin_file.h"
+#include "shell/start_keys.h"
 #include "world/config.h"
 #include "world/messages.h"
 #include "world/start_screen.h"
