@@ -16,45 +16,11 @@
 
 #include "shell/platform.h"
 #include "shell/rejoin_file.h"
+#include "support/scoped_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void env_put(const char* name, const char* value)
-{
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");
-#else
-    if (value) {
-        setenv(name, value, 1);
-    } else {
-        unsetenv(name);
-    }
-#endif
-}
-
-// The environment a test sets, put back afterwards.
-class Env {
-  public:
-    void set(const char* name, const char* value)
-    {
-        const char* old = getenv(name);
-        saved_.push_back({name, old ? old : "", old != nullptr});
-        env_put(name, value);
-    }
-    ~Env()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) env_put(it->name.c_str(), it->had ? it->value.c_str() : nullptr);
-    }
-
-  private:
-    struct Saved {
-        std::string name, value;
-        bool had;
-    };
-    std::vector<Saved> saved_;
-};
 
 uint32_t parse(const std::string& text)
 {

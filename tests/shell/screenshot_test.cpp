@@ -16,6 +16,7 @@
 #include "shell/screenshot.h"
 #include "support/headless_program.h"
 #include "support/png_file.h"
+#include "support/scoped_env.h"
 #include "world/messages.h"
 #include "world/world.h"
 
@@ -24,43 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int KeyF12 = 123;
-
-void env_put(const char* name, const char* value)
-{
-#ifdef _WIN32
-    _putenv_s(name, value ? value : ""); // an empty value removes it
-#else
-    if (value) {
-        setenv(name, value, 1);
-    } else {
-        unsetenv(name);
-    }
-#endif
-}
-
-// The environment a test sets, put back afterwards.
-class Env {
-  public:
-    void set(const char* name, const char* value)
-    {
-        const char* old = getenv(name);
-        saved_.push_back({name, old ? old : "", old != nullptr});
-        env_put(name, value);
-    }
-    ~Env()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            env_put(it->name.c_str(), it->had ? it->value.c_str() : nullptr);
-        }
-    }
-
-  private:
-    struct Saved {
-        std::string name, value;
-        bool had;
-    };
-    std::vector<Saved> saved_;
-};
 
 // text against a shape where each '9' stands for any digit.
 bool shaped_like(const std::string& text, const std::string& shape)
