@@ -191,25 +191,12 @@ class FirstHour : public testing::Test {
     }
     xsession::Shot shot(const Game& g, const std::string& name)
     {
-        xsession::Shot s;
-        if (!x_.capture(g.window, g.width, g.height, &s)) {
-            s.width = g.width;
-            s.height = g.height;
-            s.pixels.assign((size_t)g.width * g.height, 0);
-        }
-        if (const char* keep = std::getenv("SKARVEL_SHOT_DIR")) xsession::save_ppm(s, std::string(keep) + "/" + name);
-        return s;
+        return xsession::window_shot(x_, g.window, g.width, g.height, name);
     }
     template <class Ready>
     xsession::Shot shot_when(const Game& g, const std::string& name, Ready ready, std::chrono::milliseconds limit = 10s)
     {
-        auto until = std::chrono::steady_clock::now() + limit;
-        xsession::Shot s = shot(g, name);
-        while (!ready(s) && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(50ms);
-            s = shot(g, name);
-        }
-        return s;
+        return xsession::window_shot_when(x_, g.window, g.width, g.height, name, ready, limit);
     }
     void key(const Game& g, const char* name)
     {

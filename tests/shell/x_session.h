@@ -188,6 +188,33 @@ inline void save_ppm(const Shot& shot, const std::string& path)
     fclose(f);
 }
 
+// The window's picture, black where it cannot be read (yet), kept in SKARVEL_SHOT_DIR when that is set.
+inline Shot window_shot(Xlib& x, unsigned long window, int width, int height, const std::string& name)
+{
+    Shot s;
+    if (!x.capture(window, width, height, &s)) {
+        s.width = width;
+        s.height = height;
+        s.pixels.assign((size_t)width * height, 0);
+    }
+    if (const char* keep = std::getenv("SKARVEL_SHOT_DIR")) save_ppm(s, std::string(keep) + "/" + name);
+    return s;
+}
+
+// The window's picture once ready says so, or the last one taken when the limit has passed.
+template <class Ready>
+Shot window_shot_when(Xlib& x, unsigned long window, int width, int height, const std::string& name, Ready ready,
+                      std::chrono::milliseconds limit)
+{
+    auto until = std::chrono::steady_clock::now() + limit;
+    Shot s = window_shot(x, window, width, height, name);
+    while (!ready(s) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        s = window_shot(x, window, width, height, name);
+    }
+    return s;
+}
+
 } // namespace xsession
 
 // A machine without the X tools skips the tests that need them; in CI it must have them, so there they fail instead.
