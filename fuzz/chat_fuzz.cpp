@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fuzz_socket.h"
+#include "host_fuzz.h"
 #include "match/match.h"
 #include "match/sound.h"
 #include "net/host.h"
@@ -35,23 +36,7 @@ static void start_match(uint8_t setup)
     fuzz_socket_install();
     g_world.mode.is_host = 1;
     match_init();
-    g_world.match.player_count = Count;
-    host_start();
-    for (int s = 0; s < Count; s++) {
-        HostSeat& seat = g_host.seat[s];
-        g_world.players[s].position_code = s;
-        seat.taken = 1;
-        seat.playing = 1;
-        if (s == 0) continue;
-        g_host.peer_address[s] = fuzz_sender_address(s);
-        seat.ours = (setup >> (s - 1)) & 1;
-        seat.token = seat.ours ? 0x70C0000u + (uint32_t)s : 0u;
-        text_copy(seat.last_nick, g_world.players[s].nick);
-    }
-    g_world.link.joined_count = Count;
-    g_world.link.host_in_game = 1;
-    g_world.link.lobby_state = LobbyStarted;
-    faceoff_place();
+    fuzz_host_in_match(Count, setup);
     memset(relayed, 0, sizeof relayed);
     started_ms = g_fuzz_socket.now_ms;
 }

@@ -6,8 +6,12 @@
 
 namespace {
 
-bool s_json = false;
-FILE* s_out = nullptr;
+// Where the log goes and in which form: set once by the command line, read by every line.
+struct LogSink {
+    bool json = false;
+    FILE* out = nullptr;
+};
+LogSink s_log;
 
 std::string json_string(const std::string& text)
 {
@@ -58,18 +62,18 @@ std::string now_text()
 
 void log_set_json(bool on)
 {
-    s_json = on;
+    s_log.json = on;
 }
 
 void log_set_stream(FILE* out)
 {
-    s_out = out;
+    s_log.out = out;
 }
 
 std::string log_format(const char* event, std::initializer_list<LogField> fields, const char* time)
 {
     std::string line;
-    if (s_json) {
+    if (s_log.json) {
         line = "{";
         if (time) line += "\"time\":" + json_string(time) + ",";
         line += "\"event\":" + json_string(event);
@@ -84,7 +88,7 @@ std::string log_format(const char* event, std::initializer_list<LogField> fields
 
 void log_event(const char* event, std::initializer_list<LogField> fields)
 {
-    FILE* out = s_out ? s_out : stdout;
+    FILE* out = s_log.out ? s_log.out : stdout;
     std::string line = log_format(event, fields, now_text().c_str());
     fputs(line.c_str(), out);
     fputc('\n', out);

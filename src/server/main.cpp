@@ -45,6 +45,7 @@ struct Options {
 };
 
 // ---- Stopping: a signal or the console's control event only sets the flag; the frame loop does the rest.
+// File-scope atomics, because a signal handler may touch nothing else.
 
 std::atomic<int> s_stop{0};
 std::atomic<bool> s_done{false};
