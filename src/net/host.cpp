@@ -1251,8 +1251,11 @@ void host_game_step()
     for (int j = 1; j < count && j < g_world.link.joined_count; j++) {
         HostSeat& seat = g_host.seat[j];
         if (!seat.playing) continue;
-        // A silent slot's address may be anybody's now: a snapshot now and then keeps a stalled link alive.
-        if (now - seat.heard_ms >= HostKeysSilenceMs && now - seat.snapshot_sent_ms < HostSilentSnapshotMs) continue;
+        // A silent plain slot's address may be anybody's now: a snapshot now and then keeps a stalled link alive.
+        // A slot of ours has proven it receives, and may only be stuck behind a flood the frame did not drain.
+        if (!proven(j) && now - seat.heard_ms >= HostKeysSilenceMs &&
+            now - seat.snapshot_sent_ms < HostSilentSnapshotMs)
+            continue;
         seat.snapshot_sent_ms = now;
         // Our block goes between the snapshot and the token, to our clients only.
         int sent = seat.ours ? ext_block_append(g_host.buffer, sizeof g_host.buffer, len, block_for(j)) : len;
